@@ -37,6 +37,9 @@ Parsed ParseText(const std::string& text, const std::string& label) {
     } catch (const Json::parse_error& e) {
         p.error = label + ": syntax error at byte " + std::to_string(e.byte) + ": " + e.what();
         return p;
+    } catch (const Json::exception& e) { // numbers out of range and the like
+        p.error = label + ": unreadable: " + e.what();
+        return p;
     }
     if (!p.doc->is_object()) p.error = label + ": a scene file is a JSON object with \"objects\"";
     return p;
@@ -171,7 +174,8 @@ private:
                 ok = FieldTraits<float>::Read(rot, v, ctx_);
             } else if (key == "scale") {
                 if (v.IsNumber()) {
-                    const float s = static_cast<float>(v.Number());
+                    float s = 1;
+                    ok = FieldTraits<float>::Read(s, v, ctx_);
                     scale = {s, s, s};
                 } else {
                     scale.z = 1;

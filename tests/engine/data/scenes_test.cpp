@@ -169,6 +169,11 @@ TEST_F(ScenesTest, BadFilesFailWithFileObjectAndField) {
         {R"({"objects": [{"name": "A", "transform": {"position": [1]}}]})",
          "bad.json: object 'A': field transform.position: expected [x, y, z]"},
         {R"({"things": []})", "bad.json: unknown key 'things'"},
+        {R"({"objects": [{"name": "A", "transform": {"position": [2e999, 0]}}]})", "bad.json: unreadable"},
+        {R"({"objects": [{"name": "A", "components": [{"type": "Prop", "speed": 1e300}]}]})",
+         "bad.json: object 'A': Prop.speed: number out of range"},
+        {R"({"objects": [{"name": "A", "components": [{"type": "Prop", "count": 1e300}]}]})",
+         "bad.json: object 'A': Prop.count: expected an integer, got 1e+300"},
     };
     SceneObject& keep = CreateObject("Keep");
     for (const Case& c : cases) {
