@@ -68,7 +68,7 @@ public:
         auto objects = root.Get("objects");
         if (!objects) return ctx_.Fail("a scene file needs \"objects\"");
         if (!objects->IsArray()) return ctx_.Fail("\"objects\" must be a list");
-        for (size_t i = 0; i < objects->Size() && ok; ++i) ok = BuildObject(objects->At(i), parent_, "");
+        for (size_t i = 0; i < objects->Size() && ok; ++i) ok = BuildObject(objects->At(i), parent_, "", 0);
         if (!ok) return false;
         ctx_.SetObjectPath("");
         ctx_.SetComponent("");
@@ -93,8 +93,9 @@ private:
         return FindObject(path, true);
     }
 
-    bool BuildObject(DataNode n, Transform* parent, const std::string& prefix) {
+    bool BuildObject(DataNode n, Transform* parent, const std::string& prefix, int depth) {
         ctx_.SetComponent("");
+        if (depth > kMaxDepth) return ctx_.Fail("objects nest more than " + std::to_string(kMaxDepth) + " deep");
         if (!n.IsObject()) {
             ctx_.SetObjectPath(prefix.empty() ? "" : prefix.substr(0, prefix.size() - 1));
             return ctx_.Fail(std::string("an object entry must be an object, got ") + n.KindName());
@@ -150,7 +151,7 @@ private:
         if (auto v = n.Get("children")) {
             if (!v->IsArray()) return ctx_.Fail("\"children\" must be a list");
             for (size_t i = 0; i < v->Size(); ++i)
-                if (!BuildObject(v->At(i), &o.GetTransform(), path + "/")) return false;
+                if (!BuildObject(v->At(i), &o.GetTransform(), path + "/", depth + 1)) return false;
         }
         return true;
     }
@@ -207,6 +208,7 @@ private:
         return ReadFields(t->fields, t->self(c), n, ctx_, {"type", "enabled"});
     }
 
+    static constexpr int kMaxDepth = 200; // bounds the recursion on hostile files
     Scene& scene_;
     Transform* parent_;
     LoadContext ctx_;

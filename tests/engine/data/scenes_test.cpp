@@ -187,6 +187,16 @@ TEST_F(ScenesTest, BadFilesFailWithFileObjectAndField) {
     EXPECT_EQ(world.AllComponents().size(), 0u); // nothing half-built is left behind
 }
 
+TEST_F(ScenesTest, DeepNestingFailsInsteadOfExhaustingTheStack) {
+    std::string text = "{\"objects\": [";
+    for (int i = 0; i < 300; ++i) text += "{\"name\": \"n\", \"children\": [";
+    for (int i = 0; i < 300; ++i) text += "]}";
+    text += "]}";
+    std::string error;
+    EXPECT_EQ(Scenes::LoadTextNow(text, "Deep", LoadMode::Single, &error, "deep.json"), nullptr);
+    EXPECT_NE(error.find("nest more than"), std::string::npos) << error;
+}
+
 TEST_F(ScenesTest, HeldLoadStopsAtNinetyPercentUntilAllowed) {
     SceneObject& old = CreateObject("Old");
     old.AddComponent<Marker>();
