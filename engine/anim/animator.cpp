@@ -5,7 +5,7 @@
 #include "engine/render/render_log.h"
 #include "engine/render/skeleton.h"
 #include "engine/render/sprite_renderer.h"
-#include "engine/ui/image.h"
+#include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
 
 #include <algorithm>

@@ -98,7 +98,7 @@ void RenderWorld::AddCanvas(Canvas& c) {
 void RenderWorld::RemoveCanvas(Canvas& c) { Erase(canvases_, &c); }
 
 EmitContext MakeEmitContext(DrawList& list) {
-    EmitContext ctx{list};
+    EmitContext ctx{list, {}, 1, 1, 0, 0, {}};
     ctx.targetW = static_cast<float>(Screen::Width());
     ctx.targetH = static_cast<float>(Screen::Height());
     list.SetTargetSize(Screen::Width(), Screen::Height());

@@ -172,7 +172,11 @@ void Skeleton::SetData(std::shared_ptr<SkeletonData> data) {
     data_ = std::move(data);
     bones_.clear();
     if (!data_) return;
-    for (const BoneData& b : data_->bones) bones_.push_back({&b});
+    for (const BoneData& b : data_->bones) {
+        Bone bone;
+        bone.data = &b;
+        bones_.push_back(bone);
+    }
     SetToSetupPose();
 }
 

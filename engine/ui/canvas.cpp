@@ -5,6 +5,7 @@
 #include "engine/platform/screen.h"
 #include "engine/render/camera.h"
 #include "engine/render/renderer.h"
+#include "engine/render/sprite_renderer.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/layout_group.h"
 #include "engine/ui/rect_transform.h"
@@ -145,7 +146,7 @@ void EmitRec(SceneObject& o, UIEmit e, EmitState& st, bool root) {
             TextureId tex = 0;
             if (auto* img = dynamic_cast<Image*>(g); img && img->sprite && !img->sprite->placeholder) {
                 tex = img->sprite->texture;
-                SpriteRenderer::SpriteUV(*img->sprite, false, false, uv);
+                SpriteRenderer::SpriteUV(*img->sprite.Get(), false, false, uv);
             }
             st.ctx->list.AddMask(group, tex, xy, uv, mask->alphaCutoff);
         }

@@ -80,7 +80,11 @@ void TextGraphic::Refresh(float pixelScale) {
     if (RichMarkup()) {
         parsed = ParseRichText(text);
     } else {
-        for (char32_t c : DecodeUtf8(text)) parsed.chars.push_back({c});
+        for (char32_t c : DecodeUtf8(text)) {
+            RichTextChar rc;
+            rc.code = c;
+            parsed.chars.push_back(rc);
+        }
     }
     TextStyle style;
     style.fontSize = fontSize;
