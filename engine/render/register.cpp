@@ -15,6 +15,7 @@
 #include "engine/ui/graphic.h"
 #include "engine/ui/layout_group.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/world_text.h"
 
 #include <mutex>
 
@@ -97,6 +98,7 @@ void RegisterDrawingLayer() {
         ComponentRegistry::Register<Button>("Button");
         ComponentRegistry::Register<Mask>("Mask");
         ComponentRegistry::Register<RectMask2D>("RectMask2D");
+        ComponentRegistry::Register<WorldText>("WorldText");
         ComponentRegistry::Register<HorizontalLayoutGroup>("HorizontalLayoutGroup");
         ComponentRegistry::Register<VerticalLayoutGroup>("VerticalLayoutGroup");
 
