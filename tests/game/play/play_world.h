@@ -3,17 +3,18 @@
 // and drive them with real pointer events through the engine's input queue.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/core/world.h"
 #include "engine/input/pointer_dispatch.h"
 #include "engine/physics/collider.h"
+#include "engine/physics/register.h"
 #include "engine/platform/input.h"
 #include "engine/platform/screen.h"
 #include "engine/render/camera.h"
 #include "engine/render/mesh_renderer.h"
+#include "engine/render/register.h"
 #include "engine/render/sprite_renderer.h"
 #include "game/play/audio_manager.h"
 #include "game/play/draggable.h"
@@ -41,6 +42,8 @@ struct PlayWorld {
     int edgeLeft = 0, edgeRight = 0, starts = 0, stops = 0;
 
     PlayWorld() {
+        engine::RegisterPhysicsComponents();
+        engine::RegisterDrawingLayer(); // pointer hits go to what draws on top
         RegisterPlayComponents();
         if (engine::Layers::NameToLayer("Shelf") < 0)
             engine::Layers::SetName(12, "Shelf");
@@ -49,15 +52,6 @@ struct PlayWorld {
         scene = &world.CreateScene("play");
         world.SetActiveScene(*scene);
         engine::InstallPointerInput(world);
-        // Pointer hits go to what draws on top: the object's own sprite or mesh renderer decides.
-        engine::PointerDispatch::SetDrawRanker([](const engine::SceneObject& o) -> std::optional<engine::DrawRank> {
-            const engine::Renderer* r = o.GetComponent<engine::SpriteRenderer>();
-            if (!r)
-                r = o.GetComponent<engine::MeshRenderer>();
-            if (!r)
-                return std::nullopt;
-            return engine::DrawRank{engine::SortingLayer::GetLayerValueFromID(r->sortingLayerID), r->sortingOrder};
-        });
         engine::SceneObject& cam = engine::CreateObject("Camera");
         camera = &cam.AddComponent<engine::Camera>();
         camera->SetOrthographicSize(5);
