@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/data/component_registry.h"
 #include "engine/input/pointer_events.h"
 #include "tests/game/play/play_world.h"
 
@@ -245,6 +246,32 @@ TEST_F(DragFixture, TwoDragsKeepCollidersOffUntilBothEnd) {
     EXPECT_TRUE(a._collider->Enabled());
     EXPECT_TRUE(b._collider->Enabled());
     EXPECT_TRUE(c._collider->Enabled());
+}
+
+} // namespace
+
+namespace {
+
+// Stands in for the character component until the real one is registered under the same name.
+class StandInCharacter : public engine::Component {};
+
+TEST(CharacterDepth, LaterMovesOfACharacterGoToDepthMinusTwo) {
+    PlayWorld w;
+    w.Surface("Floor", "Floor", Vec3(0, -4.5f, 0), Vec2(40, 1));
+    if (!engine::ComponentRegistry::Find("Character"))
+        engine::ComponentRegistry::Register<StandInCharacter>("Character");
+    engine::SceneObject& o = w.Inactive("Doll", Vec3(0, -3.5f, 0));
+    o.AddComponent<engine::BoxCollider2D>();
+    o.AddComponent<engine::SpriteRenderer>();
+    o.AddComponent(engine::ComponentRegistry::Find("Character")->create());
+    auto& d = o.AddComponent<Draggable>();
+    d.Surfaces = engine::LayerMask::Of({"Floor"});
+    o.SetActive(true);
+    w.Settle();
+    EXPECT_EQ(d.GetTransform().Position().z, 0.0f); // the first move: depth 0
+    w.Drag(WorldXY(d), Vec2(2, -2));
+    w.Settle();
+    EXPECT_EQ(d.GetTransform().Position().z, -2.0f);
 }
 
 } // namespace
