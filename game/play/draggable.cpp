@@ -85,6 +85,7 @@ void Draggable::OnEnable() {
         EnableCollider();
     if (AutoCollider && EventManager::Instance && !listening_) {
         EventManager& events = *EventManager::Instance;
+        listenedTo_ = &events;
         stopToken_ = events.StopDraggingItem.Subscribe([this] {
             if (!EventManager::Instance || EventManager::Instance->DragsInProgress() == 0)
                 EnableCollider();
@@ -100,15 +101,20 @@ void Draggable::OnDisable() {
     if (dragging_)
         FinishDrag(true);
     if (listening_) {
-        if (EventManager::Instance) {
-            EventManager::Instance->StopDraggingItem.Unsubscribe(stopToken_);
-            EventManager::Instance->StartDraggingItem.Unsubscribe(startToken_);
+        // Tokens belong to the manager they came from, not to whichever one is registered now.
+        if (EventManager* events = listenedTo_.Get()) {
+            events->StopDraggingItem.Unsubscribe(stopToken_);
+            events->StartDraggingItem.Unsubscribe(startToken_);
         }
+        listenedTo_.Reset();
         listening_ = false;
     }
 }
 
 void Draggable::Start() {
+    // A camera later in the scene than this object takes the main-camera slot only when it is enabled.
+    if (!_camera)
+        _camera = engine::Camera::Main();
     for (engine::Component* c : Object().Components())
         if (c->TypeName() == "Character")
             isCharacter_ = true;
@@ -199,6 +205,9 @@ void Draggable::OnEndDrag(engine::PointerEventData& eventData) {
 }
 
 void Draggable::FinishDrag(bool interrupted) {
+    // Once per drag, also when placement itself deactivates the object (a parent that has been hidden).
+    if (!dragging_)
+        return;
     dragging_ = false;
     dragPointer_ = -1;
     if (interrupted) {
@@ -349,7 +358,10 @@ bool Draggable::FallOnto() {
 
 void Draggable::RestorePreDragPlace() {
     // Nothing caught the object: back where the drag began rather than floating outside every storey.
+    // A parent gone or hidden meanwhile (another storey shown) cannot take it back: it stays where it was released.
     engine::Transform* parent = preDragParent_.Get();
+    if (preDragParent_.WasDestroyed() || (parent && !parent->Object().ActiveInHierarchy()))
+        return;
     if (!parent) {
         MoveTo(preDragPosition_.XY(), Ease::OutQuad, Placement::Free);
         return;

@@ -27,6 +27,8 @@ class SpriteRenderer;
 template <class S> class StructBuilder;
 } // namespace engine
 
+class EventManager;
+
 // The three bound events of a drag; other components (switches) add run-time listeners.
 struct DragEvents {
     engine::BoundEvent<> onBeginDrag;
@@ -131,5 +133,6 @@ private:
     std::vector<std::pair<engine::Ref<engine::SpriteRenderer>, int32_t>> savedSpriteLayers_;
     int32_t savedMeshLayer_ = 0;
     bool listening_ = false;
+    engine::Ref<EventManager> listenedTo_;
     engine::ListenerToken startToken_ = 0, stopToken_ = 0;
 };

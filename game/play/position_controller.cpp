@@ -20,6 +20,9 @@ void PositionController::SetPosition(const engine::PointerEventData& eventData) 
 
 void PositionController::SetPosition(engine::Vec2 position, bool lerp) {
     Vec3 target(position.x, position.y, 0);
+    // The manager's camera may have been set after this controller was created.
+    if (!_camera && GameManager::Instance)
+        _camera = GameManager::Instance->MainCamera;
     if (_camera) {
         const float left = _camera->ViewportToWorldPoint(Vec3(0.1f, 0, 0)).x;
         const float right = _camera->ViewportToWorldPoint(Vec3(0.9f, 0, 0)).x;

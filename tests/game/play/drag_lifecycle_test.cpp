@@ -275,3 +275,26 @@ TEST(CharacterDepth, LaterMovesOfACharacterGoToDepthMinusTwo) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(CameraOrder, ACameraEnabledAfterTheObjectStillBandsItsMoves) {
+    PlayWorld w;
+    w.Surface("Floor", "Floor", Vec3(0, -4.5f, 0), Vec2(40, 1));
+    engine::Destroy(w.camera->Object());
+    Draggable& item = w.Item("Ball", Vec3(0, 0, 0), nullptr, {"Floor"});
+    EXPECT_FALSE(item._camera);
+    engine::SceneObject& cam = engine::CreateObject("LateCamera");
+    w.camera = &cam.AddComponent<engine::Camera>();
+    cam.GetTransform().SetPosition(Vec3(0, 0, -10));
+    w.Settle();
+    EXPECT_EQ(item._camera.Get(), w.camera);
+    w.Press(WorldXY(item));
+    w.Move(WorldXY(item) + Vec2(0, 0.5f));
+    w.Move(Vec2(0, 4.8f));
+    w.Settle();
+    EXPECT_NEAR(WorldXY(item).y, 4.0f, 1e-3f);
+    w.Release(Vec2(0, 4.8f));
+}
+
+} // namespace
