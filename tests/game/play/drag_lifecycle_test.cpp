@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/audio/audio_source.h"
 #include "engine/data/component_registry.h"
 #include "engine/input/pointer_events.h"
 #include "tests/game/play/play_world.h"
@@ -104,9 +105,14 @@ TEST_F(DragFixture, DragStartRunsInOrder) {
     auto* sprite = item.SpriteRenderers().front().Get();
     const int itemsLayer = sprite->sortingLayerID;
 
+    auto clip = std::make_shared<engine::AudioClip>();
+    clip->silent = true;
+    w().audio->defaultBeginDragClip = {"begin.wav", clip};
     std::vector<std::string> seen;
     item.DragEvents.onBeginDrag.AddListener([&] {
         seen.push_back("begin");
+        ASSERT_TRUE(w().audio->_audioSource);
+        EXPECT_EQ(w().audio->_audioSource->PlayCount(), 1);           // the cue comes first
         EXPECT_EQ(sprite->sortingLayerID, itemsLayer);                // layer not yet moved
         EXPECT_EQ(item.GetTransform().Parent(), &box.GetTransform()); // not yet detached
     });
