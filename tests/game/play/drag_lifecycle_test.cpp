@@ -234,6 +234,19 @@ TEST_F(DragFixture, InterruptedDragLeavesNoColliderOff) {
     }
 }
 
+TEST_F(DragFixture, AnObjectShownMidDragKeepsItsColliderOffUntilTheEnd) {
+    Draggable& cup = w().Item("Cup", Vec3(-4, -3.5f, 0));
+    Draggable& hidden = w().Item("InCupboard", Vec3(4, -3.5f, 0));
+    w().Settle();
+    hidden.Object().SetActive(false);
+    w().Press(WorldXY(cup));
+    w().Move(WorldXY(cup) + Vec2(1, 1));
+    hidden.Object().SetActive(true); // a cupboard opens while the cup is carried
+    EXPECT_FALSE(hidden._collider->Enabled());
+    w().Release(Vec2(-2, -2));
+    EXPECT_TRUE(hidden._collider->Enabled());
+}
+
 TEST_F(DragFixture, TwoDragsKeepCollidersOffUntilBothEnd) {
     Draggable& a = w().Item("A", Vec3(-4, -3.5f, 0));
     Draggable& b = w().Item("B", Vec3(4, -3.5f, 0));
