@@ -3,6 +3,7 @@
 #include "engine/core/scene_object.h"
 #include "engine/core/world.h"
 #include "engine/data/log.h"
+#include "engine/platform/screen.h"
 #include "engine/render/camera.h"
 #include "engine/render/register.h"
 #include "engine/render/sprite_mask.h"
@@ -26,6 +27,7 @@ class RendererTest : public ::testing::Test {
 protected:
     void SetUp() override {
         RegisterDrawingLayer();
+        Screen::SetSize(1280, 720);
         world.SetActiveScene(world.CreateScene("r"));
         SceneObject& cam = CreateObject("Camera");
         cam.GetTransform().SetPosition({0, 0, -10});

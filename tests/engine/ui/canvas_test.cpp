@@ -21,6 +21,7 @@ class CanvasTest : public ::testing::Test {
 protected:
     void SetUp() override {
         RegisterDrawingLayer();
+        InputQueue::Clear();
         Screen::SetSize(800, 600);
         world.SetActiveScene(world.CreateScene("ui"));
         SceneObject& c = CreateObject("Canvas");
