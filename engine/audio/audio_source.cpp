@@ -20,6 +20,7 @@ void AudioSource::Reflect(StructBuilder<AudioSource>& r) {
 int AudioSource::StartSound(const AudioClip* c, float vol, bool looping) {
     if (!c || !IsActiveAndEnabled()) return -1;
     ++plays_;
+    lastClip_ = c;
     AudioDevice* dev = CurrentAudioDevice();
     if (!dev || c->silent || mute) return -1;
     if (c->handle < 0) c->handle = dev->LoadSound(ResolveContentPath(c->name));
