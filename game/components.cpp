@@ -1,4 +1,12 @@
 #include "game/components.h"
 
+#include "engine/physics/register.h"
+#include "engine/render/register.h"
+#include "game/play/register.h"
+
 // Each engine layer and game subsystem adds its registration call here as it lands.
-void RegisterGameComponents() {}
+void RegisterGameComponents() {
+    engine::RegisterPhysicsComponents();
+    engine::RegisterDrawingLayer();
+    RegisterPlayComponents();
+}
