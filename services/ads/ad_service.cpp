@@ -163,7 +163,8 @@ struct Core {
                 continue;
             }
             if (it->first.first > Clock::now()) {
-                wake.wait_until(lock, it->first.first);
+                Clock::time_point due = it->first.first; // the entry may go while we wait
+                wake.wait_until(lock, due);
                 continue;
             }
             Task task = std::move(it->second);
