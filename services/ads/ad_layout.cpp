@@ -5,10 +5,14 @@
 namespace services::ads {
 
 namespace {
-float Scale(float dpi) { return (dpi > 0 ? dpi : 160.0f) / 160.0f; }
+float Scale(float dpi) {
+    return (dpi > 0 ? dpi : 160.0f) / 160.0f;
+}
 } // namespace
 
-float AdaptiveBannerHeight(float screenHeightPoints) { return std::clamp(screenHeightPoints * 0.15f, 50.0f, 90.0f); }
+float AdaptiveBannerHeight(float screenHeightPoints) {
+    return std::clamp(screenHeightPoints * 0.15f, 50.0f, 90.0f);
+}
 
 PixelRect LayoutBanner(AdSize size, AdPosition position, int screenWidth, int screenHeight, float dpi) {
     float scale = Scale(dpi);

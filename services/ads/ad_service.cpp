@@ -387,12 +387,24 @@ std::function<void(std::optional<AdError>)> LoadedOrFailed(std::weak_ptr<detail:
 }
 } // namespace
 
-void InterstitialAd::LoadAd(const AdRequest& request) { Load(request, std::nullopt, LoadedOrFailed(core_, Id())); }
-void InterstitialAd::Show() { ShowAd(nullptr); }
-void RewardedAd::LoadAd(const AdRequest& request) { Load(request, std::nullopt, LoadedOrFailed(core_, Id())); }
-void RewardedAd::Show() { ShowAd(nullptr); }
-void RewardedInterstitialAd::Show(std::function<void(Reward)> onReward) { ShowAd(std::move(onReward)); }
-void AppOpenAd::Show() { ShowAd(nullptr); }
+void InterstitialAd::LoadAd(const AdRequest& request) {
+    Load(request, std::nullopt, LoadedOrFailed(core_, Id()));
+}
+void InterstitialAd::Show() {
+    ShowAd(nullptr);
+}
+void RewardedAd::LoadAd(const AdRequest& request) {
+    Load(request, std::nullopt, LoadedOrFailed(core_, Id()));
+}
+void RewardedAd::Show() {
+    ShowAd(nullptr);
+}
+void RewardedInterstitialAd::Show(std::function<void(Reward)> onReward) {
+    ShowAd(std::move(onReward));
+}
+void AppOpenAd::Show() {
+    ShowAd(nullptr);
+}
 
 // ---- banner ----
 
@@ -560,8 +572,9 @@ bool AdService::IOSAppPauseOnBackground() const {
 }
 
 namespace {
-template <class Ad> std::shared_ptr<Ad> MakeAd(const std::shared_ptr<detail::Core>& core, AdKind kind,
-                                               const std::string& unit, AdState state) {
+template <class Ad>
+std::shared_ptr<Ad> MakeAd(const std::shared_ptr<detail::Core>& core, AdKind kind, const std::string& unit,
+                           AdState state) {
     std::lock_guard lock(core->mutex);
     uint64_t id = core->nextId++;
     AdRecord rec;
@@ -573,8 +586,7 @@ template <class Ad> std::shared_ptr<Ad> MakeAd(const std::shared_ptr<detail::Cor
 }
 } // namespace
 
-std::shared_ptr<BannerView> AdService::CreateBannerView(const std::string& adUnitId, AdSize size,
-                                                        AdPosition position) {
+std::shared_ptr<BannerView> AdService::CreateBannerView(const std::string& adUnitId, AdSize size, AdPosition position) {
     std::lock_guard lock(core_->mutex);
     uint64_t id = core_->nextId++;
     AdRecord rec;

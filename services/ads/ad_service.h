@@ -28,10 +28,10 @@ struct AdServiceSettings {
     double fillRate = 1.0;           // chance that a load fills
     double minLatency = 0.0;         // load latency, uniform in [min, max] seconds
     double maxLatency = 0.0;
-    double showFailRate = 0.0;    // chance that a show fails to present
-    bool grantReward = true;      // rewarded kinds earn their reward before closing
-    double closeAfter = -1.0;     // seconds on screen before closing by itself; < 0: only CloseFullScreen closes
-    double bannerRefresh = 0.0;   // seconds between banner refreshes (each a new loaded event); 0: none
+    double showFailRate = 0.0;        // chance that a show fails to present
+    bool grantReward = true;          // rewarded kinds earn their reward before closing
+    double closeAfter = -1.0;         // seconds on screen before closing by itself; < 0: only CloseFullScreen closes
+    double bannerRefresh = 0.0;       // seconds between banner refreshes (each a new loaded event); 0: none
     bool deliverAfterDestroy = false; // pending events of a destroyed ad still arrive, as late events do
     int workerThreads = 2;
     std::string noFillText = "No fill.";

@@ -131,9 +131,9 @@ TEST(AdService, FullScreenShowPausesTheAppUntilClosed) {
         AdKind kind;
         std::vector<std::string> closing;
     };
-    for (const Case& c : {Case{AdKind::Interstitial, {"closed"}}, Case{AdKind::Rewarded, {"reward", "closed"}},
-                          Case{AdKind::RewardedInterstitial, {"reward", "closed"}},
-                          Case{AdKind::AppOpen, {"closed"}}}) {
+    for (const Case& c :
+         {Case{AdKind::Interstitial, {"closed"}}, Case{AdKind::Rewarded, {"reward", "closed"}},
+          Case{AdKind::RewardedInterstitial, {"reward", "closed"}}, Case{AdKind::AppOpen, {"closed"}}}) {
         SCOPED_TRACE(KindName(c.kind));
         AdService service(Quiet());
         Events events;

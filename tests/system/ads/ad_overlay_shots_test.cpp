@@ -27,17 +27,23 @@ void Backdrop(engine::DrawList& list, int w, int h) {
         const float xy[8] = {x, y, x + rw, y, x + rw, y + rh, x, y + rh};
         list.AddQuad({0, 0, 0, 0}, 0, xy, uv, c);
     };
-    rect(0, 0, float(w), float(h), {170, 215, 240, 255});                   // sky
-    rect(w * 0.1f, h * 0.15f, w * 0.8f, h * 0.8f, {245, 222, 179, 255});   // house
-    rect(w * 0.1f, h * 0.52f, w * 0.8f, h * 0.03f, {150, 100, 60, 255});   // upper floor
-    rect(w * 0.1f, h * 0.92f, w * 0.8f, h * 0.03f, {150, 100, 60, 255});   // ground floor
-    rect(w * 0.45f, h * 0.65f, w * 0.1f, h * 0.27f, {120, 70, 40, 255});   // door
+    rect(0, 0, float(w), float(h), {170, 215, 240, 255});                // sky
+    rect(w * 0.1f, h * 0.15f, w * 0.8f, h * 0.8f, {245, 222, 179, 255}); // house
+    rect(w * 0.1f, h * 0.52f, w * 0.8f, h * 0.03f, {150, 100, 60, 255}); // upper floor
+    rect(w * 0.1f, h * 0.92f, w * 0.8f, h * 0.03f, {150, 100, 60, 255}); // ground floor
+    rect(w * 0.45f, h * 0.65f, w * 0.1f, h * 0.27f, {120, 70, 40, 255}); // door
 }
 
 struct Shot : ::testing::Test {
     void SetUp() override {
         std::string error;
-        ctx = engine::sdl::OpenOffscreen(engine::sdl::RendererKind::OpenGL, kW, kH, error);
+#ifdef __SANITIZE_THREAD__
+        // Mesa's llvmpipe threads are not instrumented and report races of their own.
+        const auto first = engine::sdl::RendererKind::Software;
+#else
+        const auto first = engine::sdl::RendererKind::OpenGL;
+#endif
+        ctx = engine::sdl::OpenOffscreen(first, kW, kH, error);
         if (!ctx)
             ctx = engine::sdl::OpenOffscreen(engine::sdl::RendererKind::Software, kW, kH, error);
         if (!ctx)
