@@ -4,6 +4,8 @@
 #include "engine/core/world.h"
 #include "engine/data/reflection.h"
 #include "engine/events/main_queue.h"
+#include "engine/platform/open_url.h"
+#include "services/ads/ad_engine_link.h"
 
 #include <cmath>
 #include <mutex>
@@ -176,6 +178,7 @@ void AdmobAdsManager::Awake() {
     self_ = engine::Ref<AdmobAdsManager>(this);
     anchor_ = std::make_shared<Anchor>();
     anchor_->manager = this;
+    urlsSeen_ = engine::Application::OpenedUrls().size();
 }
 
 void AdmobAdsManager::OnDestroy() {
@@ -205,8 +208,12 @@ AdmobAdsManager::~AdmobAdsManager() {
 void AdmobAdsManager::Start() {
     if (removed_)
         return;
-    if (!service_)
+    if (!service_) {
+        // The game's own service: it pauses and resumes the app around its ads, as a phone does.
         service_ = services::ads::AdService::Default();
+        if (engine::World* world = engine::World::Current())
+            services::ads::LinkAdServiceToEngine(*world, service_);
+    }
 
     services::ads::RequestConfiguration configuration;
     configuration.tagForChildDirectedTreatment = m_tagForChildDirectedTreatment;
@@ -245,6 +252,12 @@ void AdmobAdsManager::Start() {
 }
 
 void AdmobAdsManager::Update() {
+    // The game sent the user out through a link this frame: the resume on their return is the app's own doing.
+    size_t opened = engine::Application::OpenedUrls().size();
+    if (opened > urlsSeen_)
+        m_appPausedInternally = true;
+    urlsSeen_ = opened;
+
     if (!m_isSDKInitialized)
         return;
     if (m_AutoRequest) {

@@ -209,7 +209,7 @@ public:
     void AppOpenAdHandleOnDismissEvent();
     void AppOpenAdHandleOnPaidEvent(services::ads::AdValue value);
 
-    // The service in use (the default one unless a test set another before Start).
+    // The service in use: the default one, linked to the engine, unless another was set before Start.
     const std::shared_ptr<services::ads::AdService>& Service() const { return service_; }
     void SetService(std::shared_ptr<services::ads::AdService> service) { service_ = std::move(service); }
 
@@ -238,4 +238,5 @@ private:
     std::shared_ptr<Anchor> anchor_;    // how service threads reach this manager
     engine::Ref<AdmobAdsManager> self_; // set once in Awake, before any handler can run
     bool removed_ = false;              // a later duplicate that removed itself
+    size_t urlsSeen_ = 0;               // links the application had opened at the last frame
 };

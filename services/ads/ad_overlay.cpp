@@ -127,13 +127,4 @@ size_t PaintAdOverlay(const AdService& service, const OverlayScreen& screen, eng
     return list.Items().size() - before;
 }
 
-bool ClickAdOverlay(AdService& service, const OverlayScreen& screen, float x, float y) {
-    if (!service.ShownFullScreen())
-        return false;
-    FullScreenLayout layout = LayoutFullScreen(screen.width, screen.height);
-    if (layout.closeButton.Contains(x, y))
-        service.CloseFullScreen();
-    return true;
-}
-
 } // namespace services::ads

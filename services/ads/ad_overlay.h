@@ -6,23 +6,15 @@
 
 #include "engine/render/draw_list.h"
 #include "services/ads/ad_layout.h"
+#include "services/ads/ad_overlay_click.h"
 #include "services/ads/ad_service.h"
 
 namespace services::ads {
-
-struct OverlayScreen {
-    int width = 0, height = 0; // pixels
-    float dpi = 0;
-};
 
 // The draw pass the overlay uses: after the world and every canvas.
 inline constexpr int kAdOverlayPass = 1000;
 
 // Appends the overlay's quads and texts; returns how many items it added.
 size_t PaintAdOverlay(const AdService& service, const OverlayScreen& screen, engine::DrawList& list);
-
-// A click at (x, y), pixels from the top left: true when it hit the close button of a shown full-screen ad,
-// which the service then closes. Clicks elsewhere on a full-screen ad are swallowed by it (also true).
-bool ClickAdOverlay(AdService& service, const OverlayScreen& screen, float x, float y);
 
 } // namespace services::ads

@@ -1,5 +1,7 @@
 #include "ads_fixture.h"
 
+#include "engine/platform/open_url.h"
+
 using Format = Ads::AdFormat;
 using Metric = Ads::AdMetric;
 
@@ -519,4 +521,19 @@ TEST_F(AdsFixture, AnAppOpenAdThatFailedToPresentIsNotCountedAsLoaded) {
     RunFor(1.5);
     EXPECT_EQ(RequestCount(AdKind::AppOpen), 2u);
     EXPECT_TRUE(m.IsAppOpenAdLoaded());
+}
+
+TEST_F(AdsFixture, OpeningALinkMarksTheNextResumeAsTheAppsOwn) {
+    Ads& m = MakeManager([](Ads& a) { a.m_useAppOpenAd = true; });
+    Frames(3);
+    m.m_appJustLaunchedPause = false;
+    engine::Application::OpenURL("https://example.org/privacy");
+    Frame();
+    EXPECT_TRUE(m.m_appPausedInternally);
+    world_->SetPaused(true);
+    world_->SetPaused(false);
+    EXPECT_TRUE(Logged("App paused internally/intentionally. Show AppOpenAd cancelled"));
+    engine::Application::ClearOpenedUrls(); // fewer recorded links is not a new one
+    Frame();
+    EXPECT_FALSE(m.m_appPausedInternally);
 }

@@ -8,6 +8,7 @@
 #include "engine/data/prefs.h"
 #include "engine/events/main_queue.h"
 #include "engine/platform/clock.h"
+#include "engine/platform/input.h"
 #include "engine/platform/screen.h"
 #include "game/ads/admob_ads_manager.h"
 #include "services/ads/ad_service.h"
@@ -64,6 +65,7 @@ public:
         world_.reset();
         service_.reset();
         engine::MainQueue::Clear();
+        engine::InputQueue::Clear();
         Ads::Instance = {};
         service_ = std::make_shared<services::ads::AdService>(settings);
         world_ = std::make_unique<engine::World>();
