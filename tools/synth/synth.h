@@ -310,7 +310,7 @@ inline Buffer Eat() {
 
 inline Buffer Sizzle() {
     const double seconds = 1.5;
-    Buffer b = NoiseBurst(seconds, 1000.0, 0.9, 71, 0.95);
+    Buffer b = NoiseBurst(seconds, 1000.0, 0.55, 71, 0.9);
     Rng rng(72);
     for (size_t i = 0; i < b.size(); ++i) {
         const double t = double(i) / kRate;
