@@ -1,5 +1,5 @@
 // Every sprite in content/sprites rasterises through SDL_image at its intrinsic size, avoids the SVG features the
-// bundled rasteriser drops, and has a row (size, pivot) in the sprites README.
+// bundled rasteriser drops or misreads, and has a row (size, pivot) in the sprites README.
 #include <SDL.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>
@@ -37,6 +37,11 @@ TEST(Sprites, EverySvgLoadsAtItsViewBoxSizeAndIsListed) {
         const std::string text = ReadFile(e.path());
         for (const char* banned : {"rgba(", "<text", "<filter", "<pattern", "<image", "<use"}) {
             EXPECT_EQ(text.find(banned), std::string::npos) << banned;
+        }
+        // Bare numbers in bounding-box gradients are read as user units: the gradient collapses to one colour.
+        const std::regex gradientEnd(R"re(<linearGradient[^>]*\b(x1|y1|x2|y2)="[-0-9.]+")re");
+        if (text.find("userSpaceOnUse") == std::string::npos) {
+            EXPECT_FALSE(std::regex_search(text, gradientEnd)) << "gradient coordinates need percentages";
         }
         std::smatch m;
         ASSERT_TRUE(std::regex_search(text, m, viewBox));
