@@ -471,6 +471,31 @@ inline Buffer VoiceOoh(double f0, double scale, uint32_t seed) {
         [](double u) { return Mix(kO, kA, 0.2 * u); }, seed);
 }
 
+// Bath bubbles: a handful of quick upward chirps at random pitches.
+inline Buffer Bubbles() {
+    Buffer b = Silence(0.6);
+    Rng rng(301);
+    for (int i = 0; i < 7; ++i) {
+        const double f = 500.0 + 700.0 * rng.Uniform();
+        MixAt(b, Chirp(0.06, f, f * 2.2, 0.002, 0.02), 0.5 * rng.Uniform(), 0.5 + 0.5 * rng.Uniform());
+    }
+    Fade(b, 0.0, 0.05);
+    return b;
+}
+
+// Sparkle: a fast falling run of high bell notes (a pentatonic sweep).
+inline Buffer Sparkle() {
+    const double c6 = 1046.5022612023945;
+    Buffer b = Silence(0.7);
+    const double steps[] = {16, 14, 12, 9, 7, 4};
+    for (int i = 0; i < 6; ++i) {
+        MixAt(b, Bell(c6 * Semitones(steps[i]), 0.35), 0.05 * i, 0.6);
+    }
+    b.resize(size_t(0.7 * kRate));
+    Fade(b, 0.0, 0.1);
+    return b;
+}
+
 inline std::vector<Sound> AllSounds() {
     std::vector<Sound> out;
     auto add = [&out](std::string name, Buffer b) {
@@ -489,6 +514,8 @@ inline std::vector<Sound> AllSounds() {
     add("sizzle", Sizzle());
     add("whoosh", Whoosh());
     add("splash_jingle", Jingle());
+    add("bubbles", Bubbles());
+    add("sparkle", Sparkle());
     struct Speaker {
         const char* name;
         double pitch, formants;
