@@ -1,9 +1,11 @@
 #include "services/ads/ad_engine_link.h"
 
+#include "engine/core/scene_object.h"
 #include "engine/core/world.h"
 #include "engine/platform/input.h"
 #include "engine/platform/screen.h"
 #include "services/ads/ad_overlay_click.h"
+#include "services/ads/ad_overlay_view.h"
 
 namespace services::ads {
 
@@ -24,9 +26,21 @@ struct AdEngineLink : engine::WorldExtension {
                 ClickAdOverlay(*service, screen, e.position.x, float(screen.height) - e.position.y);
     }
 
+    void Attach(std::shared_ptr<AdService> s) {
+        service = std::move(s);
+        if (AdOverlayView* v = view.Get()) {
+            v->SetService(service);
+        } else if (world_.ActiveScene()) {
+            engine::SceneObject& o = engine::CreateObject("AdOverlay");
+            engine::KeepAcrossLoads(o);
+            view = &o.AddComponent<AdOverlayView>(service);
+        }
+    }
+
     engine::World& world_;
     engine::World::HookId hook_ = 0;
     std::shared_ptr<AdService> service;
+    engine::Ref<AdOverlayView> view;
 };
 
 } // namespace
@@ -36,7 +50,7 @@ void LinkAdServiceToEngine(engine::World& world, std::shared_ptr<AdService> serv
         engine::InputQueue::Push(
             engine::InputEvent::Of(paused ? engine::InputEvent::Type::Pause : engine::InputEvent::Type::Resume));
     });
-    world.Extension<AdEngineLink>().service = std::move(service);
+    world.Extension<AdEngineLink>().Attach(std::move(service));
 }
 
 } // namespace services::ads

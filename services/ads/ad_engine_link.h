@@ -1,7 +1,8 @@
 // Links the ad service stand-in to a running engine as a phone's system would: a full-screen ad (or a tapped
-// banner) pauses the application and gives it back by pushing pause and resume into the input queue, and a
-// press on the overlay's close button closes the shown ad. Link once per world; a later call only swaps the
-// service. The world's screen size maps pointer positions (origin bottom left) to the overlay's pixels.
+// banner) pauses the application and gives it back by pushing pause and resume into the input queue, the
+// overlay is drawn over every frame (a persistent "AdOverlay" object), and a press on its close button closes
+// the shown ad. Per world; a later call only swaps the service. Pointer positions (origin bottom left) map to
+// the overlay's pixels through the screen size.
 #pragma once
 
 #include "services/ads/ad_service.h"

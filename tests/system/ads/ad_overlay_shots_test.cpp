@@ -51,7 +51,9 @@ struct Shot : ::testing::Test {
         fonts = std::make_unique<engine::sdl::SdlFontProvider>(ctx->device.get());
         engine::SetCurrentFontProvider(fonts.get());
     }
-    void TearDown() override { engine::SetCurrentFontProvider(nullptr); }
+    void TearDown() override {
+        engine::SetCurrentFontProvider(nullptr);
+    }
 
     std::array<int, 3> Draw(const AdService& service, const std::string& file, int px, int py) {
         engine::DrawList list;
