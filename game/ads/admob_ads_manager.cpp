@@ -728,6 +728,7 @@ void AdmobAdsManager::RewardedInterstitialHandleOnRequestResult(
 
 void AdmobAdsManager::RewardedInterstitialHandleOnOpening() {
     Post([](AdmobAdsManager& m) {
+        m.rewardedInterstitialOnScreen_ = true;
         m.Log("[RewardedInterstitial.OnOpeningEvent]", AdLogContext::REWARDED_INTERSTITIAL);
         OnAdStateChanged.Raise(AdFormat::REWARDED_INTERSTITIAL, false);
     });
@@ -737,8 +738,9 @@ void AdmobAdsManager::RewardedInterstitialHandleOnFailedToShow(AdError) {
     Post([](AdmobAdsManager& m) {
         m.m_rewardedInterstitialShowing = false;
         m.m_appPausedInternally = false; // no pause follows a show that never came up
-        // The ad was offered and refused; holding it would offer it again forever.
-        if (m.m_rewardedInterstitialAd) {
+        // The ad was offered and refused; holding it would offer it again forever. One already on screen (a
+        // second show of it failed) stays until its dismissal.
+        if (m.m_rewardedInterstitialAd && !m.rewardedInterstitialOnScreen_) {
             m.m_rewardedInterstitialAd->Destroy();
             m.m_rewardedInterstitialAd.reset();
         }
@@ -765,6 +767,7 @@ void AdmobAdsManager::RewardedInterstitialHandleOnDismissEvent() {
         m.Log("[RewardedInterstitial.OnOnDismissEvent]", AdLogContext::REWARDED_INTERSTITIAL);
         m.m_lastTimeFullScreenAdShown = m.Clock();
         m.m_rewardedInterstitialShowing = false;
+        m.rewardedInterstitialOnScreen_ = false;
         // A dismissed ad is spent: drop it so it is neither offered again nor counted as loaded.
         if (m.m_rewardedInterstitialAd) {
             m.m_rewardedInterstitialAd->Destroy();
@@ -872,8 +875,9 @@ void AdmobAdsManager::AppOpenAdHandleOnOpening() {
 void AdmobAdsManager::AppOpenAdHandleOnFailedToShow(AdError) {
     Post([](AdmobAdsManager& m) {
         m.m_appOpenShowing = false;
-        // An ad that failed to present is spent: keeping it would count it as loaded for hours.
-        if (m.m_appOpenAd) {
+        // An ad that failed to present is spent: keeping it would count it as loaded for hours. One already on
+        // screen (a second show of it failed) stays until its dismissal.
+        if (m.m_appOpenAd && !m.m_isShowingAppOpenAd) {
             m.m_appOpenAd->Destroy();
             m.m_appOpenAd.reset();
         }

@@ -235,8 +235,9 @@ private:
 
     struct Anchor;
     std::shared_ptr<services::ads::AdService> service_;
-    std::shared_ptr<Anchor> anchor_;    // how service threads reach this manager
-    engine::Ref<AdmobAdsManager> self_; // set once in Awake, before any handler can run
-    bool removed_ = false;              // a later duplicate that removed itself
-    size_t urlsSeen_ = 0;               // links the application had opened at the last frame
+    std::shared_ptr<Anchor> anchor_;            // how service threads reach this manager
+    engine::Ref<AdmobAdsManager> self_;         // set once in Awake, before any handler can run
+    bool removed_ = false;                      // a later duplicate that removed itself
+    size_t urlsSeen_ = 0;                       // links the application had opened at the last frame
+    bool rewardedInterstitialOnScreen_ = false; // presented and not yet dismissed
 };

@@ -537,3 +537,33 @@ TEST_F(AdsFixture, OpeningALinkMarksTheNextResumeAsTheAppsOwn) {
     Frame();
     EXPECT_FALSE(m.m_appPausedInternally);
 }
+
+TEST_F(AdsFixture, ASecondShowOfAnAdOnScreenDoesNotTakeItDown) {
+    Ads& m = MakeManager([](Ads& a) {
+        a.m_useRewardedInterstitial = true;
+        a.m_useAppOpenAd = true;
+    });
+    Frames(3);
+    m.ShowRewardedInterstitial();
+    Frame();
+    m.ShowRewardedInterstitial(); // the handle is still held while the ad is up
+    Frame();
+    EXPECT_TRUE(Logged("[RewardedInterstitial.OnFailedToShowEvent]"));
+    EXPECT_TRUE(service_->ShownFullScreen());
+    EXPECT_EQ(service_->Calls("destroy", AdKind::RewardedInterstitial).size(), 0u);
+    service_->CloseFullScreen();
+    Frame();
+    EXPECT_TRUE(Logged("[RewardedInterstitial.OnOnDismissEvent]"));
+    EXPECT_FALSE(m.m_rewardedInterstitialShowing);
+
+    m.m_appJustLaunchedPause = false;
+    m.m_appPausedInternally = false;
+    m.ShowAppOpenAd();
+    Frame();
+    ASSERT_TRUE(m.m_isShowingAppOpenAd);
+    m.m_appOpenAd->Show(); // a repeated show of the ad on screen, as a resume right after the first could make
+    Frame();
+    EXPECT_TRUE(Logged("[AppOpenAd.OnFailedToShowEvent]"));
+    EXPECT_TRUE(m.m_appOpenAd);
+    EXPECT_TRUE(service_->ShownFullScreen());
+}
