@@ -3,8 +3,14 @@
 #include "engine/core/scene.h"
 #include "engine/core/world.h"
 #include "engine/physics/physics2d.h"
+#include "engine/physics/register.h"
 
 namespace engine {
+namespace {
+// Every program that uses colliders links this file, so scene files can name these types even when start-up
+// code forgets the explicit call; registering twice is harmless.
+[[maybe_unused]] const bool registered = (RegisterPhysicsComponents(), true);
+} // namespace
 
 Collider2D::~Collider2D() {
     if (world_)
@@ -42,6 +48,8 @@ void Collider2D::SetOffset(Vec2 offset) {
 
 void Collider2D::ShapeChanged() {
     shapeDirty_ = true;
+    if (world_)
+        world_->shapesEdited_ = true;
 }
 
 bool Collider2D::InWorld() const {
