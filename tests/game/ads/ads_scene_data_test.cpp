@@ -1,7 +1,7 @@
 #include "ads_fixture.h"
 
 #include "engine/data/scenes.h"
-#include "game/ads/ads_components.h"
+#include "game/ads/register.h"
 #include "game/ads/app_open_ad_loading.h"
 
 TEST_F(AdsFixture, SceneDataFillsTheSettingsAndWiresTheCover) {
