@@ -1,8 +1,8 @@
 #include "ads_fixture.h"
 
 #include "engine/data/scenes.h"
-#include "game/ads/register.h"
 #include "game/ads/app_open_ad_loading.h"
+#include "game/ads/register.h"
 
 TEST_F(AdsFixture, SceneDataFillsTheSettingsAndWiresTheCover) {
     RegisterAdsComponents();

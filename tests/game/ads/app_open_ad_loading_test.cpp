@@ -158,3 +158,19 @@ TEST_F(CoverFixture, ACoverInALaterSceneReleasesAtOnce) {
     EXPECT_EQ(second.starts, 1);
     EXPECT_EQ(engine::Prefs::GetInt(AppOpenAdLoading::PP_TIMES_OPENED, -1), 0); // counted once per run
 }
+
+TEST_F(CoverFixture, TheCoverLeavingTheLoadedEventDuringItsRaiseSparesTheOtherListeners) {
+    Manager(1);
+    Launch& l = AddCover();
+    Frame(); // the cover listens from its first frame
+    int others = 0;
+    engine::Subscription<> other(Ads::OnAppOpenAdLoaded, [&] { ++others; });
+    RunFor(1);
+    EXPECT_EQ(service_->Calls("show", AdKind::AppOpen).size(), 1u); // the cover got it and left
+    EXPECT_EQ(others, 1);
+    service_->CloseFullScreen();
+    Frames(3); // a new ad loads after the dismissal: only the other listener hears it
+    EXPECT_EQ(others, 2);
+    EXPECT_EQ(service_->Calls("show", AdKind::AppOpen).size(), 1u);
+    EXPECT_EQ(l.starts, 1);
+}
