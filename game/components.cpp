@@ -2,6 +2,7 @@
 
 #include "engine/physics/register.h"
 #include "engine/render/register.h"
+#include "game/ads/register.h"
 #include "game/play/register.h"
 
 // Each engine layer and game subsystem adds its registration call here as it lands.
@@ -9,4 +10,5 @@ void RegisterGameComponents() {
     engine::RegisterPhysicsComponents();
     engine::RegisterDrawingLayer();
     RegisterPlayComponents();
+    RegisterAdsComponents();
 }
