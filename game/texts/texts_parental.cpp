@@ -1,8 +1,9 @@
 #include "game/texts/texts_parental.h"
 
+#include "engine/data/log.h"
+#include "engine/platform/system_info.h"
 #include "game/texts/csv_reader.h"
 
-#include <cstdio>
 #include <unordered_set>
 
 namespace {
@@ -71,4 +72,8 @@ LanguageCode TextsParental::LanguageFromSystemName(std::string_view name) {
     if (name.find("Italian") != std::string_view::npos)
         return LanguageCode::IT;
     return LanguageCode::EN;
+}
+
+LanguageCode TextsParental::GetSystemLanguage() {
+    return LanguageFromSystemName(engine::SystemInfo::Language());
 }

@@ -20,6 +20,8 @@ public:
     std::string GetText(LanguageCode language, std::string_view textCode) const;
     static std::string FormatText(std::string_view text);
 
+    // The engine's system language mapped to a supported one; English when none matches.
+    static LanguageCode GetSystemLanguage();
     // A system language name ("Spanish") mapped to a supported language; English when none matches.
     static LanguageCode LanguageFromSystemName(std::string_view systemLanguage);
 

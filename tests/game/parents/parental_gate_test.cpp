@@ -1,4 +1,5 @@
 #include "game/parents/parental_gate.h"
+#include "game/parents/safe_links.h"
 
 #include <gtest/gtest.h>
 
