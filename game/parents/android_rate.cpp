@@ -23,7 +23,9 @@ engine::Routine AndroidRate::InitAndroidRateFlowRequestOperation() {
         _reviewManager = std::make_unique<services::ReviewManager>();
     androidRateRequested = true;
     const services::ReviewOperation request = _reviewManager->RequestReviewFlow();
-    co_await engine::Until([request] { return request.IsDone(); });
+    // Polled once per frame; a predicate capturing the operation inside co_await trips a g++ 12 coroutine bug.
+    while (!request.IsDone())
+        co_await engine::NextFrame();
     if (request.Error() != services::ReviewErrorCode::NoError) {
         engine::Log("Android Request flow operation error: " +
                     std::string(services::ReviewErrorCodeName(request.Error())));
@@ -33,7 +35,8 @@ engine::Routine AndroidRate::InitAndroidRateFlowRequestOperation() {
     const services::ReviewInfo info = request.GetResult();
     co_await engine::NextFrame();
     const services::ReviewOperation launch = _reviewManager->LaunchReviewFlow(info);
-    co_await engine::Until([launch] { return launch.IsDone(); });
+    while (!launch.IsDone())
+        co_await engine::NextFrame();
     if (launch.Error() != services::ReviewErrorCode::NoError) {
         engine::Log("Android Request launch operation error: " +
                     std::string(services::ReviewErrorCodeName(launch.Error())));
