@@ -16,6 +16,8 @@
 #include "engine/ui/rect_transform.h"
 #include "game/parents/parental_controller.h"
 #include "game/parents/parents_components.h"
+#include "game/parents/rate_pop_up.h"
+#include "game/play/game_manager.h"
 #include "game/texts/game_texts_container_parental.h"
 #include "game/texts/set_text_parental.h"
 #include "game/texts/texts_components.h"
@@ -183,6 +185,35 @@ TEST_F(ParentsPanelShot, EveryLanguageDrawsItsTextsWithAccents) {
         accents += CheckLabels(*controller_->info, language);
     }
     EXPECT_GT(accents, 10);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ParentsPanelShot, RatePromptShowsInEveryLanguage) {
+    GameManager::Instance = nullptr;
+    engine::CreateObject("GameManager").AddComponent<GameManager>();
+    engine::Prefs::SetInt("rated", 1);
+    std::string error;
+    engine::Scene* prompt = engine::Scenes::LoadNow("RatePrompt", engine::LoadMode::Additive, &error);
+    ASSERT_NE(prompt, nullptr) << error;
+    engine::SceneObject* popUp = prompt->Find("RateCanvas/Rate/PopUp");
+    ASSERT_NE(popUp, nullptr);
+    scene_->Find("ParentsCanvas/Parents")->SetActive(false);
+    int accents = 0;
+    for (LanguageCode language : kAllLanguageCodes) {
+        const std::string name(LanguageCodeName(language));
+        SCOPED_TRACE(name);
+        GameTextsContainerParental::Instance->language_ = language;
+        Shoot("rate_prompt_" + name + ".png");
+        ASSERT_TRUE(popUp->ActiveSelf());
+        accents += CheckLabels(*popUp, language);
+    }
+    EXPECT_GT(accents, 3);
+    prompt->Find("RateCanvas/Rate")->GetComponent<RatePopUp>()->No();
+    EXPECT_FALSE(popUp->ActiveSelf());
+    EXPECT_EQ(engine::Prefs::GetInt("rated"), 0);
 }
 
 } // namespace
