@@ -91,6 +91,18 @@ TEST(CSVReaderTest, SplitsAndCleansAsTheFormatSays) {
     EXPECT_EQ(CSVReader::CleanCell(R"("""say ""hi"" \now""")"), R"(say ""hi"" now)");
 }
 
+TEST(CSVReaderTest, LineBreakFormsGiveTheSameRows) {
+    const std::string lf = "Code,EN,ES\nHELLO,\"Hi, you\",Hola\n\nBYE,Bye,Adiós\n";
+    const auto expected = CSVReader::Read(lf);
+    ASSERT_EQ(expected.size(), 2u);
+    for (const char* brk : {"\r\n", "\r", "\n\r"}) {
+        std::string text;
+        for (char c : lf)
+            text += c == '\n' ? std::string(brk) : std::string(1, c);
+        EXPECT_EQ(CSVReader::Read(text), expected) << testing::PrintToString(std::string(brk));
+    }
+}
+
 TEST(CSVReaderTest, ReadTypesValuesAndSkipsLines) {
     const auto rows = CSVReader::Read("Code,EN,ES\r\n\r\n,lost,row\r\nA,12,1.5\r\nB,\"x, y\",-7\r\nC,1e3,+4\r\n");
     ASSERT_EQ(rows.size(), 3u);
