@@ -145,6 +145,27 @@ TEST_F(CanvasTest, ButtonClickThroughPointerDispatch) {
     EXPECT_EQ(clicks, 1);
 }
 
+TEST_F(CanvasTest, CameraCanvasPlacesElementsInTheWorldUnderTheirScreenPoints) {
+    SceneObject& camObj = CreateObject("Camera");
+    camObj.GetTransform().SetPosition({3, 2, -10});
+    auto& cam = camObj.AddComponent<Camera>();
+    cam.SetOrthographicSize(5); // 600 pixels show 10 units
+    canvas->renderMode = RenderMode::ScreenSpaceCamera;
+    canvas->worldCamera = &cam;
+    auto& zone = Panel("Zone", canvas->GetTransform(), {0, 0}, {0, 0}, {100, 75}, {40, 40}); // screen (200, 150)
+    canvas->Layout();
+    Vec3 w = zone.GetTransform().Position();
+    Vec3 expect = cam.ScreenToWorldPoint({200, 150, 0});
+    EXPECT_NEAR(w.x, expect.x, 1e-4);
+    EXPECT_NEAR(w.y, expect.y, 1e-4);
+    EXPECT_TRUE(zone.ContainsScreenPoint({210, 160}, canvas->EventCamera()));
+    EXPECT_FALSE(zone.ContainsScreenPoint({260, 160}, canvas->EventCamera()));
+    zone.Object().AddComponent<Image>();
+    Graphic* g = RaycastUI({200, 150});
+    ASSERT_TRUE(g);
+    EXPECT_EQ(g->Object().Name(), "Zone");
+}
+
 TEST_F(CanvasTest, LinksUnderThePointerAndPushedVertexColours) {
     auto& rt = Panel("Label", canvas->GetTransform(), {0, 1}, {0, 1}, {0, 0}, {300, 40});
     rt.pivot = {0, 1};
