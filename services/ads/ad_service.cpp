@@ -520,8 +520,15 @@ std::shared_ptr<AdService> defaultService;
 
 std::shared_ptr<AdService> AdService::Default() {
     std::lock_guard lock(defaultMutex);
-    if (!defaultService)
-        defaultService = std::make_shared<AdService>();
+    if (!defaultService) {
+        // What a player meets: ads take a moment to come, most requests fill, banners refresh each minute.
+        AdServiceSettings play;
+        play.minLatency = 0.2;
+        play.maxLatency = 1.0;
+        play.fillRate = 0.9;
+        play.bannerRefresh = 60;
+        defaultService = std::make_shared<AdService>(play);
+    }
     return defaultService;
 }
 

@@ -182,7 +182,8 @@ public:
     AdService(const AdService&) = delete;
     AdService& operator=(const AdService&) = delete;
 
-    // The service the game uses; created with default settings on first use. Tests install their own.
+    // The service the game uses, created on first use with a player's settings (some latency, 90 % fill, banner
+    // refresh each minute); AdServiceSettings' own defaults (instant, always filled) suit tests.
     static std::shared_ptr<AdService> Default();
     static void SetDefault(std::shared_ptr<AdService> service);
 
