@@ -293,7 +293,7 @@ TEST(AdService, DestroyingAShownAdTakesItOffScreenWithoutAClose) {
 
 TEST(AdService, ALoadedAdExpires) {
     auto settings = Quiet();
-    settings.expireAfter = 0.02;
+    settings.expireAfter = 0.3;
     AdService service(settings);
     Events events;
     auto ad = service.CreateInterstitialAd("u");
@@ -301,7 +301,7 @@ TEST(AdService, ALoadedAdExpires) {
     ad->LoadAd(AdRequest());
     service.WaitIdle();
     EXPECT_TRUE(ad->IsLoaded());
-    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
     EXPECT_FALSE(ad->IsLoaded());
     events.Take();
     ad->Show();
