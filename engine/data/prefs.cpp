@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -53,7 +54,8 @@ void LoadLocked(Store& s) {
             const auto x = v.get<long long>();
             if (x >= INT32_MIN && x <= INT32_MAX) s.values[key] = static_cast<int>(x);
         } else if (v.is_number_float()) {
-            s.values[key] = v.get<float>();
+            const double d = v.get<double>();
+            if (std::fabs(d) <= 3.4e38) s.values[key] = static_cast<float>(d);
         } else if (v.is_string()) {
             s.values[key] = v.get<std::string>();
         } else {
@@ -130,7 +132,10 @@ bool Prefs::Save() {
     std::lock_guard lock(s.mutex);
     LoadLocked(s);
     nlohmann::json doc = nlohmann::json::object();
-    for (auto& [k, v] : s.values) std::visit([&](auto& x) { doc[k] = x; }, v);
+    for (auto& entry : s.values) {
+        const std::string& key = entry.first;
+        std::visit([&](auto& x) { doc[key] = x; }, entry.second);
+    }
     const std::string text = doc.dump(1);
 
     if (!EnsureDataDir()) {
