@@ -76,8 +76,8 @@ namespace {
 
 void LayoutRec(SceneObject& o) {
     if (!o.ActiveInHierarchy()) return;
-    for (LayoutGroup* g : o.GetComponents<LayoutGroup>())
-        if (g->Enabled()) g->Arrange();
+    for (const auto& c : o.RawComponents())
+        if (auto* g = dynamic_cast<LayoutGroup*>(c.get()); g && g->Alive() && g->Enabled()) g->Arrange();
     for (Transform* c : o.GetTransform().Children()) {
         SceneObject& child = c->Object();
         if (child.GetComponent<Canvas>()) continue;
@@ -132,10 +132,15 @@ void EmitRec(SceneObject& o, UIEmit e, EmitState& st, bool root) {
     if (!o.ActiveInHierarchy()) return;
     if (!root && o.GetComponent<Canvas>()) return;
     Mask* mask = o.GetComponent<Mask>();
-    auto graphics = o.GetComponents<Graphic>();
+    Graphic* firstGraphic = o.GetComponent<Graphic>();
+    // Walks the raw list rather than collecting graphics, so drawing a frame allocates nothing.
+    auto drawGraphics = [&](UIEmit& with) {
+        for (const auto& c : o.RawComponents())
+            if (auto* g = dynamic_cast<Graphic*>(c.get()); g && g->Alive() && g->Enabled()) g->EmitUI(with);
+    };
     UIEmit inner = e;
-    if (mask && mask->Enabled() && !graphics.empty()) {
-        Graphic* g = graphics.front();
+    if (mask && mask->Enabled() && firstGraphic) {
+        Graphic* g = firstGraphic;
         std::uint16_t group = (*st.nextGroup)++;
         if (auto* rt = g->Rect()) {
             Rect r = rt->GetRect();
@@ -150,14 +155,11 @@ void EmitRec(SceneObject& o, UIEmit e, EmitState& st, bool root) {
             }
             st.ctx->list.AddMask(group, tex, xy, uv, mask->alphaCutoff);
         }
-        if (mask->showMaskGraphic)
-            for (Graphic* gr : graphics)
-                if (gr->Enabled()) gr->EmitUI(e);
+        if (mask->showMaskGraphic) drawGraphics(e);
         inner.mask = MaskInteraction::VisibleInsideMask;
         inner.maskGroup = group;
     } else {
-        for (Graphic* g : graphics)
-            if (g->Enabled()) g->EmitUI(e);
+        drawGraphics(e);
     }
     if (auto* rm = o.GetComponent<RectMask2D>(); rm && rm->Enabled())
         if (auto* rt = o.GetComponent<RectTransform>()) {
