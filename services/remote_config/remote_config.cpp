@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/data/content.h"
 #include "services/http/http_client.h"
 
 namespace services {
@@ -74,9 +75,7 @@ std::string FileUrl(const std::string& path) {
 }
 
 std::string DefaultRemoteConfigUrl() {
-    const char* dir = std::getenv("DOLLHOUSE_CONTENT_DIR");
-    const std::string content = dir && *dir ? dir : "content";
-    return FileUrl((std::filesystem::path(content) / "remote_config.json").string());
+    return FileUrl(engine::ContentPath("remote_config.json"));
 }
 
 std::optional<ConfigEntries> ParseRemoteConfigDocument(std::string_view text, std::string* error) {
@@ -169,7 +168,9 @@ void RemoteConfigService::FetchAndActivateAsync(FetchDone done) {
     Post([this, done = std::move(done)] { Fetch(done); });
 }
 
-void RemoteConfigService::CancelFetch() { stop_.store(true); }
+void RemoteConfigService::CancelFetch() {
+    stop_.store(true);
+}
 
 void RemoteConfigService::Fetch(const FetchDone& done) {
     HttpRequest request;

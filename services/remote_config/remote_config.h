@@ -38,7 +38,7 @@ RemoteConfigSettings GetRemoteConfigSettings();
 void SetRemoteConfigSettings(const RemoteConfigSettings& settings);
 void SetRemoteConfigUrl(const std::string& url);
 
-// file:// URL of remote_config.json in the content folder (DOLLHOUSE_CONTENT_DIR, else ./content).
+// file:// URL of remote_config.json in the engine's content folder.
 std::string DefaultRemoteConfigUrl();
 // file:// URL for an absolute or relative path, percent-encoding what a URL cannot hold.
 std::string FileUrl(const std::string& path);

@@ -52,8 +52,9 @@ TEST(Analytics, DependencyCheckEndsOffThreadWithTheConfiguredStatus) {
     for (auto status : {DependencyStatus::Available, DependencyStatus::UnavailableMissing}) {
         AnalyticsService service(FreshDir("check") / "analytics.jsonl", {status, 20});
         std::promise<std::pair<DependencyStatus, std::thread::id>> got;
-        service.CheckAndFixDependenciesAsync(
-            [&](DependencyStatus s) { got.set_value({s, std::this_thread::get_id()}); });
+        service.CheckAndFixDependenciesAsync([&](DependencyStatus s) {
+            got.set_value({s, std::this_thread::get_id()});
+        });
         const auto [s, where] = got.get_future().get();
         EXPECT_EQ(s, status);
         EXPECT_NE(where, std::this_thread::get_id());

@@ -18,7 +18,8 @@ class HttpClientTest : public ::testing::Test {
 protected:
     void SetUp() override {
         auto& http = server_.Http();
-        http.Get("/ok", [](const httplib::Request&, httplib::Response& res) { res.set_content("hello", "text/plain"); });
+        http.Get("/ok",
+                 [](const httplib::Request&, httplib::Response& res) { res.set_content("hello", "text/plain"); });
         http.Get("/slow", [this](const httplib::Request&, httplib::Response& res) {
             server_.Nap(3000);
             res.set_content("late", "text/plain");
@@ -29,14 +30,15 @@ protected:
         });
         http.Get("/truncated", [](const httplib::Request&, httplib::Response& res) {
             // Promises 1000 bytes, sends 100, then drops the connection.
-            res.set_content_provider(1000, "application/octet-stream", [](size_t offset, size_t, httplib::DataSink& sink) {
-                if (offset > 0) {
-                    return false;
-                }
-                const std::string part(100, 'x');
-                sink.write(part.data(), part.size());
-                return true;
-            });
+            res.set_content_provider(1000, "application/octet-stream",
+                                     [](size_t offset, size_t, httplib::DataSink& sink) {
+                                         if (offset > 0) {
+                                             return false;
+                                         }
+                                         const std::string part(100, 'x');
+                                         sink.write(part.data(), part.size());
+                                         return true;
+                                     });
         });
         http.Get("/big", [](const httplib::Request&, httplib::Response& res) {
             res.set_content(std::string(10000, 'b'), "text/plain");
@@ -55,9 +57,8 @@ protected:
         });
         http.Get("/loop", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/loop"); });
         http.Get("/hop", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/ok"); });
-        http.Get("/to-file", [](const httplib::Request&, httplib::Response& res) {
-            res.set_redirect("file:///etc/hostname");
-        });
+        http.Get("/to-file",
+                 [](const httplib::Request&, httplib::Response& res) { res.set_redirect("file:///etc/hostname"); });
         server_.Start();
     }
 
@@ -88,9 +89,9 @@ TEST_F(HttpClientTest, FailuresAreReportedApartAndCarryNoBody) {
         HttpStatus expected;
     };
     const Case cases[] = {
-        {"/missing", HttpStatus::ProtocolError},  {"/truncated", HttpStatus::ConnectionError},
-        {"/big", HttpStatus::TooLarge},           {"/big-chunked", HttpStatus::TooLarge},
-        {"/loop", HttpStatus::TooManyRedirects},  {"/to-file", HttpStatus::RefusedScheme},
+        {"/missing", HttpStatus::ProtocolError}, {"/truncated", HttpStatus::ConnectionError},
+        {"/big", HttpStatus::TooLarge},          {"/big-chunked", HttpStatus::TooLarge},
+        {"/loop", HttpStatus::TooManyRedirects}, {"/to-file", HttpStatus::RefusedScheme},
     };
     for (const auto& c : cases) {
         const auto r = HttpGet(Req(c.path));
