@@ -2,14 +2,11 @@
 // Colours are unclamped floats so small per-frame steps accumulate; they are clamped only
 // when written into a vertex. Draw vertices are in target pixels with y pointing down.
 #pragma once
+#include "engine/core/math.h"
+
 #include <cstdint>
 
 namespace engine {
-
-struct Color {
-    float r = 1, g = 1, b = 1, a = 1;
-    friend bool operator==(const Color&, const Color&) = default;
-};
 
 struct Color32 {
     std::uint8_t r = 255, g = 255, b = 255, a = 255;

@@ -78,6 +78,8 @@ std::string ResolveContentPath(const std::string& path) {
     return std::string(dir && *dir ? dir : "content") + "/" + path;
 }
 
+SpriteRef PlaceholderSprite() { return Placeholder("placeholder", {}); }
+
 void ClearSpriteCache() {
     std::lock_guard lock(g_cacheMutex);
     g_cache.clear();

@@ -39,6 +39,8 @@ SpriteRef CreateSprite(TextureId texture, int textureWidth, int textureHeight, f
 // Decodes downloaded image bytes into a sprite; empty with a log line when they are not an image.
 SpriteRef SpriteFromBytes(const std::string& name, const std::uint8_t* data, std::size_t size, float pivotX,
                           float pivotY, float pixelsPerUnit = 100);
+// The magenta stand-in of one world unit, without a log line.
+SpriteRef PlaceholderSprite();
 // Drops cached sprites (their textures stay with the device); used when a device is replaced.
 void ClearSpriteCache();
 
