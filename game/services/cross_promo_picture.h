@@ -7,11 +7,9 @@
 #include <optional>
 #include <string>
 
-namespace engine {
-struct Sprite;
-}
+#include "engine/render/sprite.h"
 
-using CrossPromoSprite = std::shared_ptr<const engine::Sprite>;
+using CrossPromoSprite = engine::SpriteRef;
 
 CrossPromoSprite DecodeCrossPromoPicture(const std::string& name, const std::string& bytes);
 

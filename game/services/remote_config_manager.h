@@ -8,8 +8,13 @@
 #include <string>
 
 #include "engine/core/component.h"
+#include "engine/data/assets.h"
 #include "engine/events/notification.h"
 #include "game/services/cross_promo_picture.h"
+
+namespace engine {
+template <class S> class StructBuilder;
+}
 
 namespace services {
 class HttpClient;
@@ -22,6 +27,7 @@ public:
     struct CrossPromoData {
         std::string m_link;
         std::string m_image;
+        static void Reflect(engine::StructBuilder<CrossPromoData>& r);
     };
     using RemoteConfigReady = engine::Notification<>;
     // Where the read stands; Defaults means it ended without loading (fetch failed, "DEFAULT", bad picture).
@@ -39,8 +45,8 @@ public:
     CrossPromoData m_crossPromo_iOS{"cross_promo_url_ios", "cross_promo_img_ios"};
     std::string m_cross_promo_imgURL;
     std::string m_cross_promo_linkURL;
-    CrossPromoSprite m_defaultCrossPromoImage_iOS;
-    CrossPromoSprite m_defaultCrossPromoImage_Android;
+    engine::AssetRef<engine::Sprite> m_defaultCrossPromoImage_iOS;
+    engine::AssetRef<engine::Sprite> m_defaultCrossPromoImage_Android;
     std::string m_defaultCrossPromoLink_iOS;
     std::string m_defaultCrossPromoLink_Android;
     bool m_crossPromoInfoLoaded = false;
@@ -56,6 +62,7 @@ public:
     void OnDisable() override;
 
     void IniciarRemoteConfig();
+    static void Reflect(engine::StructBuilder<RemoteConfigManager>& r);
     ReadState State() const { return state_; }
 
     // https with a host, or the store's market: links; anything else ("DEFAULT", intent:, javascript:) is refused.
