@@ -117,7 +117,10 @@ engine::Routine RemoteConfigManager::CargarRemoteConfigCross() {
             download->done = true;
         });
     });
-    co_await engine::Until([download] { return download->done; });
+    // The predicate holds a plain pointer: shared_ptr captures inside a co_await expression were released twice
+    // by this compiler; the frame's `download` keeps the state alive.
+    const PictureDownload* pending = download.get();
+    co_await engine::Until([pending] { return pending->done; });
 
     const services::HttpResult& result = download->result;
     if (!result.Ok()) {

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <map>
+#include <mutex>
 
 #include <gtest/gtest.h>
 
@@ -33,6 +34,7 @@ protected:
             if (name == "slow") {
                 server_.Nap(3000);
             }
+            std::lock_guard lock(documentsMutex_);
             const auto it = documents_.find(name);
             if (it == documents_.end()) {
                 res.status = 404;
@@ -80,6 +82,7 @@ protected:
     }
 
     void Serve(const std::string& name, const std::string& img, const std::string& link) {
+        std::lock_guard lock(documentsMutex_);
         documents_[name] =
             R"({"entries": {"cross_promo_img_android": ")" + img + R"(", "cross_promo_url_android": ")" + link + "\"}}";
     }
@@ -112,12 +115,13 @@ protected:
         return {rc.State(), rc.m_crossPromoInfoLoaded, rc.m_cross_promo_linkURL, rc.m_crossPromoSprite};
     }
 
-    testing_support::TestServer server_;
+    std::mutex documentsMutex_;
     std::map<std::string, std::string> documents_;
     std::string png_;
     std::shared_ptr<void> device_;
     std::atomic<int> configRequests_{0};
     std::atomic<int> imageRequests_{0};
+    testing_support::TestServer server_; // last: stopped before the state its handlers read goes away
 };
 
 TEST_F(RemoteConfigManagerTest, NormalPathSetsSpriteThenLinkThenRaisesReady) {
@@ -161,9 +165,12 @@ TEST_F(RemoteConfigManagerTest, DefaultImageValueDownloadsNothing) {
 }
 
 TEST_F(RemoteConfigManagerTest, EveryBadAnswerLeavesTheDefaults) {
-    documents_["html"] = "<html>maintenance</html>";
-    documents_["wrongtypes"] = R"({"entries": {"cross_promo_img_android": 12}})";
-    documents_["slow"] = "{}";
+    {
+        std::lock_guard lock(documentsMutex_);
+        documents_["html"] = "<html>maintenance</html>";
+        documents_["wrongtypes"] = R"({"entries": {"cross_promo_img_android": 12}})";
+        documents_["slow"] = "{}";
+    }
     Serve("imghtml", Img("/img-html"), "https://a.example");
     Serve("img404", Img("/img-404"), "https://a.example");
     Serve("imgtruncated", Img("/img-truncated"), "https://a.example");
