@@ -313,7 +313,7 @@ void SdlRenderDevice::DrawMaskedRun(std::size_t from, std::size_t to, const Draw
 
 void SdlRenderDevice::Draw(const DrawList& list) {
     SDL_SetRenderTarget(renderer_, frame_);
-    Color32 c = ToColor32(clear_);
+    Color32 c = ToColor32(useListClear_ ? list.clearColor : clear_);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
     SDL_RenderClear(renderer_);

@@ -35,7 +35,8 @@ public:
     TextureId PlaceholderTexture() override;
     void Draw(const DrawList& list) override;
 
-    void SetClearColor(Color c) { clear_ = c; }
+    // Overrides the list's clear colour (tests of the bare list).
+    void SetClearColor(Color c) { clear_ = c, useListClear_ = false; }
     bool IsSoftware() const { return software_; }
     int Width() const { return width_; }
     int Height() const { return height_; }
@@ -60,6 +61,7 @@ private:
     int width_, height_;
     bool software_ = false;
     Color clear_{0, 0, 0, 1};
+    bool useListClear_ = true;
     SDL_Texture* frame_ = nullptr;
     SDL_Texture* scratch_ = nullptr;
     SDL_Texture* mask_ = nullptr;

@@ -15,7 +15,7 @@ template <class S> class StructBuilder;
 // The conversions on plain values, for the Camera and for code that has no camera object.
 struct OrthoView {
     Vec3 position{};
-    float size = 5.0f;          // half the visible height in world units
+    float size = 5.0f;           // half the visible height in world units
     float aspect = 16.0f / 9.0f; // width over height
     float pixelWidth = 1280.0f;
     float pixelHeight = 720.0f;

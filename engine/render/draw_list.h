@@ -49,6 +49,8 @@ public:
     void SetTargetSize(int w, int h) { width_ = w, height_ = h; }
     int Width() const { return width_; }
     int Height() const { return height_; }
+    // What the frame is cleared to (the main camera's background).
+    Color clearColor = Color::Black();
 
     // Corners in order top-left, top-right, bottom-right, bottom-left of the texture; uv in 0..1.
     DrawItem& AddQuad(const DrawKey& key, TextureId texture, const float xy[8], const float uv[8], Color32 color,

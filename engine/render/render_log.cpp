@@ -1,6 +1,7 @@
 #include "engine/render/render_log.h"
 
-#include <cstdio>
+#include "engine/data/log.h"
+
 #include <mutex>
 
 namespace engine {
@@ -21,7 +22,7 @@ void RenderLog(const std::string& line) {
         sink = g_sink;
     }
     if (sink) sink(line);
-    else std::fprintf(stderr, "%s\n", line.c_str());
+    Log(line);
 }
 
 } // namespace engine

@@ -104,6 +104,7 @@ EmitContext MakeEmitContext(DrawList& list) {
     list.SetTargetSize(Screen::Width(), Screen::Height());
     Camera* cam = Camera::Main();
     OrthoView v = cam ? cam->View() : OrthoView{};
+    list.clearColor = cam ? cam->BackgroundColor() : Color::Black();
     v.pixelWidth = ctx.targetW;
     v.pixelHeight = ctx.targetH;
     ctx.cameraPosition = v.position;

@@ -164,6 +164,8 @@ void Button::Click() {
     if (interactable && IsActiveAndEnabled()) onClick.Invoke();
 }
 
+void Button::OnPointerClick(PointerEventData&) { Click(); }
+
 void Mask::Reflect(StructBuilder<Mask>& r) {
     r.Field("showMaskGraphic", &Mask::showMaskGraphic).Field("alphaCutoff", &Mask::alphaCutoff);
 }

@@ -7,6 +7,7 @@
 #include "engine/core/math.h"
 #include "engine/data/assets.h"
 #include "engine/events/bound_event.h"
+#include "engine/input/pointer_events.h"
 #include "engine/render/draw_types.h"
 #include "engine/render/sprite.h"
 #include "engine/ui/text_layout.h"
@@ -111,12 +112,13 @@ protected:
 // Index of the link under a screen point, seen through `camera` (null: overlay), or -1.
 int FindIntersectingLink(RichText& label, Vec2 screen, const Camera* camera);
 
-class Button : public Component {
+class Button : public Component, public IPointerClickHandler {
 public:
     BoundEvent<> onClick;
     bool interactable = true;
     // A click on the button (pointer dispatch calls it).
     void Click();
+    void OnPointerClick(PointerEventData& eventData) override;
     static void Reflect(StructBuilder<Button>& r);
 };
 

@@ -1,0 +1,9 @@
+// Registers the physics and camera component types with the scene-file registry: "BoxCollider2D",
+// "CircleCollider2D", "PolygonCollider2D", "Rigidbody2D", "Camera". Call once at start-up; repeat calls do nothing.
+#pragma once
+
+namespace engine {
+
+void RegisterPhysicsComponents();
+
+} // namespace engine
