@@ -8,11 +8,11 @@
 
 namespace engine {
 namespace {
-uint64_t NextStamp() {
-    static uint64_t stamp = 1;
-    return ++stamp;
-}
+uint64_t latestStamp = 1;
+uint64_t NextStamp() { return ++latestStamp; }
 } // namespace
+
+uint64_t Transform::LatestStamp() { return latestStamp; }
 
 void Transform::MarkDirty() {
     if (dirty_) {

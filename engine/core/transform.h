@@ -59,6 +59,8 @@ public:
 
     // Increases whenever the world matrix of this transform may have changed (own or an ancestor's change).
     uint64_t ChangeStamp() const { return changeStamp_; }
+    // The newest stamp any transform got: unchanged means no transform anywhere changed since it was read.
+    static uint64_t LatestStamp();
 
 private:
     friend class SceneObject;

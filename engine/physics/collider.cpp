@@ -42,6 +42,8 @@ void Collider2D::SetOffset(Vec2 offset) {
 
 void Collider2D::ShapeChanged() {
     shapeDirty_ = true;
+    if (world_)
+        world_->shapesEdited_ = true;
 }
 
 bool Collider2D::InWorld() const {

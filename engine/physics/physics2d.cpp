@@ -52,6 +52,7 @@ void Physics2DWorld::Attach(Collider2D& c) {
     backend_.SetEnabled(c.proxy_, false); // OnEnable switches it on
     colliders_.push_back(&c);
     SyncOne(c);
+    shapesEdited_ = true; // its transform may still be mid-change in this epoch
 }
 
 void Physics2DWorld::Detach(Collider2D& c) {
@@ -79,9 +80,15 @@ void Physics2DWorld::SyncOne(Collider2D& c) {
 }
 
 void Physics2DWorld::Sync() {
+    // Most queries follow no change at all: one comparison instead of a pass over every collider.
+    const std::uint64_t epoch = Transform::LatestStamp();
+    if (epoch == syncedEpoch_ && !shapesEdited_)
+        return;
     for (Collider2D* c : colliders_)
         if (c->shapeDirty_ || c->GetTransform().ChangeStamp() != c->syncedStamp_)
             SyncOne(*c);
+    syncedEpoch_ = epoch;
+    shapesEdited_ = false;
 }
 
 std::vector<Collider2D*> Physics2DWorld::OverlapCircleAll(Vec2 point, float radius, LayerMask mask) {

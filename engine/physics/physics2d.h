@@ -53,6 +53,8 @@ private:
     PhysicsWorld backend_;
     std::vector<Collider2D*> colliders_;
     World::HookId hook_ = 0;
+    std::uint64_t syncedEpoch_ = 0; // Transform::LatestStamp() at the last full pass
+    bool shapesEdited_ = true;
 };
 
 // Every layer but "Ignore Raycast", the mask queries use when they name none.
