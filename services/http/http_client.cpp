@@ -181,24 +181,34 @@ HttpClient::HttpClient() : abort_(std::make_shared<std::atomic<bool>>(false)) {}
 
 HttpClient::~HttpClient() {
     abort_->store(true);
-    std::vector<std::thread> workers;
+    std::vector<Worker> workers;
     {
         std::lock_guard lock(mutex_);
         workers.swap(workers_);
     }
     for (auto& w : workers) {
-        w.join();
+        w.thread.join();
     }
 }
 
 void HttpClient::GetAsync(HttpRequest request, Completion done) {
     std::lock_guard lock(mutex_);
-    workers_.emplace_back([abort = abort_, request = std::move(request), done = std::move(done)] {
+    std::erase_if(workers_, [](Worker& w) {
+        if (!w.finished->load()) {
+            return false;
+        }
+        w.thread.join();
+        return true;
+    });
+    auto finished = std::make_shared<std::atomic<bool>>(false);
+    std::thread thread([abort = abort_, finished, request = std::move(request), done = std::move(done)] {
         HttpResult result = HttpGet(request, abort.get());
         if (done) {
             done(std::move(result));
         }
+        finished->store(true);
     });
+    workers_.push_back({std::move(thread), std::move(finished)});
 }
 
 } // namespace services

@@ -67,9 +67,14 @@ public:
     void GetAsync(HttpRequest request, Completion done);
 
 private:
+    struct Worker {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> finished;
+    };
+
     std::shared_ptr<std::atomic<bool>> abort_;
     std::mutex mutex_;
-    std::vector<std::thread> workers_;
+    std::vector<Worker> workers_; // finished ones are joined on the next GetAsync
 };
 
 } // namespace services

@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <future>
 
 #include <gtest/gtest.h>
 
@@ -183,6 +184,19 @@ TEST_F(HttpClientTest, AsyncCompletesOffTheCallerAndDestructionCancels) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     } // joins: the completion has run by now
     EXPECT_EQ(slow, HttpStatus::Cancelled);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(HttpClientTest, ManySequentialAsyncGetsAllComplete) {
+    services::HttpClient client;
+    for (int i = 0; i < 20; ++i) {
+        std::promise<std::string> body;
+        client.GetAsync(Req("/ok"), [&](services::HttpResult r) { body.set_value(r.body); });
+        EXPECT_EQ(body.get_future().get(), "hello");
+    }
 }
 
 } // namespace
