@@ -201,7 +201,7 @@ bool ReadLayerMask(DataNode n, LoadContext& ctx, uint32_t& out) {
         for (size_t i = 0; i < n.Size(); ++i) {
             DataNode e = n.At(i);
             const int l = e.IsString() ? Layers::NameToLayer(e.String()) : -1;
-            if (l < 0) return ctx.Fail("unknown layer " + e.Text());
+            if (l < 0) return ctx.Fail("unknown layer " + (e.IsString() ? "'" + e.String() + "'" : e.Text()));
             out |= 1u << l;
         }
         return true;
