@@ -1,4 +1,6 @@
 #include "game/components.h"
 
+#include "game/services/services_components.h"
+
 // Each engine layer and game subsystem adds its registration call here as it lands.
-void RegisterGameComponents() {}
+void RegisterGameComponents() { RegisterServicesComponents(); }
