@@ -4,6 +4,7 @@
 
 #include "engine/data/scenes.h"
 #include "engine/platform/open_url.h"
+#include "engine/render/register.h"
 #include "game/services/services_components.h"
 #include "tests/game/services/service_test_support.h"
 
@@ -111,21 +112,19 @@ TEST_F(RemoteButtonTest, WithoutAManagerTheButtonKeepsItsSceneDataAndPressDoesNo
 
 TEST_F(RemoteButtonTest, SceneDataFillsTheManagerSettings) {
     RegisterServicesComponents();
+    engine::RegisterDrawingLayer();
     const char* scene = R"({"objects": [
         {"name": "Services", "components": [
             {"type": "FirebaseManager"},
             {"type": "RemoteConfigManager",
              "m_crossPromo_Android": {"m_link": "url_key", "m_image": "img_key"},
              "m_defaultCrossPromoLink_Android": "market://details?id=com.example.other",
+             "m_defaultCrossPromoImage_Android": "sprites/no_such_promo.png",
              "m_defaultCrossPromoLink_iOS": "https://apps.example/other"}]},
-        {"name": "Button", "components": [{"type": "RemoteButton"}]}
+        {"name": "Button", "components": [{"type": "Image"}, {"type": "RemoteButton", "img": "Button"}]}
     ]})";
     std::string error;
-    engine::Scene* loaded = engine::Scenes::LoadTextNow(scene, "ServicesTest", engine::LoadMode::Single, &error);
-    if (!loaded && error.empty()) {
-        GTEST_SKIP() << "this engine build cannot load scene text yet";
-    }
-    ASSERT_NE(loaded, nullptr) << error;
+    ASSERT_NE(engine::Scenes::LoadTextNow(scene, "ServicesTest", engine::LoadMode::Single, &error), nullptr) << error;
     RemoteConfigManager* m = RemoteConfigManager::Instance.Get();
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(m->m_crossPromo_Android.m_image, "img_key");
@@ -136,6 +135,9 @@ TEST_F(RemoteButtonTest, SceneDataFillsTheManagerSettings) {
     RemoteButton* button = engine::FindObject("Button")->GetComponent<RemoteButton>();
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->link, "market://details?id=com.example.other");
+    ASSERT_TRUE(button->img);
+    ASSERT_TRUE(m->m_defaultCrossPromoImage_Android) << "a missing file still gives a placeholder sprite";
+    EXPECT_EQ(button->img->sprite.Get(), m->m_defaultCrossPromoImage_Android.Get());
 }
 
 } // namespace
