@@ -247,3 +247,23 @@ TEST_F(RemoteConfigManagerTest, SecondManagerAndLateManagerStayIdle) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(RemoteConfigManagerPlay, ShippedDocumentKeepsTheDefaultsAndDownloadsNothing) {
+    testing_support::ServiceWorld data("remote_play");
+    engine::SetContentDir(std::string(DOLLHOUSE_SOURCE_DIR) + "/content");
+    services::SetRemoteConfigSettings({}); // no URL given: the file:// document in the content folder
+    engine::World world;
+    testing_support::LogCapture log;
+    engine::CreateObject("Firebase").AddComponent<FirebaseManager>();
+    auto& rc = engine::CreateObject("Remote").AddComponent<RemoteConfigManager>();
+    rc.m_defaultCrossPromoLink_Android = kDefaultLink;
+    EXPECT_TRUE(testing_support::StepUntil(world, [&] { return rc.State() == Read::Defaults; }));
+    EXPECT_EQ(rc.m_cross_promo_imgURL, "DEFAULT");
+    EXPECT_FALSE(rc.m_crossPromoInfoLoaded);
+    EXPECT_FALSE(log.Contains("cross-promotion picture")) << "nothing was downloaded";
+    engine::SetContentDir("");
+}
+
+} // namespace
