@@ -353,8 +353,7 @@ void World::RunHooks(FramePhase phase) {
     const size_t n = hooks_.size();
     for (size_t i = 0; i < n; ++i) {
         if (hooks_[i].removed || hooks_[i].phase != phase) continue;
-        auto fn = hooks_[i].fn; // the list may grow while it runs
-        fn(*this);
+        hooks_[i].fn(*this);
     }
 }
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -128,7 +129,7 @@ private:
     friend class Scene;
     void ForgetScene(Scene& s);
 
-    std::vector<Hook> hooks_;
+    std::deque<Hook> hooks_; // stable while a hook adds another
     HookId nextHook_ = 1;
     std::unordered_map<std::type_index, std::unique_ptr<WorldExtension>> extensions_;
     std::vector<std::type_index> extensionOrder_;

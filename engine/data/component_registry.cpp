@@ -35,7 +35,10 @@ ComponentType& ComponentRegistry::Add(ComponentType t) {
     Registry& r = registry();
     auto it = r.byName.find(t.name);
     if (it != r.byName.end()) {
-        // Registering again (tests, repeated start-up) replaces the description in place.
+        // The same type again (tests, repeated start-up) keeps the first description: wired listeners point
+        // at its operations.
+        if (it->second->type == t.type) return *it->second;
+        LogWarning("component type name '" + t.name + "' now names another class");
         r.byType.erase(it->second->type);
         *it->second = std::move(t);
         r.byType[it->second->type] = it->second;

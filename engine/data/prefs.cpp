@@ -130,7 +130,10 @@ bool Prefs::Save() {
     std::lock_guard lock(s.mutex);
     LoadLocked(s);
     nlohmann::json doc = nlohmann::json::object();
-    for (auto& [k, v] : s.values) std::visit([&](auto& x) { doc[k] = x; }, v);
+    for (auto& entry : s.values) {
+        const std::string& key = entry.first;
+        std::visit([&](auto& x) { doc[key] = x; }, entry.second);
+    }
     const std::string text = doc.dump(1);
 
     if (!EnsureDataDir()) {
