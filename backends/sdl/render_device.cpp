@@ -194,7 +194,8 @@ SDL_Texture* SdlRenderDevice::MaskTexture(Tex& t, float cutoff) {
     return t.mask;
 }
 
-void SdlRenderDevice::DrawBatch(std::size_t from, std::size_t to, const DrawList& list, SDL_Texture* target) {
+void SdlRenderDevice::DrawBatch(std::size_t from, std::size_t to, const DrawList& list, SDL_Texture* target, float dx,
+                                float dy, const SDL_Rect* slotClip) {
     const auto& items = list.Items();
     const auto& verts = list.Vertices();
     const auto& idx = list.Indices();
@@ -207,6 +208,8 @@ void SdlRenderDevice::DrawBatch(std::size_t from, std::size_t to, const DrawList
                               verts.begin() + it.firstVertex + it.vertexCount);
         for (std::uint32_t k = 0; k < it.indexCount; ++k) batchIndices_.push_back(base + idx[it.firstIndex + k]);
     }
+    if (dx != 0 || dy != 0)
+        for (DrawVertex& v : batchVertices_) v.x += dx, v.y += dy;
     const DrawItem& first = items[from];
     Tex* t = Find(first.texture);
     SDL_Texture* tex = t ? t->texture : nullptr;
@@ -214,7 +217,9 @@ void SdlRenderDevice::DrawBatch(std::size_t from, std::size_t to, const DrawList
     if (tex) SDL_SetTextureBlendMode(tex, mode);
     else SDL_SetRenderDrawBlendMode(renderer_, mode);
     SDL_SetRenderTarget(renderer_, target);
-    if (first.clip) {
+    if (slotClip) {
+        SDL_RenderSetClipRect(renderer_, slotClip);
+    } else if (first.clip) {
         const ClipRect& c = list.Clips()[first.clip - 1];
         SDL_Rect r{static_cast<int>(std::floor(c.x)), static_cast<int>(std::floor(c.y)),
                    static_cast<int>(std::ceil(c.w)), static_cast<int>(std::ceil(c.h))};
@@ -223,7 +228,7 @@ void SdlRenderDevice::DrawBatch(std::size_t from, std::size_t to, const DrawList
     SDL_RenderGeometry(renderer_, tex, reinterpret_cast<const SDL_Vertex*>(batchVertices_.data()),
                        static_cast<int>(batchVertices_.size()), batchIndices_.data(),
                        static_cast<int>(batchIndices_.size()));
-    if (first.clip) SDL_RenderSetClipRect(renderer_, nullptr);
+    if (first.clip || slotClip) SDL_RenderSetClipRect(renderer_, nullptr);
 }
 
 void SdlRenderDevice::BuildMask(const DrawList& list, std::uint16_t group) {
@@ -245,7 +250,7 @@ void SdlRenderDevice::BuildMask(const DrawList& list, std::uint16_t group) {
     builtMaskGroup_ = group;
 }
 
-void SdlRenderDevice::DrawMaskedRun(std::size_t from, std::size_t to, const DrawList& list) {
+bool SdlRenderDevice::RunBox(std::size_t from, std::size_t to, const DrawList& list, SDL_Rect& box) const {
     const auto& items = list.Items();
     const auto& verts = list.Vertices();
     float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
@@ -258,12 +263,17 @@ void SdlRenderDevice::DrawMaskedRun(std::size_t from, std::size_t to, const Draw
         const ClipRect& c = list.Clips()[items[from].clip - 1];
         x0 = std::max(x0, c.x), y0 = std::max(y0, c.y), x1 = std::min(x1, c.x + c.w), y1 = std::min(y1, c.y + c.h);
     }
-    SDL_Rect box;
     box.x = std::max(0, static_cast<int>(std::floor(x0)));
     box.y = std::max(0, static_cast<int>(std::floor(y0)));
     box.w = std::min(width_, static_cast<int>(std::ceil(x1))) - box.x;
     box.h = std::min(height_, static_cast<int>(std::ceil(y1))) - box.y;
-    if (box.w <= 0 || box.h <= 0) return;
+    return box.w > 0 && box.h > 0;
+}
+
+void SdlRenderDevice::DrawMaskedRun(std::size_t from, std::size_t to, const DrawList& list) {
+    const auto& items = list.Items();
+    SDL_Rect box;
+    if (!RunBox(from, to, list, box)) return;
     if (builtMaskGroup_ != items[from].maskGroup) BuildMask(list, items[from].maskGroup);
 
     SDL_SetRenderTarget(renderer_, scratch_);
@@ -311,6 +321,93 @@ void SdlRenderDevice::DrawMaskedRun(std::size_t from, std::size_t to, const Draw
     SDL_RenderCopy(renderer_, upload_, &box, &box);
 }
 
+// OpenGL: every switch of render target costs a flush, so the masked runs of a stretch of the
+// frame are drawn side by side into the scratch target first, masked there, and then composited
+// into the frame in draw order: three target switches for the stretch instead of two per run.
+void SdlRenderDevice::DrawWithRunsInAtlas(const DrawList& list) {
+    const auto& items = list.Items();
+    const std::size_t n = items.size();
+    for (std::size_t i = 0; i < n;) {
+        runs_.clear();
+        int penX = 0, penY = 0, rowH = 0, group = -1;
+        std::size_t k = i;
+        while (k < n) {
+            const DrawItem& a = items[k];
+            if (a.mask == MaskInteraction::None) {
+                ++k;
+                continue;
+            }
+            std::size_t e = k + 1;
+            while (e < n && items[e].mask == a.mask && items[e].maskGroup == a.maskGroup && items[e].clip == a.clip)
+                ++e;
+            if (group >= 0 && a.maskGroup != group) break;
+            SDL_Rect box{0, 0, 0, 0};
+            Run run{k, e, {0, 0, 0, 0}, {0, 0, 0, 0}};
+            if (RunBox(k, e, list, box)) {
+                if (penX + box.w > width_) penX = 0, penY += rowH, rowH = 0;
+                if (penY + box.h > height_) {
+                    if (!runs_.empty()) break;
+                    penX = penY = rowH = 0;
+                }
+                run.box[0] = box.x, run.box[1] = box.y, run.box[2] = box.w, run.box[3] = box.h;
+                run.slot[0] = penX, run.slot[1] = penY, run.slot[2] = box.w, run.slot[3] = box.h;
+                penX += box.w;
+                rowH = std::max(rowH, box.h);
+            }
+            group = a.maskGroup;
+            runs_.push_back(run);
+            k = e;
+        }
+        const std::size_t waveEnd = k;
+        if (!runs_.empty()) {
+            if (builtMaskGroup_ != group) BuildMask(list, static_cast<std::uint16_t>(group));
+            SDL_SetRenderTarget(renderer_, scratch_);
+            for (const Run& r : runs_) {
+                if (r.box[2] <= 0) continue;
+                SDL_Rect slot{r.slot[0], r.slot[1], r.slot[2], r.slot[3]};
+                SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+                SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
+                SDL_RenderFillRect(renderer_, &slot);
+                float dx = static_cast<float>(r.slot[0] - r.box[0]), dy = static_cast<float>(r.slot[1] - r.box[1]);
+                for (std::size_t b = r.from; b < r.to;) {
+                    std::size_t c = b + 1;
+                    while (c < r.to && items[c].texture == items[b].texture && items[c].blend == items[b].blend) ++c;
+                    DrawBatch(b, c, list, scratch_, dx, dy, &slot);
+                    b = c;
+                }
+            }
+            for (const Run& r : runs_) {
+                if (r.box[2] <= 0) continue;
+                SDL_Rect box{r.box[0], r.box[1], r.box[2], r.box[3]}, slot{r.slot[0], r.slot[1], r.slot[2], r.slot[3]};
+                bool inside = items[r.from].mask == MaskInteraction::VisibleInsideMask;
+                SDL_SetTextureBlendMode(mask_, inside ? InsideMode() : OutsideMode());
+                SDL_RenderCopy(renderer_, mask_, &box, &slot);
+            }
+        }
+        SDL_SetRenderTarget(renderer_, frame_);
+        SDL_SetTextureBlendMode(scratch_, PremultipliedOver());
+        std::size_t next = 0;
+        for (std::size_t j = i; j < waveEnd;) {
+            if (items[j].mask != MaskInteraction::None) {
+                const Run& r = runs_[next++];
+                if (r.box[2] > 0) {
+                    SDL_Rect box{r.box[0], r.box[1], r.box[2], r.box[3]}, slot{r.slot[0], r.slot[1], r.slot[2], r.slot[3]};
+                    SDL_RenderCopy(renderer_, scratch_, &slot, &box);
+                }
+                j = r.to;
+                continue;
+            }
+            std::size_t e = j + 1;
+            while (e < waveEnd && items[e].mask == MaskInteraction::None && items[e].texture == items[j].texture &&
+                   items[e].blend == items[j].blend && items[e].clip == items[j].clip)
+                ++e;
+            DrawBatch(j, e, list, frame_);
+            j = e;
+        }
+        i = waveEnd;
+    }
+}
+
 void SdlRenderDevice::Draw(const DrawList& list) {
     SDL_SetRenderTarget(renderer_, frame_);
     Color32 c = ToColor32(useListClear_ ? list.clearColor : clear_);
@@ -319,6 +416,11 @@ void SdlRenderDevice::Draw(const DrawList& list) {
     SDL_RenderClear(renderer_);
     SDL_SetRenderDrawColor(renderer_, 255, 255, 255, 255);
     builtMaskGroup_ = -1;
+    if (!software_) {
+        DrawWithRunsInAtlas(list);
+        SDL_SetRenderTarget(renderer_, frame_);
+        return;
+    }
     const auto& items = list.Items();
     for (std::size_t i = 0; i < items.size();) {
         const DrawItem& a = items[i];
@@ -368,6 +470,13 @@ bool SdlRenderDevice::ReadFrame(std::vector<std::uint8_t>& rgba) {
     rgba.resize(static_cast<std::size_t>(width_) * height_ * 4);
     SDL_SetRenderTarget(renderer_, frame_);
     return SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, rgba.data(), width_ * 4) == 0;
+}
+
+void SdlRenderDevice::Finish() {
+    std::uint32_t px = 0;
+    SDL_Rect r{0, 0, 1, 1};
+    SDL_SetRenderTarget(renderer_, frame_);
+    SDL_RenderReadPixels(renderer_, &r, SDL_PIXELFORMAT_ARGB8888, &px, 4);
 }
 
 bool SdlRenderDevice::SavePng(const std::string& file) {

@@ -30,7 +30,12 @@ template <class I, class F> bool Execute(SceneObject* o, F&& call) {
     if (!Usable(o))
         return false;
     bool any = false;
-    for (Component* c : o->Components()) {
+    // By index over the components present now: a handler may add components (the list may grow and move),
+    // and walking it in place keeps a drag step free of heap allocations. Destruction is deferred, so none
+    // leaves the list meanwhile.
+    const size_t count = o->RawComponents().size();
+    for (size_t i = 0; i < count; ++i) {
+        Component* c = o->RawComponents()[i].get();
         // A handler may destroy or disable the next one: check each just before its call.
         if (!c->Alive() || !c->IsActiveAndEnabled())
             continue;
@@ -45,8 +50,8 @@ template <class I, class F> bool Execute(SceneObject* o, F&& call) {
 template <class I> bool Handles(const SceneObject* o) {
     if (!Usable(o))
         return false;
-    for (Component* c : o->Components())
-        if (c->Alive() && c->IsActiveAndEnabled() && dynamic_cast<I*>(c))
+    for (const auto& c : o->RawComponents())
+        if (c->Alive() && c->IsActiveAndEnabled() && dynamic_cast<I*>(c.get()))
             return true;
     return false;
 }

@@ -2,8 +2,9 @@
 //   press: enter (touch-down enters too), then down bubbled to the nearest object with a handler;
 //   move: enter/exit, drag start once past DragThreshold() pixels from the press, then a drag step per move;
 //   release: up to the pressed object wherever the pointer is, click when released over that same handler and
-//   still eligible, drop to the handler under the pointer, drag end to the drag target fixed at drag start,
-//   then exits (the pointer is gone). Hover is re-tested every frame for pointers without events.
+//   still eligible, drop to the handler under the pointer, drag end to the drag target, then exits (the
+//   pointer is gone). The drag target is the drag handler of what the press hit; it shows as pointerDrag from
+//   drag start on and never changes during the drag. Hover is re-tested every frame for pointers without events.
 // Hits go to UI first (SetUiHitTester), then to the world collider drawn on top (SetDrawRanker: sorting layer,
 // order), then nearest in depth, then earliest created. Several pointers work at once, each with its own data.
 #pragma once

@@ -3,6 +3,7 @@
 #include "engine/core/scene.h"
 #include "engine/core/world.h"
 #include "engine/data/reflection.h"
+#include "engine/input/pointer_dispatch.h"
 #include "engine/platform/screen.h"
 
 namespace engine {
@@ -78,6 +79,8 @@ void Camera::OnEnable() {
     Scene* s = Object().Scene();
     if (!s)
         return;
+    // A world that can show things can be touched: make sure its pointer dispatch runs.
+    InstallPointerInput(s->GetWorld());
     auto* current = dynamic_cast<Camera*>(s->MainCamera());
     if (!current || current == this || !current->Alive() || !current->IsActiveAndEnabled())
         s->SetMainCamera(this);

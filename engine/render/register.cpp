@@ -106,20 +106,20 @@ void RegisterDrawingLayer() {
         Assets::SetResolver<AnimatorController>(
             [](const std::string& p) { return std::const_pointer_cast<AnimatorController>(LoadController(p)); });
         Assets::SetResolver<SkeletonData>([](const std::string& p) { return LoadSkeleton(p); });
-
-        Inspect::SetRendererLister(ListRenderers);
-        Inspect::SetWorldToScreen([](Vec3 w) -> std::optional<Vec2> {
-            Camera* c = Camera::Main();
-            if (!c) return std::nullopt;
-            Vec3 s = c->WorldToScreenPoint(w);
-            return Vec2(s.x, s.y);
-        });
-        PointerDispatch::SetUiHitTester([](Vec2 screen) -> SceneObject* {
-            Graphic* g = RaycastUI(screen);
-            return g ? &g->Object() : nullptr;
-        });
-        PointerDispatch::SetDrawRanker(RankOf);
     });
+    // The seams are process-wide and tests may replace them, so they are set on every call.
+    Inspect::SetRendererLister(ListRenderers);
+    Inspect::SetWorldToScreen([](Vec3 w) -> std::optional<Vec2> {
+        Camera* c = Camera::Main();
+        if (!c) return std::nullopt;
+        Vec3 s = c->WorldToScreenPoint(w);
+        return Vec2(s.x, s.y);
+    });
+    PointerDispatch::SetUiHitTester([](Vec2 screen) -> SceneObject* {
+        Graphic* g = RaycastUI(screen);
+        return g ? &g->Object() : nullptr;
+    });
+    PointerDispatch::SetDrawRanker(RankOf);
 }
 
 } // namespace engine

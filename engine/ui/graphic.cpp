@@ -100,6 +100,8 @@ void TextGraphic::Refresh(float pixelScale) {
 }
 
 const TextInfo& TextGraphic::GetTextInfo() {
+    // Before the first draw the scale comes from the canvas, so the layout matches what will be drawn.
+    if (Canvas* c = FindCanvas(Object()); c && c->renderMode != RenderMode::WorldSpace) lastScale_ = c->ScaleFactor();
     Refresh(lastScale_);
     return info_;
 }

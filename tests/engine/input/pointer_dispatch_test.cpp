@@ -318,3 +318,29 @@ TEST_F(PointerTest, DestroyedPressTargetGetsNoRelease) {
     Up(0, 0);
     EXPECT_TRUE(Take().empty());
 }
+
+namespace {
+// Switches its own collider off when a drag starts and back on when it ends, as carried items do.
+class Carried : public Component, public IBeginDragHandler, public IDragHandler, public IEndDragHandler {
+public:
+    void OnBeginDrag(PointerEventData&) override { GetComponent<Collider2D>()->SetEnabled(false); }
+    void OnDrag(PointerEventData& d) override { GetTransform().SetPosition(d.pointerCurrentRaycast.worldPosition); }
+    void OnEndDrag(PointerEventData&) override { GetComponent<Collider2D>()->SetEnabled(true); }
+};
+} // namespace
+
+TEST_F(PointerTest, DropReachesTheSurfaceUnderACarriedItemWhoseColliderIsOff) {
+    Recorder& shelf = Target("Shelf", 3, 0, 0);
+    SceneObject& item = CreateObject("Item");
+    item.GetTransform().SetPosition({0, 0, -1});
+    item.AddComponent<BoxCollider2D>().SetSize({1, 1});
+    item.AddComponent<Carried>();
+    Down(0, 0);
+    MoveTo(1.5f, 0);
+    MoveTo(3, 0); // the item follows the pointer, above the shelf, but its collider is off
+    EXPECT_NEAR(item.GetTransform().Position().x, 3.0f, 1e-4f);
+    Up(3, 0);
+    EXPECT_EQ(Take(), (Log{"Shelf:Enter", "Shelf:Drop", "Shelf:Exit"}));
+    EXPECT_EQ(shelf.droppedName, "Item");
+    EXPECT_TRUE(item.GetComponent<BoxCollider2D>()->InWorld());
+}
