@@ -1,6 +1,6 @@
 // 1,000 pointer dispatches (press/release pairs at scattered points) over 2,000 box colliders, each object with
 // press, release and click handlers and a draw rank. Baseline: the same hit tests by a plain loop over every
-// collider's box, with no handlers called, so the ratio shows what the dispatch costs beyond a naive hit test.
+// collider's box, with no handlers called; it runs first so scripts/bench reports the dispatch as a ratio to it.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -79,7 +79,6 @@ void BM_PointerDispatch(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * kDispatches);
 }
-BENCHMARK(BM_PointerDispatch)->Unit(benchmark::kMillisecond);
 
 void BM_LinearHitTestBaseline(benchmark::State& state) {
     Scene2000 s;
@@ -110,6 +109,7 @@ void BM_LinearHitTestBaseline(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kDispatches);
 }
 BENCHMARK(BM_LinearHitTestBaseline)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PointerDispatch)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -288,6 +288,14 @@ void PointerDispatch::Move(PointerState& p) {
         d.pointerDrag = p.potentialDrag;
         Execute<IBeginDragHandler>(target, [&](IBeginDragHandler& h) { h.OnBeginDrag(d); });
         d.dragging = true;
+        // A press taken by another object than the one now dragged (a button on a scrolling background) ends
+        // here: it gets its release now and can no longer count as a click.
+        if (SceneObject* pressed = d.pointerPress.Get(); pressed && pressed != target) {
+            Execute<IPointerUpHandler>(pressed, [&](IPointerUpHandler& h) { h.OnPointerUp(d); });
+            d.eligibleForClick = false;
+            d.pointerPress.Reset();
+            d.rawPointerPress.Reset();
+        }
     }
     if (SceneObject* target = d.pointerDrag.Get())
         Execute<IDragHandler>(target, [&](IDragHandler& h) { h.OnDrag(d); });

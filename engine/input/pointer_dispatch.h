@@ -1,6 +1,7 @@
 // Pointer dispatch: turns the frame's raw pointer events into handler calls, in the World's Input phase.
 //   press: enter (touch-down enters too), then down bubbled to the nearest object with a handler;
-//   move: enter/exit, drag start once past DragThreshold() pixels from the press, then a drag step per move;
+//   move: enter/exit, drag start once past DragThreshold() pixels from the press, then a drag step per move; a
+//   press held by another object than the drag target is released at drag start and can no longer click;
 //   release: up to the pressed object wherever the pointer is, click when released over that same handler and
 //   still eligible, drop to the handler under the pointer, drag end to the drag target, then exits (the
 //   pointer is gone). The drag target is the drag handler of what the press hit; it shows as pointerDrag from

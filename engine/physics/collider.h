@@ -55,6 +55,7 @@ private:
     friend class Physics2DWorld;
     Physics2DWorld* world_ = nullptr;
     std::uint32_t proxy_ = 0;
+    std::size_t slot_ = 0; // place in the world's collider list
     std::uint64_t syncedStamp_ = 0;
     bool shapeDirty_ = true;
     bool isTrigger_ = false;

@@ -50,6 +50,7 @@ Physics2DWorld::~Physics2DWorld() {
 void Physics2DWorld::Attach(Collider2D& c) {
     c.proxy_ = backend_.CreateProxy(&c);
     backend_.SetEnabled(c.proxy_, false); // OnEnable switches it on
+    c.slot_ = colliders_.size();
     colliders_.push_back(&c);
     SyncOne(c);
     shapesEdited_ = true; // its transform may still be mid-change in this epoch
@@ -59,11 +60,11 @@ void Physics2DWorld::Detach(Collider2D& c) {
     if (c.world_ != this)
         return;
     backend_.DestroyProxy(c.proxy_);
-    auto it = std::find(colliders_.begin(), colliders_.end(), &c);
-    if (it != colliders_.end()) {
-        *it = colliders_.back();
-        colliders_.pop_back();
-    }
+    // Swap-remove: query order comes from creation serials, not from this list.
+    Collider2D* last = colliders_.back();
+    colliders_[c.slot_] = last;
+    last->slot_ = c.slot_;
+    colliders_.pop_back();
     c.world_ = nullptr;
     c.proxy_ = 0;
 }

@@ -41,7 +41,8 @@ void RegisterPhysicsComponents() {
         // The dump shows where objects are on the screen through the main camera.
         Inspect::SetWorldToScreen([](Vec3 world) -> std::optional<Vec2> {
             Camera* cam = Camera::Main();
-            if (!cam) return std::nullopt;
+            if (!cam)
+                return std::nullopt;
             return cam->WorldToScreenPoint(world).XY();
         });
         return true;

@@ -344,3 +344,31 @@ TEST_F(PointerTest, DropReachesTheSurfaceUnderACarriedItemWhoseColliderIsOff) {
     EXPECT_EQ(shelf.droppedName, "Item");
     EXPECT_TRUE(item.GetComponent<BoxCollider2D>()->InWorld());
 }
+
+namespace {
+class DragOnly : public Component, public IBeginDragHandler, public IDragHandler, public IEndDragHandler {
+public:
+    void OnBeginDrag(PointerEventData&) override { gLog->push_back(Object().Name() + ":BeginDrag"); }
+    void OnDrag(PointerEventData&) override { gLog->push_back(Object().Name() + ":Drag"); }
+    void OnEndDrag(PointerEventData&) override { gLog->push_back(Object().Name() + ":EndDrag"); }
+};
+} // namespace
+
+TEST_F(PointerTest, ScrollingFromAButtonOnTheBackgroundReleasesTheButtonAndNeverClicksIt) {
+    SceneObject& background = CreateObject("Background");
+    background.AddComponent<BoxCollider2D>().SetSize({20, 20});
+    background.AddComponent<DragOnly>();
+    SceneObject& button = CreateObject("Button", &background.GetTransform());
+    button.GetTransform().SetPosition({0, 0, -1});
+    button.AddComponent<BoxCollider2D>().SetSize({2, 2});
+    button.AddComponent<ClickOnly>();
+    Down(0, 0);
+    MoveTo(0.5f, 0);
+    MoveTo(0, 0);
+    Up(0, 0);
+    EXPECT_EQ(button.GetComponent<ClickOnly>()->clicks, 0);
+    EXPECT_EQ(Take(), (Log{"Background:BeginDrag", "Background:Drag", "Background:Drag", "Background:EndDrag"}));
+    Down(0, 0);
+    Up(0, 0);
+    EXPECT_EQ(button.GetComponent<ClickOnly>()->clicks, 1) << "a plain tap still clicks";
+}

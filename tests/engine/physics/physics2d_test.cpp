@@ -175,3 +175,17 @@ TEST_F(Physics2DTest, PolygonColliderFromPoints) {
     ASSERT_TRUE(hit);
     EXPECT_NEAR(hit.point.y, 2.0f, 1e-4f);
 }
+
+TEST_F(Physics2DTest, RemovingOneColliderKeepsTheOthersInStep) {
+    SceneObject& a = Box("a", {0, 0, 0});
+    SceneObject& b = Box("b", {5, 0, 0});
+    SceneObject& c = Box("c", {10, 0, 0});
+    Destroy(a);
+    world.FlushDestroyed();
+    b.GetTransform().SetPosition({20, 0, 0});
+    c.GetTransform().SetPosition({30, 0, 0});
+    EXPECT_EQ(Hit({20, 0}), &b);
+    EXPECT_EQ(Hit({30, 0}), &c);
+    EXPECT_EQ(Hit({0, 0}), nullptr);
+    EXPECT_EQ(Hit({10, 0}), nullptr);
+}
