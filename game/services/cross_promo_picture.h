@@ -1,6 +1,7 @@
 // The cross-promotion picture: downloaded bytes decoded by the drawing device into a sprite that covers the
-// whole texture with its pivot at the lower-left corner. Bytes that are not a decodable image (an HTML error
-// page, a truncated file) give null, as does a run without a drawing device; callers keep their defaults.
+// whole texture with its pivot at the lower-left corner. Only PNG, JPEG, GIF and WebP are taken, and their
+// header must declare at most kMaxPictureSide pixels a side, so a small file cannot unpack into a huge texture.
+// Anything else (an HTML error page, a truncated file) gives null with the reason; callers keep their defaults.
 #pragma once
 
 #include <memory>
@@ -11,7 +12,17 @@
 
 using CrossPromoSprite = engine::SpriteRef;
 
-CrossPromoSprite DecodeCrossPromoPicture(const std::string& name, const std::string& bytes);
+inline constexpr int kMaxPictureSide = 4096;
+
+// Width and height from the header of a PNG, JPEG, GIF or WebP file; nullopt for anything else.
+struct PictureHeader {
+    const char* format = "";
+    int width = 0;
+    int height = 0;
+};
+std::optional<PictureHeader> ReadPictureHeader(const std::string& bytes);
+
+CrossPromoSprite DecodeCrossPromoPicture(const std::string& name, const std::string& bytes, std::string* why = nullptr);
 
 struct CrossPromoPictureInfo {
     int width = 0;

@@ -129,9 +129,10 @@ engine::Routine RemoteConfigManager::CargarRemoteConfigCross() {
         state_ = ReadState::Defaults;
         co_return;
     }
-    CrossPromoSprite sprite = DecodeCrossPromoPicture(m_cross_promo_imgURL, result.body);
+    std::string why;
+    CrossPromoSprite sprite = DecodeCrossPromoPicture(m_cross_promo_imgURL, result.body, &why);
     if (!sprite) {
-        engine::Log("cross-promotion picture not loaded: not a decodable image");
+        engine::Log("cross-promotion picture not loaded: " + why);
         state_ = ReadState::Defaults;
         co_return;
     }

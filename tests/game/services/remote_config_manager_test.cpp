@@ -50,6 +50,10 @@ protected:
             ++imageRequests_;
             res.set_content("<html><body>not a picture</body></html>", "image/png");
         });
+        http.Get("/img-corrupt", [this](const httplib::Request&, httplib::Response& res) {
+            ++imageRequests_;
+            res.set_content(png_.substr(0, 40) + std::string(200, 'x'), "image/png"); // a PNG header, then junk
+        });
         http.Get("/img-404", [this](const httplib::Request&, httplib::Response& res) {
             ++imageRequests_;
             res.status = 404;
@@ -173,13 +177,14 @@ TEST_F(RemoteConfigManagerTest, EveryBadAnswerLeavesTheDefaults) {
     }
     Serve("imghtml", Img("/img-html"), "https://a.example");
     Serve("img404", Img("/img-404"), "https://a.example");
+    Serve("imgcorrupt", Img("/img-corrupt"), "https://a.example");
     Serve("imgtruncated", Img("/img-truncated"), "https://a.example");
     Serve("imgbig", Img("/img-big"), "https://a.example");
     Serve("imgloop", Img("/img-loop"), "https://a.example");
     Serve("imgfile", "file:///etc/hostname", "https://a.example");
     Serve("imgftp", "ftp://127.0.0.1/x.png", "https://a.example");
-    for (const char* name : {"missing", "html", "wrongtypes", "slow", "imghtml", "img404", "imgtruncated", "imgbig",
-                             "imgloop", "imgfile", "imgftp"}) {
+    for (const char* name : {"missing", "html", "wrongtypes", "slow", "imghtml", "img404", "imgcorrupt", "imgtruncated",
+                             "imgbig", "imgloop", "imgfile", "imgftp"}) {
         testing_support::LogCapture log;
         const Run r = ReadConfig(name);
         EXPECT_EQ(r.state, Read::Defaults) << name;
