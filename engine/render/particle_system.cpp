@@ -28,7 +28,8 @@ void ParticleSystem::Reflect(StructBuilder<ParticleSystem>& r) {
         .Field("additive", &ParticleSystem::additive)
         .Field("seed", &ParticleSystem::seed)
         .Op("Play", &ParticleSystem::Play)
-        .Op("Stop", &ParticleSystem::Stop);
+        .Op("Stop", &ParticleSystem::Stop)
+        .Op("Clear", &ParticleSystem::Clear);
 }
 
 float ParticleSystem::Random01() {

@@ -5,6 +5,7 @@
 #include "engine/core/inspect.h"
 #include "engine/data/component_registry.h"
 #include "engine/input/pointer_dispatch.h"
+#include "engine/physics/register.h"
 #include "engine/render/camera.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/particle_system.h"
@@ -15,6 +16,7 @@
 #include "engine/ui/graphic.h"
 #include "engine/ui/layout_group.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/world_text.h"
 
 #include <mutex>
 
@@ -65,6 +67,8 @@ std::optional<DrawRank> RankOf(const SceneObject& o) {
 void RegisterDrawingLayer() {
     static std::once_flag once;
     std::call_once(once, [] {
+        // Cameras and colliders come with drawing: a front end needs them even when nothing links physics.
+        RegisterPhysicsComponents();
         RegisterEnum<MaskInteraction>({{"None", MaskInteraction::None},
                                        {"VisibleInsideMask", MaskInteraction::VisibleInsideMask},
                                        {"VisibleOutsideMask", MaskInteraction::VisibleOutsideMask}});
@@ -97,6 +101,7 @@ void RegisterDrawingLayer() {
         ComponentRegistry::Register<Button>("Button");
         ComponentRegistry::Register<Mask>("Mask");
         ComponentRegistry::Register<RectMask2D>("RectMask2D");
+        ComponentRegistry::Register<WorldText>("WorldText");
         ComponentRegistry::Register<HorizontalLayoutGroup>("HorizontalLayoutGroup");
         ComponentRegistry::Register<VerticalLayoutGroup>("VerticalLayoutGroup");
 

@@ -14,6 +14,7 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/world_text.h"
 
 #include <gtest/gtest.h>
 
@@ -133,6 +134,29 @@ protected:
         AddLabel(c, "FR", "Français: Ça va, élève? Où es-tu?", {8, -234}, Color::Black());
         AddLabel(c, "PT", "Português: Olá, coração, ação!", {8, -256}, Color::Black());
         AddLabel(c, "IT", "Italiano: Perché così? Città!", {8, -278}, Color::Black());
+        // A cover shaped by a UI mask: an orange square seen through a circle.
+        SceneObject& cover = CreateObject("Cover", &c);
+        auto& crt = cover.AddComponent<RectTransform>();
+        crt.anchorMin = crt.anchorMax = {0, 1};
+        crt.sizeDelta = {60, 60};
+        crt.SetAnchoredPosition({260, -50});
+        cover.AddComponent<Image>().SetSprite(circle);
+        cover.AddComponent<Mask>().showMaskGraphic = false;
+        SceneObject& sheet = CreateObject("Sheet", &cover.GetTransform());
+        auto& srt = sheet.AddComponent<RectTransform>();
+        srt.sizeDelta = {80, 80};
+        sheet.AddComponent<Image>().color = {1, 0.5f, 0, 1};
+
+        SceneObject& sign = CreateObject("Sign");
+        sign.GetTransform().SetPosition({0.6f, -0.9f, 0});
+        auto& wt = sign.AddComponent<WorldText>();
+        wt.text = "Mundo <color=#c02020>ñ</color>";
+        wt.fontSize = 0.22f;
+        wt.color = Color::Black();
+        wt.width = 1.4f;
+        wt.height = 0.3f;
+        wt.SetSortingLayerName("Character");
+
         AddLabel(c, "Link", "Visit <link=\"https://example.org\"><color=#1f4fd0>our site</color></link><br>and play",
                  {280, -190}, Color::Black());
     }
@@ -194,6 +218,19 @@ TEST_P(SceneShot, DrawsMasksLabelsLinksAndPlaceholders) {
                 if (At(x, y).r < 80 && At(x, y).g < 80) ++dark;
         EXPECT_GT(dark, 80) << "line " << line;
     }
+    // The UI mask shows the orange sheet inside its circle only (cover centre at pixel (260, 50)).
+    auto uiIn = At(260, 50);
+    EXPECT_GT(uiIn.r, 240);
+    EXPECT_NEAR(uiIn.g, 128, 4);
+    auto uiOut = At(260 - 28, 50 - 28);
+    EXPECT_NEAR(uiOut.r, 230, 2);
+    EXPECT_NEAR(uiOut.g, 230, 2);
+    // The world label drew dark glyphs around world (0.6, -0.9), pixel (300, 250).
+    int worldDark = 0;
+    for (int y = 238; y < 262; ++y)
+        for (int x = 240; x < 360; ++x)
+            if (At(x, y).r < 80 && At(x, y).g < 80) ++worldDark;
+    EXPECT_GT(worldDark, 40);
     // The link is blue.
     int blue = 0;
     for (int y = 190; y < 210; ++y)
