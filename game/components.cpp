@@ -5,8 +5,11 @@
 #include "game/ads/register.h"
 #include "game/house/register.h"
 #include "game/minigames/register.h"
+#include "game/parents/parents_components.h"
 #include "game/play/register.h"
+#include "game/services/services_components.h"
 #include "game/shell/register.h"
+#include "game/texts/texts_components.h"
 
 // Each engine layer and game subsystem adds its registration call here as it lands.
 void RegisterGameComponents() {
@@ -16,5 +19,8 @@ void RegisterGameComponents() {
     RegisterHouseComponents();
     RegisterMinigamesComponents();
     RegisterShellComponents();
+    RegisterTextsComponents();
+    RegisterParentsComponents();
     RegisterAdsComponents();
+    RegisterServicesComponents();
 }
