@@ -132,11 +132,16 @@ class Builder:
         drag = {"type": "Draggable", "Surfaces": layers}
         if drop_events:
             drag["dropEvents"] = drop_events
-        comps = [{"type": "BoxCollider2D", "size": [r(w * 0.9), r(h * 0.95)], "offset": [0, r(h / 2)]}, drag]
+        order = self.next_order(2)
+        # The item's object stands at its resting point (the sprite's bottom middle); the picture is a child.
+        # An invisible renderer on the object itself lets pointer hits rank it by the item's drawing order.
+        comps = [{"type": "SpriteRenderer", "sprite": P("ui_white"), "color": [1, 1, 1, 0], "sortingLayerName": "Items",
+                  "sortingOrder": order},
+                 {"type": "BoxCollider2D", "size": [r(w * 0.9), r(h * 0.95)], "offset": [0, r(h / 2)]}, drag]
         if tags:
             comps.append({"type": "InteractionsTags", "_InteractionsTags": tags})
         comps += extra or []
-        sprite_comps = [sr(sprite, "Items", self.next_order(2))]
+        sprite_comps = [sr(sprite, "Items", order + 1)]
         if cookable:
             sprite_comps.append({"type": "InteractionsTags", "_InteractionsTags": ["Cookable"]})
         sprite_comps += child_components or []
@@ -187,15 +192,13 @@ def floor(b, width=39, x0=0):
         {"type": "BoxCollider2D", "size": [width, 1.2]},
         {"type": "SpriteRenderer", "sprite": P("ui_white"), "color": [1, 1, 1, 0], "sortingLayerName": "Background",
          "sortingOrder": -10},
-        {"type": "LetDragBackground"},
     ], layer="Floor")
     b.objects.append(o)
     return o
 
 
 def background(b, sprite, x, name):
-    b.objects.append(obj(name, (x, 2.25), [sr(sprite, "Background", 0), {"type": "BoxCollider2D", "size": [13, 7.5]},
-                                           {"type": "LetDragBackground"}], z=1))
+    b.objects.append(obj(name, (x, 2.25), [sr(sprite, "Background", 0)], z=1))
 
 
 def particles(name, pos, sprite, burst=12, loop=False, rate=0, gravity=-0.2, speed=1.5, life=1.2, size_=0.45,
@@ -245,7 +248,8 @@ def camera(x, y, drag=True):
     comps = [{"type": "Camera", "orthographicSize": 3.65625, "backgroundColor": [0.99, 0.93, 0.82, 1]},
              {"type": "MatchWidth", "sceneWidth": 13}]
     if drag:
-        comps.append({"type": "CameraDrag"})
+        # Drags that start on nothing else scroll the house; the box outranks only the backgrounds and floors.
+        comps += [{"type": "CameraDrag", "_camera": "Main Camera"}, {"type": "BoxCollider2D", "size": [40, 20]}]
     return obj("Main Camera", (x, y), comps, z=-10)
 
 
@@ -378,12 +382,12 @@ def kitchen(b):
     b.item("bowl", 11.9, 1.6)
     b.item("spoon", 12.5, 1.6)
     b.item("orange", 10.2, 1.6, **FOOD)
-    b.item("fried_egg", 9.6, 0, cookable=True, drop_events=cook_on_drop, **FOOD)
-    b.item("fish", 9.0, 0, cookable=True, drop_events=cook_on_drop, **FOOD)
-    b.item("carrot", 12.2, 0, **FOOD)
+    b.item("fried_egg", 11.4, 0, cookable=True, drop_events=cook_on_drop, **FOOD)
+    b.item("fish", 10.4, 0, cookable=True, drop_events=cook_on_drop, **FOOD)
+    b.item("carrot", 12.4, 0, **FOOD)
     b.item("cupcake", 11.3, 1.6, **FOOD)
-    b.item("glass", 12.0, 0, name="Glass")
-    character(b, "mum", 8.9, 0)
+    b.item("glass", 8.35, 0, name="Glass")
+    character(b, "mum", 9.3, 0)
 
 
 def living_room(b):
@@ -550,8 +554,8 @@ def house_scene():
     house = obj("House", components=[
         {"type": "Main", "UpStairs": "House/UpStairs", "DownStairs": "House/DownStairs",
          "upstairsCameraPlaceHolder": "House/UpCamera", "downstairsCameraPlaceHolder": "House/DownCamera",
-         "cameraDrag": "Main Camera", "UpCameraDragLeft": 6.5, "UpCameraDragRight": 32.5,
-         "DownCameraDragLeft": 6.5, "DownCameraDragRight": 32.5}],
+         "cameraDrag": "Main Camera", "UpCameraDragLeft": 5.5, "UpCameraDragRight": 33.5,
+         "DownCameraDragLeft": 5.5, "DownCameraDragRight": 33.5}],
         children=[obj("DownStairs", (0, 0), [], down.objects),
                   obj("UpStairs", (0, 7.5), [], up.objects, active=False),
                   obj("DownCamera", (32.5, 2.25), [], z=-10),
@@ -639,12 +643,10 @@ def piano(path):
          "playOnAwake": True, "startLifetime": 1.0, "startSpeed": 2.0, "startSize": 0.5, "endSize": 0.2,
          "gravityModifier": -0.3, "spreadAngle": 50, "emissionRate": 0, "burstCount": 6, "maxParticles": 12},
         {"type": "DestroyInSeconds", "duration": 1.2}])], active=False))
-    kids.append(obj("BackButton", (1.0, 6.8), [
+    kids.append(obj("BackButton", (6.5, 5.25), [
         sr("ui_back_arrow", "UI", 0), {"type": "CircleCollider2D", "radius": 0.55},
         {"type": "Trigger", "OnTrigger": [listener(path, "MusicMiniGameManager", "LoadMainMenu")],
          "clickClip": S("click")}]))
-    kids.append(obj("NoteFloor", (6.5, -0.9), [{"type": "BoxCollider2D", "size": [13, 1.2]},
-                                               {"type": "LetDragBackground"}]))
     return obj("Piano", (0, 0), [
         {"type": "MusicMiniGameManager", "zonaPArticulas": path + "/Particles", "partiucla": path + "/Templates/Note",
          "notaM": [S("piano_" + n) for n in NOTES]}], kids + [
