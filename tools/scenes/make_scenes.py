@@ -320,15 +320,15 @@ def kitchen(b):
     pan_path = b.path("Stove/Pan")
     cook_on_drop = [{"_filterTags": ["container"], "onDrop": [listener(pan_path, "CookChilds", "Cook")]}]
 
-    bin_ = b.surface("bin", 0.7, 0, 1.1, width=0.8, name="Bin", drag_background=False,
+    bin_ = b.surface("bin", 1.4, 0, 1.1, width=0.8, name="Bin", drag_background=False,
                      collider={"type": "BoxCollider2D", "size": [0.9, 1.1], "offset": [0, -0.1]},
                      components=[{"type": "SpriteMask", "sprite": P("bin_mask")},
                                  {"type": "OveringInteraction",
                                   "OnDrop": [listener(b.path("Bin/Sparkle"), "ParticleSystem", "Play"),
                                              listener("Persistent/Managers", "AudioManager", "PlayDrop")]}],
                      children=[particles("Sparkle", (0, 0.6), "particle_sparkle", burst=10)])
-    b.surface("counter", 2.4, 0, 1.42, name="Counter")
-    stove = b.surface("stove", 4.9, 0, 2.12, name="Stove", drag_background=False, components=[
+    b.surface("counter", 3.0, 0, 1.42, name="Counter")
+    stove = b.surface("stove", 5.6, 0, 2.12, name="Stove", drag_background=False, components=[
         {"type": "Switch", "State1": [listener(pan_path, "CookChilds", "StopCooking"),
                                       listener(b.path("Stove/Steam"), "ParticleSystem", "Stop")],
          "State2": [listener(pan_path, "CookChilds", "Cook"),
@@ -347,7 +347,7 @@ def kitchen(b):
         particles("Steam", (-0.3 - so[0], 2.6 - so[1]), "particle_steam", burst=0, loop=True, rate=4,
                   gravity=-0.05, speed=0.6, life=1.4),
     ]
-    fridge = b.decor("fridge_closed", 7.3, 0, name="Fridge")
+    fridge = b.decor("fridge_closed", 7.9, 0, name="Fridge")
     fo = centre_offset("fridge_closed")
     fridge["components"] += [
         {"type": "BoxCollider2D", "size": [1.7, 2.96], "offset": [0, r(1.48 - fo[1])]},
@@ -369,14 +369,14 @@ def kitchen(b):
     b.surface("table", 11.6, 0, 1.6, name="Table")
 
     # Food and dishes.
-    b.item("apple", 1.6, 1.42, **FOOD)
-    b.item("banana", 2.4, 1.42, **FOOD)
-    b.item("bread", 3.3, 1.42, **FOOD)
-    b.item("sausage", 4.6, 2.42, cookable=True, drop_events=cook_on_drop, **FOOD)
-    b.item("egg", 1.6, 3.52, **FOOD)
-    b.item("cup", 2.4, 3.52)
-    b.item("teapot", 3.1, 3.52)
-    b.surface("shelf", 2.4, 3.0, 0.52, name="KitchenShelf")
+    b.item("apple", 2.2, 1.42, **FOOD)
+    b.item("banana", 3.0, 1.42, **FOOD)
+    b.item("bread", 3.9, 1.42, **FOOD)
+    b.item("sausage", 5.3, 2.42, cookable=True, drop_events=cook_on_drop, **FOOD)
+    b.item("egg", 2.2, 3.52, **FOOD)
+    b.item("cup", 3.0, 3.52)
+    b.item("teapot", 3.7, 3.52)
+    b.surface("shelf", 3.0, 3.0, 0.52, name="KitchenShelf")
     b.item("plate", 10.8, 1.6)
     b.item("pizza", 10.8, 2.0, **FOOD)
     b.item("bowl", 11.9, 1.6)
@@ -386,25 +386,25 @@ def kitchen(b):
     b.item("fish", 10.4, 0, cookable=True, drop_events=cook_on_drop, **FOOD)
     b.item("carrot", 12.4, 0, **FOOD)
     b.item("cupcake", 11.3, 1.6, **FOOD)
-    b.item("glass", 8.35, 0, name="Glass")
-    character(b, "mum", 9.3, 0)
+    b.item("glass", 6.9, 0, name="Glass")
+    character(b, "mum", 9.8, 0)
 
 
 def living_room(b):
     background(b, "bg_living_room", 19.5, "LivingBackground")
-    tv = b.surface("tv_cabinet", 16.0, 0, 0.82, name="TvCabinet")
-    tvo = b.decor("tv_off", 15.8, 0.82, name="Tv")
+    b.surface("tv_cabinet", 15.6, 0, 0.82, name="TvCabinet")
+    tvo = b.decor("tv_off", 15.4, 0.82, name="Tv")
     tvo["components"].append({"type": "Opneable", "OpenSprite": P("tv_on"), "CloseSprite": P("tv_off")})
-    b.item("remote", 17.2, 0.82, extra=[
+    b.item("remote", 16.7, 0.82, extra=[
         {"type": "Switch", "State1": [listener(b.path("Tv"), "Opneable", "Close")],
          "State2": [listener(b.path("Tv"), "Opneable", "Open")], "_draggableFamiliar": None}],
         name="Remote")
     b.objects[-1]["components"][-1].pop("_draggableFamiliar")
-    b.surface("sofa", 20.2, 0, 0.9, name="Sofa", tags=["bed"])
-    b.surface("table_small", 20.6, 0, 0.92, width=1.5, name="CoffeeTable")
-    lamp = b.decor("lamp_off", 23.0, 0, name="Lamp")
+    b.surface("sofa", 19.4, 0, 0.9, name="Sofa", tags=["bed"])
+    b.surface("table_small", 19.6, 0, 0.92, width=1.5, name="CoffeeTable")
+    lamp = b.decor("lamp_off", 22.0, 0, name="Lamp")
     lamp["components"].append({"type": "Opneable", "OpenSprite": P("lamp_on"), "CloseSprite": P("lamp_off")})
-    sw = b.decor("light_switch_off", 22.0, 2.6, name="LampSwitch")
+    sw = b.decor("light_switch_off", 21.2, 2.6, name="LampSwitch")
     sw["components"] += [{"type": "BoxCollider2D", "size": [0.7, 0.9]},
                          {"type": "Opneable", "OpenSprite": P("light_switch_on"),
                           "CloseSprite": P("light_switch_off")},
@@ -414,25 +414,25 @@ def living_room(b):
                           "State2": [listener(b.path("Lamp"), "Opneable", "Open"),
                                      listener(b.path("LampSwitch"), "Opneable", "Open")],
                           "click1Clip": S("switch"), "click2Clip": S("switch")}]
-    case = b.decor("bookcase", 24.9, 0, name="Bookcase")
+    case = b.decor("bookcase", 24.2, 0, name="Bookcase")
     bo = centre_offset("bookcase")
     case["components"].append({"type": "LetDragBackground"})
     shelves = [obj("Shelf%d" % (i + 1), (0, hy - bo[1]), [
         {"type": "BoxCollider2D", "size": [1.5, 0.2], "offset": [0, -0.1]}, {"type": "Surface"}], layer="Shelf")
         for i, hy in enumerate((0.96, 1.76, 2.54))]
     case["children"] = shelves
-    b.item("book_red", 24.5, 0.96)
-    b.item("book_blue", 25.2, 0.96)
-    b.item("plant_leafy", 24.9, 1.76)
-    b.item("clock", 24.9, 2.54)
-    b.item("book_open", 20.4, 0.92)
-    b.item("mug", 20.9, 0.92)
-    b.item("teddy", 19.0, 0.9)
-    b.item("ball", 14.4, 0)
-    b.item("guitar", 17.9, 0)
-    b.item("cookie", 21.2, 0.92, **FOOD)
-    character(b, "girl", 18.2, 0.9)
-    character(b, "grandpa", 21.9, 0)
+    b.item("book_red", 23.8, 0.96)
+    b.item("book_blue", 24.5, 0.96)
+    b.item("plant_leafy", 24.2, 1.76)
+    b.item("clock", 24.2, 2.54)
+    b.item("book_open", 19.2, 0.92)
+    b.item("mug", 19.9, 0.92)
+    b.item("teddy", 18.3, 0.9)
+    b.item("ball", 14.6, 0)
+    b.item("guitar", 17.25, 0)
+    b.item("cookie", 20.25, 0.92, **FOOD)
+    character(b, "girl", 20.7, 0.9)
+    character(b, "grandpa", 22.75, 0)
 
 
 def hall(b):
@@ -454,9 +454,9 @@ def hall(b):
         do = centre_offset(sprite)
         d["components"] += [{"type": "BoxCollider2D", "size": [1.4, 3.0]}, {"type": "RoomDoor", "RoomNumber": i},
                             {"type": "AudioSource", "clip": S("door")}]
-    b.item("shoes", 34.3, 0)
-    b.item("cap", 36.5, 0)
-    character(b, "boy", 30.0, 0, flip=True)
+    b.item("shoes", 36.2, 0)
+    b.item("cap", 37.3, 0)
+    character(b, "boy", 34.3, 0, flip=True)
 
 
 def bathroom(b):
@@ -481,8 +481,8 @@ def bathroom(b):
     b.item("soap", 6.8, 3.72)
     b.surface("laundry_basket", 11.0, 0, 0.85, width=1.0, name="Basket")
     b.item("tshirt", 11.0, 0.85)
-    b.item("towel", 12.0, 0)
-    b.item("socks", 9.6, 0)
+    b.item("towel", 9.9, 0)
+    b.item("socks", 12.1, 0)
 
 
 def bedroom(b):
