@@ -223,8 +223,8 @@ def main():
     p.tap(*grab(D + "HallPlant", up=0.0))
     p.tap(*grab(D + "HallPlant", up=0.0))
     p.drag(grab(D + "Cap"), hand(D + "Boy"), then=1.2)
-    p.drag(grab(D + "Shoes"), (33.0, 2.0))
-    p.drag(grab(D + "Boy", up=1.0), (31.0, 1.2), s=1.0, then=1.5)
+    p.drag(grab(D + "Shoes"), (37.0, 3.0))
+    p.drag(grab(D + "Boy", up=1.6), (31.0, 1.8), s=1.0, then=1.5)
 
     p.say("Living room: lamp and television, a cookie for grandpa, tidy up.")
     p.scroll_by(-13, 2.25)
@@ -274,12 +274,12 @@ def main():
 
     p.say("Nursery: blocks into the toy box, the bottle to the cot.")
     p.scroll_by(4.0, 9.75)
-    p.shot("02_upstairs_nursery")
     tx, ty = at(U + "ToyBox")
     for blk in ("BlockA", "BlockB"):
         p.drag(grab(U + blk), (tx, 8.2))
     p.drag(grab(U + "BabyBottle"), (31.6, 9.1))
     p.drag(grab(U + "Robot"), (32.8, 9.5))
+    p.shot("02_upstairs_nursery")
 
     p.say("Bedroom: the lamp, the wardrobe, a hat on the bed.")
     p.scroll_by(-13, 9.75)

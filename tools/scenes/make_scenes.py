@@ -161,6 +161,7 @@ def character(b, who, x, y, flip=False):
     mouth_y = (0.8 - 0.06 + 0.84 + 0.27) * s
     hand = (0.42 * s, (0.8 - 0.06 + 0.76 - 0.46 - 0.4) * s)
     if flip:
+        # A flipped skeleton mirrors its bones: the right hand is then on the left.
         hand = (-hand[0], hand[1])
     voices = [S("voice_%s_%s" % (who, v)) for v in ("hey", "ooh", "yay")]
     comps = [
@@ -178,7 +179,7 @@ def character(b, who, x, y, flip=False):
                                     {"type": "Mouth", "characterAnimator": path, "CharacterRenderer": path,
                                      "eatClip": S("eat")}], layer="Mouth"),
         obj("Hand", hand, [{"type": "CircleCollider2D", "radius": r(0.3 * s)},
-                           {"type": "Arm", "CharacterSkeleton": path, "boneName": "hand_l" if flip else "hand_r"}],
+                           {"type": "Arm", "CharacterSkeleton": path, "boneName": "hand_r"}],
             layer="Arms"),
     ]
     o = obj(name, (x, y + 0.02), comps, children)
@@ -206,7 +207,7 @@ def particles(name, pos, sprite, burst=12, loop=False, rate=0, gravity=-0.2, spe
     c = {"type": "ParticleSystem", "sprite": P(sprite), "duration": 1.0, "loop": loop, "playOnAwake": play,
          "startLifetime": life, "startSpeed": speed, "startSize": size_, "endSize": size_ * 0.4,
          "gravityModifier": gravity, "spreadAngle": 70, "emissionRate": rate, "burstCount": burst,
-         "maxParticles": 60}
+         "maxParticles": 60, "sortingLayerName": "Effects"}
     return obj(name, pos, [c])
 
 
@@ -343,7 +344,7 @@ def kitchen(b):
             sr("pan", "Furniture", stove["components"][0]["sortingOrder"] + 5),
             {"type": "BoxCollider2D", "size": [1.0, 0.2], "offset": [r(-pox + 0.02), r(0.3 - 0.1 - poy)]},
             {"type": "Surface"}, {"type": "InteractionsTags", "_InteractionsTags": ["container"]},
-            {"type": "CookChilds", "cookTime": 0.6, "cookSpeed": 0.08}], layer="Shelf"),
+            {"type": "CookChilds", "cookTime": 0.6, "cookSpeed": 0.05}], layer="Shelf"),
         particles("Steam", (-0.3 - so[0], 2.6 - so[1]), "particle_steam", burst=0, loop=True, rate=4,
                   gravity=-0.05, speed=0.6, life=1.4),
     ]
@@ -404,7 +405,7 @@ def living_room(b):
     b.surface("table_small", 19.6, 0, 0.92, width=1.5, name="CoffeeTable")
     lamp = b.decor("lamp_off", 22.0, 0, name="Lamp")
     lamp["components"].append({"type": "Opneable", "OpenSprite": P("lamp_on"), "CloseSprite": P("lamp_off")})
-    sw = b.decor("light_switch_off", 21.2, 2.6, name="LampSwitch")
+    sw = b.decor("light_switch_off", 17.9, 2.5, name="LampSwitch")
     sw["components"] += [{"type": "BoxCollider2D", "size": [0.7, 0.9]},
                          {"type": "Opneable", "OpenSprite": P("light_switch_on"),
                           "CloseSprite": P("light_switch_off")},
@@ -639,9 +640,11 @@ def piano(path):
     kids.append(obj("Keys", (0, 0), [], keys))
     kids.append(obj("Particles", (0, 0), []))
     kids.append(obj("Templates", (0, 0), [], [obj("Note", (0, 0), [
-        {"type": "ParticleSystem", "sprite": P("particle_note"), "duration": 0.6, "loop": False,
+        # Emitted over time rather than in one burst, so the notes rise from where the copy was placed.
+        {"type": "ParticleSystem", "sprite": P("particle_note"), "duration": 0.3, "loop": False,
          "playOnAwake": True, "startLifetime": 1.0, "startSpeed": 2.0, "startSize": 0.5, "endSize": 0.2,
-         "gravityModifier": -0.3, "spreadAngle": 50, "emissionRate": 0, "burstCount": 6, "maxParticles": 12},
+         "gravityModifier": -0.3, "spreadAngle": 50, "emissionRate": 14, "burstCount": 0, "maxParticles": 12,
+         "sortingLayerName": "Effects"},
         {"type": "DestroyInSeconds", "duration": 1.2}])], active=False))
     kids.append(obj("BackButton", (6.5, 5.25), [
         sr("ui_back_arrow", "UI", 0), {"type": "CircleCollider2D", "radius": 0.55},
