@@ -11,6 +11,7 @@
 #include "game/play/register.h"
 #include "game/services/services_components.h"
 #include "game/shell/activate_object.h"
+#include "game/shell/back_key.h"
 #include "game/shell/register.h"
 #include "game/texts/texts_components.h"
 
@@ -28,4 +29,5 @@ void RegisterGameComponents() {
     RegisterAdsComponents();
     RegisterServicesComponents();
     engine::ComponentRegistry::Register<ActivateObject>("ActivateObject");
+    engine::ComponentRegistry::Register<BackKey>("BackKey");
 }

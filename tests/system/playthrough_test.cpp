@@ -18,7 +18,9 @@ using nlohmann::json;
 
 namespace {
 
-fs::path Binary() { return fs::read_symlink("/proc/self/exe").parent_path() / "dollhouse"; }
+fs::path Binary() {
+    return fs::read_symlink("/proc/self/exe").parent_path() / "dollhouse";
+}
 
 fs::path ContentDir() {
     const char* dir = std::getenv("DOLLHOUSE_CONTENT_DIR");
@@ -34,7 +36,8 @@ int CountDraggables(const json& objects) {
     int n = 0;
     for (const json& o : objects) {
         for (const json& c : o.value("components", json::array()))
-            if (c.value("type", "") == "Draggable") ++n;
+            if (c.value("type", "") == "Draggable")
+                ++n;
         n += CountDraggables(o.value("children", json::array()));
     }
     return n;
@@ -42,7 +45,8 @@ int CountDraggables(const json& objects) {
 
 bool HasComponent(const json& o, const std::string& type) {
     for (const json& c : o["components"])
-        if (c == type) return true;
+        if (c == type)
+            return true;
     return false;
 }
 
@@ -50,7 +54,8 @@ bool HasComponent(const json& o, const std::string& type) {
 const json* Named(const json& dump, const std::string& name) {
     for (const json& o : dump["objects"]) {
         const std::string path = o["path"];
-        if (path.size() > name.size() && path.ends_with("/" + name)) return &o;
+        if (path.size() > name.size() && path.ends_with("/" + name))
+            return &o;
     }
     return nullptr;
 }
@@ -107,7 +112,8 @@ TEST_F(PlaythroughTest, TwoMinutesFromTheSplashKeepEveryItemInTheHouse) {
     const json dump = ReadJson(dir_ / "out" / "house_end.json");
     int found = 0;
     for (const json& o : dump["objects"]) {
-        if (!HasComponent(o, "Draggable")) continue;
+        if (!HasComponent(o, "Draggable"))
+            continue;
         ++found;
         const double x = o["world"][0], y = o["world"][1];
         // Both storeys span x 0..39; the lower floor line is y 0, the upper one 7.5, each 7.5 high.

@@ -663,7 +663,10 @@ def room_scene():
         fn(b)
         rooms.append(obj(name, (0, 0), [], b.objects))
     rooms.append(piano("Rooms/Piano"))
-    room = obj("Rooms", components=[{"type": "Room", "Rooms": ["Rooms/" + o["name"] for o in rooms]}],
+    # Escape (the back key) leaves whichever room is shown, through the transition like the exit door.
+    room = obj("Rooms", components=[{"type": "Room", "Rooms": ["Rooms/" + o["name"] for o in rooms]},
+                                    {"type": "LoadScene", "sceneToLoad": "02_Main"},
+                                    {"type": "BackKey", "OnBack": [listener("Rooms", "LoadScene", "ChangeScene")]}],
                children=rooms)
     return {"objects": [persistent_root(), camera(6.5, 2.25, drag=False), room, hud(), parents_panel()]}
 
