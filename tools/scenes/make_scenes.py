@@ -329,12 +329,7 @@ def kitchen(b):
                                              listener("Persistent/Managers", "AudioManager", "PlayDrop")]}],
                      children=[particles("Sparkle", (0, 0.6), "particle_sparkle", burst=10)])
     b.surface("counter", 3.0, 0, 1.42, name="Counter")
-    stove = b.surface("stove", 5.6, 0, 2.12, name="Stove", drag_background=False, components=[
-        {"type": "Switch", "State1": [listener(pan_path, "CookChilds", "StopCooking"),
-                                      listener(b.path("Stove/Steam"), "ParticleSystem", "Stop")],
-         "State2": [listener(pan_path, "CookChilds", "Cook"),
-                    listener(b.path("Stove/Steam"), "ParticleSystem", "Play")],
-         "click2Clip": S("sizzle")}])
+    stove = b.surface("stove", 5.6, 0, 2.12, name="Stove", drag_background=False)
     # The pan sits on the hob, a small surface of its own that cooks what it holds.
     pw, ph = size("pan")
     pox, poy = centre_offset("pan")
@@ -347,6 +342,16 @@ def kitchen(b):
             {"type": "CookChilds", "cookTime": 0.6, "cookSpeed": 0.05}], layer="Shelf"),
         particles("Steam", (-0.3 - so[0], 2.6 - so[1]), "particle_steam", burst=0, loop=True, rate=4,
                   gravity=-0.05, speed=0.6, life=1.4),
+        # The oven front and its knobs switch the hob on and off; an invisible renderer gives the tap its rank.
+        obj("Knobs", (0, 1.1 - so[1]), [
+            {"type": "SpriteRenderer", "sprite": P("ui_white"), "color": [1, 1, 1, 0], "sortingLayerName": "Furniture",
+             "sortingOrder": stove["components"][0]["sortingOrder"] + 1},
+            {"type": "BoxCollider2D", "size": [2.0, 1.6]},
+            {"type": "Switch", "State1": [listener(pan_path, "CookChilds", "StopCooking"),
+                                          listener(b.path("Stove/Steam"), "ParticleSystem", "Stop")],
+             "State2": [listener(pan_path, "CookChilds", "Cook"),
+                        listener(b.path("Stove/Steam"), "ParticleSystem", "Play")],
+             "click2Clip": S("sizzle")}]),
     ]
     fridge = b.decor("fridge_closed", 7.9, 0, name="Fridge")
     fo = centre_offset("fridge_closed")
@@ -373,7 +378,8 @@ def kitchen(b):
     b.item("apple", 2.2, 1.42, **FOOD)
     b.item("banana", 3.0, 1.42, **FOOD)
     b.item("bread", 3.9, 1.42, **FOOD)
-    b.item("sausage", 5.3, 2.42, cookable=True, drop_events=cook_on_drop, **FOOD)
+    # Already on the pan: it cooks when the stove goes on (its first-frame fall must not start the cooking).
+    b.item("sausage", 5.3, 2.42, cookable=True, **FOOD)
     b.item("egg", 2.2, 3.52, **FOOD)
     b.item("cup", 3.0, 3.52)
     b.item("teapot", 3.7, 3.52)
