@@ -192,6 +192,17 @@ TEST_F(ObjectsTest, ReparentingKeepsWorldPoseAndAppendsLast) {
     EXPECT_NEAR(back.x, 1, 1e-4);
 }
 
+TEST_F(ObjectsTest, EachSceneHasAMainCameraSlotThatForgetsADestroyedCamera) {
+    SceneObject& cam = CreateObject("Camera");
+    Other& camera = cam.AddComponent<Other>();
+    Scene& other = world.CreateScene("Other");
+    world.ActiveScene()->SetMainCamera(&camera);
+    EXPECT_EQ(world.ActiveScene()->MainCamera(), &camera);
+    EXPECT_EQ(other.MainCamera(), nullptr);
+    Destroy(cam);
+    EXPECT_EQ(world.ActiveScene()->MainCamera(), nullptr);
+}
+
 TEST_F(ObjectsTest, CachedWorldPoseFollowsAncestorChanges) {
     SceneObject& a = CreateObject("A");
     SceneObject& b = CreateObject("B", &a.GetTransform());
