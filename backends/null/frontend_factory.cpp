@@ -3,6 +3,8 @@
 
 namespace engine {
 
-std::unique_ptr<Frontend> CreateFrontend(const FrontendOptions&) { return std::make_unique<NullFrontend>(); }
+std::unique_ptr<Frontend> CreateFrontend(const FrontendOptions&) {
+    return std::make_unique<NullFrontend>();
+}
 
 } // namespace engine

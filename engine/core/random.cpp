@@ -15,12 +15,14 @@ std::mt19937_64& generator() {
 } // namespace
 
 int Random::Range(int minInclusive, int maxExclusive) {
-    if (maxExclusive <= minInclusive) return minInclusive;
+    if (maxExclusive <= minInclusive)
+        return minInclusive;
     return std::uniform_int_distribution<int>(minInclusive, maxExclusive - 1)(generator());
 }
 
 float Random::Range(float minInclusive, float maxInclusive) {
-    if (maxInclusive <= minInclusive) return minInclusive;
+    if (maxInclusive <= minInclusive)
+        return minInclusive;
     return minInclusive + (maxInclusive - minInclusive) * Value();
 }
 
@@ -29,6 +31,8 @@ float Random::Value() {
            static_cast<float>(1u << 24);
 }
 
-void Random::SetSeed(uint64_t seed) { generator().seed(seed); }
+void Random::SetSeed(uint64_t seed) {
+    generator().seed(seed);
+}
 
 } // namespace engine
