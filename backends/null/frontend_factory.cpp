@@ -3,8 +3,6 @@
 
 namespace engine {
 
-std::unique_ptr<Frontend> CreateFrontend(const FrontendOptions&) {
-    return std::make_unique<NullFrontend>();
-}
+std::unique_ptr<Frontend> CreateFrontend(const FrontendOptions&) { return std::make_unique<NullFrontend>(); }
 
 } // namespace engine
