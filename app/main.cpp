@@ -187,7 +187,7 @@ int main(int argc, char** argv) {
     if (!opt.language.empty())
         SystemInfo::SetLanguage(SystemInfo::LanguageName(opt.language));
     if (opt.seed >= 0)
-        Random::Seed(static_cast<uint32_t>(opt.seed));
+        Random::SetSeed(static_cast<uint64_t>(opt.seed));
 
     ParsedScript script;
     if (!opt.script.empty()) {
