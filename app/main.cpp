@@ -1,7 +1,7 @@
 // The dollhouse executable: a window, or a headless run that plays a script and writes shots and dumps.
 //   dollhouse [--headless] [--scene NAME] [--frames N | --seconds S] [--script FILE] [--dump FILE]
 //             [--shots DIR] [--data-dir DIR] [--content DIR] [--size WxH] [--language CODE]
-//             [--safe-area X,Y,W,H]
+//             [--safe-area X,Y,W,H] [--seed N]
 // Exit status: 0 done, 1 start-up failure (missing scene), 2 bad arguments or a malformed script line.
 #include <chrono>
 #include <cstdio>
@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "engine/core/random.h"
 #include "engine/core/world.h"
 #include "engine/data/content.h"
 #include "engine/data/dump.h"
@@ -33,6 +34,7 @@ struct Options {
     bool headless = false;
     std::string scene, script, dump, shots, dataDir, content, language;
     long frames = -1;
+    long long seed = -1;
     double seconds = -1;
     int width = 1280, height = 720;
     bool hasSafeArea = false;
@@ -43,7 +45,7 @@ int Usage(const std::string& problem) {
     std::fprintf(stderr,
                  "dollhouse: %s\nusage: dollhouse [--headless] [--scene NAME] [--frames N | --seconds S] "
                  "[--script FILE] [--dump FILE] [--shots DIR] [--data-dir DIR] [--content DIR] [--size WxH] "
-                 "[--language CODE] [--safe-area X,Y,W,H]\n",
+                 "[--language CODE] [--safe-area X,Y,W,H] [--seed N]\n",
                  problem.c_str());
     return 2;
 }
@@ -92,6 +94,11 @@ bool ParseArgs(int argc, char** argv, Options& o, std::string& problem) {
             char* stop = nullptr;
             o.seconds = std::strtod(v.c_str(), &stop);
             if (v.empty() || *stop || o.seconds < 0) { problem = "--seconds takes a number"; return false; }
+        } else if (a == "--seed") {
+            if (!value(v)) return false;
+            char* stop = nullptr;
+            o.seed = std::strtoll(v.c_str(), &stop, 10);
+            if (v.empty() || *stop || o.seed < 0) { problem = "--seed takes a whole number"; return false; }
         } else if (a == "--size") {
             if (!value(v)) return false;
             float wh[2];
@@ -136,6 +143,7 @@ int main(int argc, char** argv) {
     Screen::SetSize(opt.width, opt.height);
     if (opt.hasSafeArea) Screen::SetSafeArea(opt.safeArea);
     if (!opt.language.empty()) SystemInfo::SetLanguage(SystemInfo::LanguageName(opt.language));
+    if (opt.seed >= 0) Random::SetSeed(static_cast<uint64_t>(opt.seed));
 
     ParsedScript script;
     if (!opt.script.empty()) {

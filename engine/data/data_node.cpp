@@ -1,5 +1,7 @@
 #include "engine/data/data_node.h"
 
+#include <climits>
+#include <cmath>
 #include <nlohmann/json.hpp>
 
 namespace engine {
@@ -20,12 +22,18 @@ DataNode::Kind DataNode::GetKind() const {
     return Kind::Null;
 }
 
+namespace {
+// Doubles that convert to long long without overflow.
+bool FitsInteger(double d) { return std::fabs(d) < 9.0e18; }
+} // namespace
+
 bool DataNode::IsInteger() const {
     const auto& j = J(p_);
+    if (j.is_number_unsigned()) return j.get<unsigned long long>() <= static_cast<unsigned long long>(LLONG_MAX);
     if (j.is_number_integer()) return true;
     if (j.is_number_float()) {
         const double d = j.get<double>();
-        return d == static_cast<double>(static_cast<long long>(d));
+        return FitsInteger(d) && d == std::trunc(d);
     }
     return false;
 }
@@ -34,8 +42,14 @@ bool DataNode::Bool() const { return J(p_).is_boolean() && J(p_).get<bool>(); }
 double DataNode::Number() const { return J(p_).is_number() ? J(p_).get<double>() : 0.0; }
 long long DataNode::Integer() const {
     const auto& j = J(p_);
+    if (j.is_number_unsigned()) {
+        const auto u = j.get<unsigned long long>();
+        return u <= static_cast<unsigned long long>(LLONG_MAX) ? static_cast<long long>(u) : LLONG_MAX;
+    }
     if (j.is_number_integer()) return j.get<long long>();
-    return j.is_number() ? static_cast<long long>(j.get<double>()) : 0;
+    if (!j.is_number()) return 0;
+    const double d = j.get<double>();
+    return FitsInteger(d) ? static_cast<long long>(d) : (d < 0 ? LLONG_MIN : LLONG_MAX);
 }
 const std::string& DataNode::String() const {
     static const std::string empty;

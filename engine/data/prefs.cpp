@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -53,7 +54,8 @@ void LoadLocked(Store& s) {
             const auto x = v.get<long long>();
             if (x >= INT32_MIN && x <= INT32_MAX) s.values[key] = static_cast<int>(x);
         } else if (v.is_number_float()) {
-            s.values[key] = v.get<float>();
+            const double d = v.get<double>();
+            if (std::fabs(d) <= 3.4e38) s.values[key] = static_cast<float>(d);
         } else if (v.is_string()) {
             s.values[key] = v.get<std::string>();
         } else {

@@ -1,6 +1,7 @@
 #include "engine/data/reflection.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 #include "engine/core/scene_object.h"
@@ -161,7 +162,8 @@ bool ReadFloats(DataNode n, LoadContext& ctx, float* out, int count, int minCoun
         if (size < minCount || size > count) return ctx.Fail(std::string("expected ") + what);
         for (int i = 0; i < size; ++i) {
             DataNode e = n.At(static_cast<size_t>(i));
-            if (!e.IsNumber()) return ctx.Fail(std::string("expected ") + what + " of numbers");
+            if (!e.IsNumber() || std::fabs(e.Number()) > 3.0e38)
+                return ctx.Fail(std::string("expected ") + what + " of numbers");
             out[i] = static_cast<float>(e.Number());
         }
         return true;
@@ -174,7 +176,7 @@ bool ReadFloats(DataNode n, LoadContext& ctx, float* out, int count, int minCoun
             int idx = -1;
             for (int i = 0; i < count; ++i)
                 if (key == (color ? colorKeys[i] : keys[i])) idx = i;
-            if (idx < 0 || !v.IsNumber()) {
+            if (idx < 0 || !v.IsNumber() || std::fabs(v.Number()) > 3.0e38) {
                 ok = ctx.Fail(std::string("expected ") + what);
                 return;
             }

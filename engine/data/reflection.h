@@ -197,7 +197,13 @@ private:
     }
     template <class Arg> static Arg Convert(const OpArg& a) {
         if constexpr (std::is_same_v<Arg, bool>) return a.flag;
-        else if constexpr (std::is_arithmetic_v<Arg>) return static_cast<Arg>(a.number);
+        else if constexpr (std::is_arithmetic_v<Arg>) {
+            // Clamped into the argument's range: an out-of-range conversion is undefined.
+            const double lo = static_cast<double>(std::numeric_limits<Arg>::lowest());
+            const double hi = static_cast<double>(std::numeric_limits<Arg>::max());
+            const double v = a.number != a.number ? 0.0 : a.number;
+            return static_cast<Arg>(v < lo ? lo : (v > hi ? hi : v));
+        }
         else if constexpr (std::is_same_v<Arg, std::string> || std::is_same_v<Arg, std::string_view>) return a.text;
         else return a.object.Get();
     }
@@ -239,6 +245,9 @@ template <class M> struct FieldTraits<M, std::enable_if_t<std::is_floating_point
     static bool Read(M& v, DataNode n, LoadContext& ctx) {
         double x;
         if (!detail::ReadNumber(n, ctx, x)) return false;
+        if (x > static_cast<double>(std::numeric_limits<M>::max()) ||
+            x < static_cast<double>(std::numeric_limits<M>::lowest()))
+            return ctx.Fail("number out of range");
         v = static_cast<M>(x);
         return true;
     }

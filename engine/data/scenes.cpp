@@ -37,6 +37,9 @@ Parsed ParseText(const std::string& text, const std::string& label) {
     } catch (const Json::parse_error& e) {
         p.error = label + ": syntax error at byte " + std::to_string(e.byte) + ": " + e.what();
         return p;
+    } catch (const Json::exception& e) { // numbers out of range and the like
+        p.error = label + ": unreadable: " + e.what();
+        return p;
     }
     if (!p.doc->is_object()) p.error = label + ": a scene file is a JSON object with \"objects\"";
     return p;
@@ -65,7 +68,7 @@ public:
         auto objects = root.Get("objects");
         if (!objects) return ctx_.Fail("a scene file needs \"objects\"");
         if (!objects->IsArray()) return ctx_.Fail("\"objects\" must be a list");
-        for (size_t i = 0; i < objects->Size() && ok; ++i) ok = BuildObject(objects->At(i), parent_, "");
+        for (size_t i = 0; i < objects->Size() && ok; ++i) ok = BuildObject(objects->At(i), parent_, "", 0);
         if (!ok) return false;
         ctx_.SetObjectPath("");
         ctx_.SetComponent("");
@@ -90,8 +93,9 @@ private:
         return FindObject(path, true);
     }
 
-    bool BuildObject(DataNode n, Transform* parent, const std::string& prefix) {
+    bool BuildObject(DataNode n, Transform* parent, const std::string& prefix, int depth) {
         ctx_.SetComponent("");
+        if (depth > kMaxDepth) return ctx_.Fail("objects nest more than " + std::to_string(kMaxDepth) + " deep");
         if (!n.IsObject()) {
             ctx_.SetObjectPath(prefix.empty() ? "" : prefix.substr(0, prefix.size() - 1));
             return ctx_.Fail(std::string("an object entry must be an object, got ") + n.KindName());
@@ -147,7 +151,7 @@ private:
         if (auto v = n.Get("children")) {
             if (!v->IsArray()) return ctx_.Fail("\"children\" must be a list");
             for (size_t i = 0; i < v->Size(); ++i)
-                if (!BuildObject(v->At(i), &o.GetTransform(), path + "/")) return false;
+                if (!BuildObject(v->At(i), &o.GetTransform(), path + "/", depth + 1)) return false;
         }
         return true;
     }
@@ -171,7 +175,8 @@ private:
                 ok = FieldTraits<float>::Read(rot, v, ctx_);
             } else if (key == "scale") {
                 if (v.IsNumber()) {
-                    const float s = static_cast<float>(v.Number());
+                    float s = 1;
+                    ok = FieldTraits<float>::Read(s, v, ctx_);
                     scale = {s, s, s};
                 } else {
                     scale.z = 1;
@@ -203,6 +208,7 @@ private:
         return ReadFields(t->fields, t->self(c), n, ctx_, {"type", "enabled"});
     }
 
+    static constexpr int kMaxDepth = 200; // bounds the recursion on hostile files
     Scene& scene_;
     Transform* parent_;
     LoadContext ctx_;

@@ -169,6 +169,11 @@ TEST_F(ScenesTest, BadFilesFailWithFileObjectAndField) {
         {R"({"objects": [{"name": "A", "transform": {"position": [1]}}]})",
          "bad.json: object 'A': field transform.position: expected [x, y, z]"},
         {R"({"things": []})", "bad.json: unknown key 'things'"},
+        {R"({"objects": [{"name": "A", "transform": {"position": [2e999, 0]}}]})", "bad.json: unreadable"},
+        {R"({"objects": [{"name": "A", "components": [{"type": "Prop", "speed": 1e300}]}]})",
+         "bad.json: object 'A': Prop.speed: number out of range"},
+        {R"({"objects": [{"name": "A", "components": [{"type": "Prop", "count": 1e300}]}]})",
+         "bad.json: object 'A': Prop.count: expected an integer, got 1e+300"},
     };
     SceneObject& keep = CreateObject("Keep");
     for (const Case& c : cases) {
@@ -180,6 +185,16 @@ TEST_F(ScenesTest, BadFilesFailWithFileObjectAndField) {
         EXPECT_TRUE(Ref<SceneObject>(keep)) << "the running scene stays";
     }
     EXPECT_EQ(world.AllComponents().size(), 0u); // nothing half-built is left behind
+}
+
+TEST_F(ScenesTest, DeepNestingFailsInsteadOfExhaustingTheStack) {
+    std::string text = "{\"objects\": [";
+    for (int i = 0; i < 300; ++i) text += "{\"name\": \"n\", \"children\": [";
+    for (int i = 0; i < 300; ++i) text += "]}";
+    text += "]}";
+    std::string error;
+    EXPECT_EQ(Scenes::LoadTextNow(text, "Deep", LoadMode::Single, &error, "deep.json"), nullptr);
+    EXPECT_NE(error.find("nest more than"), std::string::npos) << error;
 }
 
 TEST_F(ScenesTest, HeldLoadStopsAtNinetyPercentUntilAllowed) {

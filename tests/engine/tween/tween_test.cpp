@@ -208,6 +208,18 @@ TEST_F(TweenTest, ATweenStartedDuringAFrameAdvancesFromTheNextFrame) {
     EXPECT_NEAR(X(), 0.5f, 1e-5);
 }
 
+TEST_F(TweenTest, YoyoLoopsGoThereAndBackThenComplete) {
+    int completes = 0;
+    TweenLocalPositionX(t, 1, 0.2f).SetEase(Ease::Linear).SetLoops(2, LoopType::Yoyo).OnComplete([&] { ++completes; });
+    Steps(2);
+    EXPECT_NEAR(X(), 1, 1e-4);
+    Steps(1);
+    EXPECT_NEAR(X(), 0.5f, 1e-4);
+    Steps(1);
+    EXPECT_NEAR(X(), 0, 1e-4);
+    EXPECT_EQ(completes, 1);
+}
+
 TEST_F(TweenTest, ColourStepsAccumulateUnclamped) {
     Color c{0, 0, 0, 1};
     TweenColor(&obj, [&] { return c; }, [&](Color v) { c = v; }, Color{2, 0, 0, 1}, 1).SetEase(Ease::Linear);
