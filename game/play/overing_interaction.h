@@ -27,6 +27,7 @@ public:
     engine::Ref<engine::SceneObject> ObjectDraggedIn;
     engine::RoutineHandle HoldRoutine;
 
+    void OnDisable() override;
     void OnPointerEnter(engine::PointerEventData& eventData) override;
     void OnPointerExit(engine::PointerEventData& eventData) override;
     void OnDrop(engine::PointerEventData& eventData) override;

@@ -55,7 +55,7 @@ TEST(PropsScene, EveryPropLoadsFromSceneDataAndItsEventsChain) {
     EXPECT_TRUE(meter->progressDone); // the switch's silent State2 at load reached the maximum
     EXPECT_FLOAT_EQ(meter->currentValue, 1.0f);
     EXPECT_EQ(picture->currentSprite, 1);
-    EXPECT_FALSE(engine::FindObject("Bell")->GetComponent<Trigger>()->clickable);
+    EXPECT_FALSE(engine::FindObject("Bell")->GetComponent<Trigger>()->_clickable);
     auto* mum = engine::FindObject("Mum")->GetComponent<Character>();
     EXPECT_EQ(mum->clips.size(), 1u);
     EXPECT_EQ(mum->MeshRenderer.Get(), engine::FindObject("Mum")->GetComponent<engine::MeshRenderer>());
