@@ -97,9 +97,9 @@ TEST_F(CharacterTest, TapAndCallOnScreenGreetWithASeededClip) {
         ASSERT_TRUE(ch.isVisible);
         const Vec2 at = WorldXY(*ch.GetComponent<Draggable>()) + Vec2(0, 0.5f);
 
-        engine::Random::Seed(11);
+        engine::Random::SetSeed(11);
         const int expected = c.clipCount > 0 ? engine::Random::Range(0, c.clipCount) : -1;
-        engine::Random::Seed(11);
+        engine::Random::SetSeed(11);
         const int before = f.Plays();
         if (c.byCall) {
             ch.Call();
