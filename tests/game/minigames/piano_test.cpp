@@ -15,8 +15,8 @@ using housetest::HouseWorld;
 std::string PianoScene() {
     std::string keys;
     for (int i = 0; i < 4; ++i)
-        keys += std::string(i ? "," : "") + R"({"name": "K)" + std::to_string(i) +
-                R"(", "transform": {"position": [)" + std::to_string(-3 + 2 * i) + R"(, 0]},
+        keys += std::string(i ? "," : "") + R"({"name": "K)" + std::to_string(i) + R"(", "transform": {"position": [)" +
+                std::to_string(-3 + 2 * i) + R"(, 0]},
           "components": [{"type": "BoxCollider2D", "size": [2, 4]}, {"type": "Animator"},
                          {"type": "TeclaMusicalScript", "notaId": )" +
                 std::to_string(i) + "}]}";
