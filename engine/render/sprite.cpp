@@ -1,5 +1,6 @@
 #include "engine/render/sprite.h"
 
+#include "engine/data/content.h"
 #include "engine/render/render_device.h"
 #include "engine/render/render_log.h"
 
@@ -74,8 +75,8 @@ void SetCurrentRenderDevice(RenderDevice* device) {
 
 std::string ResolveContentPath(const std::string& path) {
     if (!path.empty() && path[0] == '/') return path;
-    const char* dir = std::getenv("DOLLHOUSE_CONTENT_DIR");
-    return std::string(dir && *dir ? dir : "content") + "/" + path;
+    // The content folder as the app sets it (--content), else DOLLHOUSE_CONTENT_DIR, else "content".
+    return ContentPath(path);
 }
 
 SpriteRef PlaceholderSprite() { return Placeholder("placeholder", {}); }
