@@ -26,8 +26,10 @@ struct Killer : Component {
     Ref<Component> victim;
     bool destroySelf = false;
     void Update() override {
-        if (victim) Destroy(*victim);
-        if (destroySelf) Destroy(Object());
+        if (victim)
+            Destroy(*victim);
+        if (destroySelf)
+            Destroy(Object());
     }
 };
 
@@ -190,6 +192,35 @@ TEST_F(ObjectsTest, ReparentingKeepsWorldPoseAndAppendsLast) {
     EXPECT_NEAR(x.GetTransform().Position().y, 2, 1e-4);
     const Vec3 back = p.GetTransform().InverseTransformPoint(x.GetTransform().Position());
     EXPECT_NEAR(back.x, 1, 1e-4);
+}
+
+TEST_F(ObjectsTest, EachSceneHasAMainCameraSlotThatForgetsADestroyedCamera) {
+    SceneObject& cam = CreateObject("Camera");
+    Other& camera = cam.AddComponent<Other>();
+    Scene& other = world.CreateScene("Other");
+    world.ActiveScene()->SetMainCamera(&camera);
+    EXPECT_EQ(world.ActiveScene()->MainCamera(), &camera);
+    EXPECT_EQ(other.MainCamera(), nullptr);
+    Destroy(cam);
+    EXPECT_EQ(world.ActiveScene()->MainCamera(), nullptr);
+}
+
+TEST_F(ObjectsTest, CachedWorldPoseFollowsAncestorChanges) {
+    SceneObject& a = CreateObject("A");
+    SceneObject& b = CreateObject("B", &a.GetTransform());
+    SceneObject& c = CreateObject("C", &b.GetTransform());
+    c.GetTransform().SetLocalPosition({1, 0, 0});
+    EXPECT_NEAR(c.GetTransform().Position().x, 1, 1e-5); // caches c, b and a
+    const uint64_t stamp = c.GetTransform().ChangeStamp();
+    a.GetTransform().SetLocalPosition({5, 0, 0});
+    EXPECT_GT(c.GetTransform().ChangeStamp(), stamp);
+    EXPECT_NEAR(c.GetTransform().Position().x, 6, 1e-5);
+    b.GetTransform().SetLocalScale({2, 2, 1});
+    EXPECT_NEAR(c.GetTransform().Position().x, 7, 1e-5);
+    a.GetTransform().SetLocalRotation(90);
+    EXPECT_NEAR(c.GetTransform().Position().x, 5, 1e-4);
+    EXPECT_NEAR(c.GetTransform().Position().y, 2, 1e-4);
+    EXPECT_NEAR(c.GetTransform().Rotation(), 90, 1e-5);
 }
 
 TEST_F(ObjectsTest, InstantiateCopiesSettingsAndRemapsInnerReferences) {
