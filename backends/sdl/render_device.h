@@ -14,6 +14,7 @@ struct SDL_Renderer;
 struct SDL_Window;
 struct SDL_Texture;
 struct SDL_Surface;
+struct SDL_Rect;
 
 namespace engine::sdl {
 
@@ -45,6 +46,8 @@ public:
     // Frame pixels as RGBA rows, top to bottom.
     bool ReadFrame(std::vector<std::uint8_t>& rgba);
     bool SavePng(const std::string& file);
+    // Waits until the frame is drawn (reads one pixel back), for timing.
+    void Finish();
     // Where the frame lands in a window of the given size: x, y, w, h in window pixels.
     static void LetterboxRect(int windowW, int windowH, int logicalW, int logicalH, int out[4]);
 
@@ -52,7 +55,10 @@ private:
     struct Tex;
     Tex* Find(TextureId id);
     SDL_Texture* MaskTexture(Tex& t, float cutoff);
-    void DrawBatch(std::size_t from, std::size_t to, const DrawList& list, SDL_Texture* target);
+    void DrawBatch(std::size_t from, std::size_t to, const DrawList& list, SDL_Texture* target, float dx = 0,
+                   float dy = 0, const SDL_Rect* clip = nullptr);
+    bool RunBox(std::size_t from, std::size_t to, const DrawList& list, SDL_Rect& box) const;
+    void DrawWithRunsInAtlas(const DrawList& list);
     void BuildMask(const DrawList& list, std::uint16_t group);
     void DrawMaskedRun(std::size_t from, std::size_t to, const DrawList& list);
     TextureInfo AddSurface(SDL_Surface* s);
@@ -72,6 +78,11 @@ private:
     std::vector<DrawVertex> batchVertices_;
     std::vector<int> batchIndices_;
     std::vector<std::uint32_t> maskPixels_, runPixels_;
+    struct Run {
+        std::size_t from, to;
+        int box[4], slot[4];
+    };
+    std::vector<Run> runs_;
 };
 
 // Opens a hidden window and a renderer of the given kind, for headless drawing and tests.

@@ -33,6 +33,8 @@ public:
 
     void Play();
     void Stop();
+    // Removes every live particle.
+    void Clear() { alive_ = 0; }
     void Emit(int count);
     bool IsPlaying() const { return playing_; }
     int ParticleCount() const { return alive_; }

@@ -5,6 +5,7 @@
 #include "engine/core/inspect.h"
 #include "engine/data/component_registry.h"
 #include "engine/input/pointer_dispatch.h"
+#include "engine/physics/register.h"
 #include "engine/render/camera.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/particle_system.h"
@@ -15,6 +16,7 @@
 #include "engine/ui/graphic.h"
 #include "engine/ui/layout_group.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/world_text.h"
 
 #include <mutex>
 
@@ -43,7 +45,8 @@ void ListRenderers(const SceneObject& o, std::vector<RendererInfo>& out) {
         info.order = c ? c->sortingOrder : 0;
         bool masked = false;
         for (const Transform* t = o.GetTransform().Parent(); t && !masked; t = t->Parent())
-            if (auto* mk = t->Object().GetComponent<Mask>(); mk && mk->Enabled()) masked = true;
+            if (auto* mk = t->Object().GetComponent<Mask>(); mk && mk->Enabled())
+                masked = true;
         info.mask = masked ? "VisibleInsideMask" : "None";
         info.color = g->color;
         out.push_back(info);
@@ -53,9 +56,11 @@ void ListRenderers(const SceneObject& o, std::vector<RendererInfo>& out) {
 std::optional<DrawRank> RankOf(const SceneObject& o) {
     std::optional<DrawRank> best;
     for (Renderer* r : o.GetComponents<Renderer>()) {
-        if (!r->Enabled()) continue;
+        if (!r->Enabled())
+            continue;
         DrawRank d{SortingLayer::GetLayerValueFromID(r->sortingLayerID), r->sortingOrder};
-        if (!best || *best < d) best = d;
+        if (!best || *best < d)
+            best = d;
     }
     return best;
 }
@@ -65,6 +70,8 @@ std::optional<DrawRank> RankOf(const SceneObject& o) {
 void RegisterDrawingLayer() {
     static std::once_flag once;
     std::call_once(once, [] {
+        // Cameras and colliders come with drawing: a front end needs them even when nothing links physics.
+        RegisterPhysicsComponents();
         RegisterEnum<MaskInteraction>({{"None", MaskInteraction::None},
                                        {"VisibleInsideMask", MaskInteraction::VisibleInsideMask},
                                        {"VisibleOutsideMask", MaskInteraction::VisibleOutsideMask}});
@@ -97,10 +104,12 @@ void RegisterDrawingLayer() {
         ComponentRegistry::Register<Button>("Button");
         ComponentRegistry::Register<Mask>("Mask");
         ComponentRegistry::Register<RectMask2D>("RectMask2D");
+        ComponentRegistry::Register<WorldText>("WorldText");
         ComponentRegistry::Register<HorizontalLayoutGroup>("HorizontalLayoutGroup");
         ComponentRegistry::Register<VerticalLayoutGroup>("VerticalLayoutGroup");
 
-        Assets::SetResolver<Sprite>([](const std::string& p) { return std::const_pointer_cast<Sprite>(LoadSprite(p)); });
+        Assets::SetResolver<Sprite>(
+            [](const std::string& p) { return std::const_pointer_cast<Sprite>(LoadSprite(p)); });
         Assets::SetResolver<AudioClip>(
             [](const std::string& p) { return std::const_pointer_cast<AudioClip>(LoadAudioClip(p)); });
         Assets::SetResolver<AnimatorController>(
@@ -111,7 +120,8 @@ void RegisterDrawingLayer() {
     Inspect::SetRendererLister(ListRenderers);
     Inspect::SetWorldToScreen([](Vec3 w) -> std::optional<Vec2> {
         Camera* c = Camera::Main();
-        if (!c) return std::nullopt;
+        if (!c)
+            return std::nullopt;
         Vec3 s = c->WorldToScreenPoint(w);
         return Vec2(s.x, s.y);
     });

@@ -31,7 +31,7 @@ struct Sprite {
 
 using SpriteRef = std::shared_ptr<const Sprite>;
 
-// Relative paths are resolved against the content folder (DOLLHOUSE_CONTENT_DIR, else "content").
+// Relative paths are resolved against the content folder (engine/data/content.h).
 SpriteRef LoadSprite(const std::string& path, const SpriteOptions& options = {});
 // A sprite over an existing texture, e.g. one decoded from a download.
 SpriteRef CreateSprite(TextureId texture, int textureWidth, int textureHeight, float pivotX, float pivotY,

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <fstream>
 
 using namespace engine;
@@ -20,7 +22,8 @@ protected:
     void SetUp() override {
         std::string err;
         ctx_ = sdl::OpenOffscreen(GetParam(), 64, 64, err);
-        if (!ctx_) GTEST_SKIP() << err;
+        if (!ctx_)
+            GTEST_SKIP() << err;
         dev_ = ctx_->device.get();
         dev_->SetClearColor({0, 0, 1, 1});
         list_.SetTargetSize(64, 64);
@@ -30,7 +33,8 @@ protected:
         std::copy(v, v + 8, out);
     }
     Px At(int x, int y) {
-        if (frame_.empty()) dev_->ReadFrame(frame_);
+        if (frame_.empty())
+            dev_->ReadFrame(frame_);
         const auto* p = &frame_[(static_cast<std::size_t>(y) * 64 + x) * 4];
         return {p[0], p[1], p[2]};
     }
@@ -99,6 +103,64 @@ TEST_P(DrawBackend, MaskedBlendMatchesUnmasked) {
     auto a = At(10, 10), b = At(50, 10);
     EXPECT_NEAR(a.r, b.r, 2);
     EXPECT_NEAR(a.b, b.b, 2);
+}
+
+// Many overlapping masked runs between unmasked sprites: both renderers give the same picture.
+TEST(DrawBackendAgreement, OpenGLAndSoftwareMatchOnInterleavedMaskedRuns) {
+    std::string err;
+    auto gl = sdl::OpenOffscreen(sdl::RendererKind::OpenGL, 96, 96, err);
+    auto sw = sdl::OpenOffscreen(sdl::RendererKind::Software, 96, 96, err);
+    ASSERT_TRUE(gl && sw) << err;
+    std::vector<std::uint8_t> frames[2];
+    int f = 0;
+    for (auto* ctx : {gl.get(), sw.get()}) {
+        // Mask shapes drawn at their texture's own size and untextured sprites keep the comparison
+        // free of filtering differences.
+        std::vector<std::uint8_t> disc(48 * 48 * 4);
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 48; ++x) {
+                std::uint8_t* p = &disc[static_cast<std::size_t>(y * 48 + x) * 4];
+                p[0] = p[1] = p[2] = 255;
+                p[3] = (x - 23.5f) * (x - 23.5f) + (y - 23.5f) * (y - 23.5f) < 23 * 23 ? 255 : 0;
+            }
+        TextureId tex = ctx->device->CreateTexture(disc.data(), 48, 48).id;
+        DrawList list;
+        list.SetTargetSize(96, 96);
+        list.clearColor = {0.2f, 0.2f, 0.2f, 1};
+        const float uv[8] = {0, 0, 1, 0, 1, 1, 0, 1};
+        float q[8];
+        auto rect = [&](float x, float y, float w, float h) {
+            const float v[8] = {x, y, x + w, y, x + w, y + h, x, y + h};
+            std::copy(v, v + 8, q);
+        };
+        rect(8, 8, 48, 48);
+        list.AddMask(0, tex, q, uv, 0.5f);
+        rect(44, 40, 48, 48);
+        list.AddMask(0, tex, q, uv, 0.5f);
+        std::uint32_t rng = 7;
+        auto rnd = [&] {
+            rng = rng * 1664525u + 1013904223u;
+            return static_cast<float>(rng >> 8) / static_cast<float>(1u << 24);
+        };
+        for (int i = 0; i < 60; ++i) {
+            rect(std::floor(rnd() * 80), std::floor(rnd() * 80), std::floor(8 + rnd() * 24),
+                 std::floor(8 + rnd() * 24));
+            auto m = static_cast<MaskInteraction>(i % 3);
+            Color32 c{static_cast<std::uint8_t>(rnd() * 255), static_cast<std::uint8_t>(rnd() * 255),
+                      static_cast<std::uint8_t>(rnd() * 255), static_cast<std::uint8_t>(i % 2 ? 255 : 160)};
+            list.AddQuad({0, 0, i, 0}, 0, q, uv, c, m);
+        }
+        list.Sort();
+        ctx->device->Draw(list);
+        ctx->device->ReadFrame(frames[f++]);
+        if (const char* d = std::getenv("DOLLHOUSE_SHOTS"))
+            ctx->device->SavePng(std::string(d) + "/agree" + std::to_string(f) + ".png");
+    }
+    int bad = 0;
+    for (std::size_t i = 0; i < frames[0].size(); ++i)
+        if (std::abs(frames[0][i] - frames[1][i]) > 8)
+            ++bad;
+    EXPECT_EQ(bad, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Renderers, DrawBackend,

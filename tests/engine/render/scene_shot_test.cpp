@@ -14,6 +14,7 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/world_text.h"
 
 #include <gtest/gtest.h>
 
@@ -47,7 +48,8 @@ protected:
         RegisterDrawingLayer();
         std::string err;
         ctx_ = sdl::OpenOffscreen(GetParam(), kW, kH, err);
-        if (!ctx_) GTEST_SKIP() << err;
+        if (!ctx_)
+            GTEST_SKIP() << err;
         SetCurrentRenderDevice(ctx_->device.get());
         font_ = std::make_unique<sdl::SdlFontProvider>(ctx_->device.get());
         Screen::SetSize(kW, kH);
@@ -98,13 +100,14 @@ protected:
         SpriteRef square = CreateSprite(t.id, 1, 1, 0.5f, 0.5f, 1); // one unit, scaled by transforms
         SpriteOptions o;
         o.svgWidth = o.svgHeight = 160;
-        SpriteRef circle = LoadSprite(
-            WriteFile("circle.svg", R"(<svg xmlns="http://www.w3.org/2000/svg" width="160" height="160">)"
-                                    R"(<circle cx="80" cy="80" r="78" fill="#ffffff"/></svg>)"),
-            o);
+        SpriteRef circle =
+            LoadSprite(WriteFile("circle.svg", R"(<svg xmlns="http://www.w3.org/2000/svg" width="160" height="160">)"
+                                               R"(<circle cx="80" cy="80" r="78" fill="#ffffff"/></svg>)"),
+                       o);
         SpriteRef star = LoadSprite(WriteFile(
-            "star.svg", R"(<svg xmlns="http://www.w3.org/2000/svg" width="80" height="80">)"
-                        R"(<polygon points="40,2 50,30 78,30 55,48 64,76 40,58 16,76 25,48 2,30 30,30" fill="#2a9d3a"/></svg>)"));
+            "star.svg",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" width="80" height="80">)"
+            R"(<polygon points="40,2 50,30 78,30 55,48 64,76 40,58 16,76 25,48 2,30 30,30" fill="#2a9d3a"/></svg>)"));
 
         // Container: a brown box with a circular sprite mask; children inside and outside the mask.
         auto& box = AddSprite("Box", square, {-1.2f, 0.2f, 0}, "Default", 0);
@@ -133,6 +136,29 @@ protected:
         AddLabel(c, "FR", "Français: Ça va, élève? Où es-tu?", {8, -234}, Color::Black());
         AddLabel(c, "PT", "Português: Olá, coração, ação!", {8, -256}, Color::Black());
         AddLabel(c, "IT", "Italiano: Perché così? Città!", {8, -278}, Color::Black());
+        // A cover shaped by a UI mask: an orange square seen through a circle.
+        SceneObject& cover = CreateObject("Cover", &c);
+        auto& crt = cover.AddComponent<RectTransform>();
+        crt.anchorMin = crt.anchorMax = {0, 1};
+        crt.sizeDelta = {60, 60};
+        crt.SetAnchoredPosition({260, -50});
+        cover.AddComponent<Image>().SetSprite(circle);
+        cover.AddComponent<Mask>().showMaskGraphic = false;
+        SceneObject& sheet = CreateObject("Sheet", &cover.GetTransform());
+        auto& srt = sheet.AddComponent<RectTransform>();
+        srt.sizeDelta = {80, 80};
+        sheet.AddComponent<Image>().color = {1, 0.5f, 0, 1};
+
+        SceneObject& sign = CreateObject("Sign");
+        sign.GetTransform().SetPosition({0.6f, -0.9f, 0});
+        auto& wt = sign.AddComponent<WorldText>();
+        wt.text = "Mundo <color=#c02020>ñ</color>";
+        wt.fontSize = 0.22f;
+        wt.color = Color::Black();
+        wt.width = 1.4f;
+        wt.height = 0.3f;
+        wt.SetSortingLayerName("Character");
+
         AddLabel(c, "Link", "Visit <link=\"https://example.org\"><color=#1f4fd0>our site</color></link><br>and play",
                  {280, -190}, Color::Black());
     }
@@ -191,14 +217,30 @@ TEST_P(SceneShot, DrawsMasksLabelsLinksAndPlaceholders) {
         int dark = 0;
         for (int y = 190 + 22 * line; y < 190 + 22 * line + 20; ++y)
             for (int x = 8; x < 250; ++x)
-                if (At(x, y).r < 80 && At(x, y).g < 80) ++dark;
+                if (At(x, y).r < 80 && At(x, y).g < 80)
+                    ++dark;
         EXPECT_GT(dark, 80) << "line " << line;
     }
+    // The UI mask shows the orange sheet inside its circle only (cover centre at pixel (260, 50)).
+    auto uiIn = At(260, 50);
+    EXPECT_GT(uiIn.r, 240);
+    EXPECT_NEAR(uiIn.g, 128, 4);
+    auto uiOut = At(260 - 28, 50 - 28);
+    EXPECT_NEAR(uiOut.r, 230, 2);
+    EXPECT_NEAR(uiOut.g, 230, 2);
+    // The world label drew dark glyphs around world (0.6, -0.9), pixel (300, 250).
+    int worldDark = 0;
+    for (int y = 238; y < 262; ++y)
+        for (int x = 240; x < 360; ++x)
+            if (At(x, y).r < 80 && At(x, y).g < 80)
+                ++worldDark;
+    EXPECT_GT(worldDark, 40);
     // The link is blue.
     int blue = 0;
     for (int y = 190; y < 210; ++y)
         for (int x = 320; x < 420; ++x)
-            if (At(x, y).b > 150 && At(x, y).r < 100) ++blue;
+            if (At(x, y).b > 150 && At(x, y).r < 100)
+                ++blue;
     EXPECT_GT(blue, 30);
 }
 

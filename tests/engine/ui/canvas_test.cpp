@@ -90,7 +90,8 @@ TEST_F(CanvasTest, VerticalLayoutStacksChildrenInsideThePadding) {
     group.padding = {5, 5, 10, 0};
     group.spacing = 4;
     RectTransform* items[3];
-    for (int i = 0; i < 3; ++i) items[i] = &Panel("Item", list.GetTransform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {50, 30});
+    for (int i = 0; i < 3; ++i)
+        items[i] = &Panel("Item", list.GetTransform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {50, 30});
     items[1]->Object().SetActive(false);
     canvas->Layout();
     Rect r0 = items[0]->GetRect();
@@ -145,6 +146,27 @@ TEST_F(CanvasTest, ButtonClickThroughPointerDispatch) {
     EXPECT_EQ(clicks, 1);
 }
 
+TEST_F(CanvasTest, CameraCanvasPlacesElementsInTheWorldUnderTheirScreenPoints) {
+    SceneObject& camObj = CreateObject("Camera");
+    camObj.GetTransform().SetPosition({3, 2, -10});
+    auto& cam = camObj.AddComponent<Camera>();
+    cam.SetOrthographicSize(5); // 600 pixels show 10 units
+    canvas->renderMode = RenderMode::ScreenSpaceCamera;
+    canvas->worldCamera = &cam;
+    auto& zone = Panel("Zone", canvas->GetTransform(), {0, 0}, {0, 0}, {100, 75}, {40, 40}); // screen (200, 150)
+    canvas->Layout();
+    Vec3 w = zone.GetTransform().Position();
+    Vec3 expect = cam.ScreenToWorldPoint({200, 150, 0});
+    EXPECT_NEAR(w.x, expect.x, 1e-4);
+    EXPECT_NEAR(w.y, expect.y, 1e-4);
+    EXPECT_TRUE(zone.ContainsScreenPoint({210, 160}, canvas->EventCamera()));
+    EXPECT_FALSE(zone.ContainsScreenPoint({260, 160}, canvas->EventCamera()));
+    zone.Object().AddComponent<Image>();
+    Graphic* g = RaycastUI({200, 150});
+    ASSERT_TRUE(g);
+    EXPECT_EQ(g->Object().Name(), "Zone");
+}
+
 TEST_F(CanvasTest, LinksUnderThePointerAndPushedVertexColours) {
     auto& rt = Panel("Label", canvas->GetTransform(), {0, 1}, {0, 1}, {0, 0}, {300, 40});
     rt.pivot = {0, 1};
@@ -159,10 +181,12 @@ TEST_F(CanvasTest, LinksUnderThePointerAndPushedVertexColours) {
     TextInfo& info = label.textInfo();
     ASSERT_EQ(info.linkInfo.size(), 2u);
     EXPECT_EQ(info.linkInfo[1].GetLinkID(), "two");
-    const TextCharacterInfo& c = info.characterInfo[static_cast<std::size_t>(info.linkInfo[0].linkTextfirstCharacterIndex)];
+    const TextCharacterInfo& c =
+        info.characterInfo[static_cast<std::size_t>(info.linkInfo[0].linkTextfirstCharacterIndex)];
     ASSERT_TRUE(c.isVisible);
     auto& colors = info.meshInfo[static_cast<std::size_t>(c.materialReferenceIndex)].colors32;
-    for (int k = 0; k < 4; ++k) colors[static_cast<std::size_t>(c.vertexIndex + k)] = {60, 120, 255, 255};
+    for (int k = 0; k < 4; ++k)
+        colors[static_cast<std::size_t>(c.vertexIndex + k)] = {60, 120, 255, 255};
     label.UpdateVertexData();
     auto& rw = world.Extension<RenderWorld>();
     rw.BuildDrawList();
