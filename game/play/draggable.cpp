@@ -40,6 +40,14 @@ engine::SpriteRenderer* OwnSprite(const engine::SceneObject& o) {
     return o.GetComponent<engine::SpriteRenderer>();
 }
 
+// The character component is known by its registered name: play objects need no link to its class.
+bool HasCharacter(const engine::SceneObject& o) {
+    for (const auto& c : o.RawComponents())
+        if (c->Alive() && c->TypeName() == "Character")
+            return true;
+    return false;
+}
+
 const std::vector<InteractionTag>* TagsOf(const engine::SceneObject& o) {
     const auto* tags = o.GetComponent<InteractionsTags>();
     return tags ? &tags->Tags : nullptr;
@@ -71,9 +79,7 @@ void Draggable::Awake() {
     if (_meshRenderer)
         savedMeshLayer_ = _meshRenderer->sortingLayerID;
     _collider = GetComponent<engine::Collider2D>();
-    for (engine::Component* c : Object().Components())
-        if (c->TypeName() == "Character")
-            isCharacter_ = true;
+    isCharacter_ = HasCharacter(Object());
 }
 
 void Draggable::OnEnable() {
@@ -115,9 +121,7 @@ void Draggable::Start() {
     // A camera later in the scene than this object takes the main-camera slot only when it is enabled.
     if (!_camera)
         _camera = engine::Camera::Main();
-    for (engine::Component* c : Object().Components())
-        if (c->TypeName() == "Character")
-            isCharacter_ = true;
+    isCharacter_ = HasCharacter(Object());
     Fall();
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/audio/audio_source.h"
 #include "engine/data/component_registry.h"
 #include "engine/input/pointer_events.h"
 #include "tests/game/play/play_world.h"
@@ -104,9 +105,14 @@ TEST_F(DragFixture, DragStartRunsInOrder) {
     auto* sprite = item.SpriteRenderers().front().Get();
     const int itemsLayer = sprite->sortingLayerID;
 
+    auto clip = std::make_shared<engine::AudioClip>();
+    clip->silent = true;
+    w().audio->defaultBeginDragClip = {"begin.wav", clip};
     std::vector<std::string> seen;
     item.DragEvents.onBeginDrag.AddListener([&] {
         seen.push_back("begin");
+        ASSERT_TRUE(w().audio->_audioSource);
+        EXPECT_EQ(w().audio->_audioSource->PlayCount(), 1);           // the cue comes first
         EXPECT_EQ(sprite->sortingLayerID, itemsLayer);                // layer not yet moved
         EXPECT_EQ(item.GetTransform().Parent(), &box.GetTransform()); // not yet detached
     });
@@ -226,6 +232,19 @@ TEST_F(DragFixture, InterruptedDragLeavesNoColliderOff) {
         pw.Frame();
         EXPECT_TRUE(other._collider->Enabled()) << how;
     }
+}
+
+TEST_F(DragFixture, AnObjectShownMidDragKeepsItsColliderOffUntilTheEnd) {
+    Draggable& cup = w().Item("Cup", Vec3(-4, -3.5f, 0));
+    Draggable& hidden = w().Item("InCupboard", Vec3(4, -3.5f, 0));
+    w().Settle();
+    hidden.Object().SetActive(false);
+    w().Press(WorldXY(cup));
+    w().Move(WorldXY(cup) + Vec2(1, 1));
+    hidden.Object().SetActive(true); // a cupboard opens while the cup is carried
+    EXPECT_FALSE(hidden._collider->Enabled());
+    w().Release(Vec2(-2, -2));
+    EXPECT_TRUE(hidden._collider->Enabled());
 }
 
 TEST_F(DragFixture, TwoDragsKeepCollidersOffUntilBothEnd) {
