@@ -53,6 +53,7 @@ struct AdRecord {
     AdSize size;
     AdPosition position = AdPosition::Bottom;
     uint64_t loadGeneration = 0;
+    Clock::time_point loadedAt{};
 };
 
 struct Task {
@@ -121,6 +122,10 @@ struct Core {
     }
     void Record(std::string op, AdKind kind, const std::string& unit, uint64_t id) {
         calls.push_back(RecordedCall{std::move(op), kind, unit, id});
+    }
+    bool Expired(const AdRecord& rec) const {
+        return settings.expireAfter > 0 &&
+               Clock::now() - rec.loadedAt > std::chrono::duration<double>(settings.expireAfter);
     }
     AdRecord* Find(uint64_t id) {
         auto it = ads.find(id);
@@ -270,7 +275,7 @@ bool FullScreenAd::IsLoaded() const {
         return false;
     std::lock_guard lock(core->mutex);
     const AdRecord* rec = core->Find(id_);
-    return rec && !rec->destroyed && rec->state == AdState::Loaded;
+    return rec && !rec->destroyed && rec->state == AdState::Loaded && !core->Expired(*rec);
 }
 
 void FullScreenAd::Destroy() {
@@ -314,8 +319,10 @@ void FullScreenAd::Load(const AdRequest& request, std::optional<Orientation> ori
             AdRecord* rec = c->Find(id);
             if (!c->Deliverable(rec))
                 return;
-            if (!rec->destroyed)
+            if (!rec->destroyed) {
                 rec->state = fill ? AdState::Loaded : AdState::Failed;
+                rec->loadedAt = detail::Clock::now();
+            }
         }
         done(fill ? std::nullopt : std::optional<AdError>(AdError{3, text}));
     });
@@ -341,6 +348,11 @@ void FullScreenAd::ShowAd(std::function<void(Reward)> onReward) {
     };
     if (rec->state != AdState::Loaded) {
         core->Schedule(0, id_, [fail] { fail(AdError{1, "The ad is not ready."}); });
+        return;
+    }
+    if (core->Expired(*rec)) {
+        rec->state = AdState::Consumed;
+        core->Schedule(0, id_, [fail] { fail(AdError{5, "The ad has expired."}); });
         return;
     }
     if (core->overlay) {
@@ -508,8 +520,15 @@ std::shared_ptr<AdService> defaultService;
 
 std::shared_ptr<AdService> AdService::Default() {
     std::lock_guard lock(defaultMutex);
-    if (!defaultService)
-        defaultService = std::make_shared<AdService>();
+    if (!defaultService) {
+        // What a player meets: ads take a moment to come, most requests fill, banners refresh each minute.
+        AdServiceSettings play;
+        play.minLatency = 0.2;
+        play.maxLatency = 1.0;
+        play.fillRate = 0.9;
+        play.bannerRefresh = 60;
+        defaultService = std::make_shared<AdService>(play);
+    }
     return defaultService;
 }
 

@@ -33,6 +33,7 @@ struct AdServiceSettings {
     double closeAfter = -1.0;         // seconds on screen before closing by itself; < 0: only CloseFullScreen closes
     double bannerRefresh = 0.0;       // seconds between banner refreshes (each a new loaded event); 0: none
     bool deliverAfterDestroy = false; // pending events of a destroyed ad still arrive, as late events do
+    double expireAfter = 0;           // seconds a loaded full-screen ad stays showable; 0: forever
     int workerThreads = 2;
     std::string noFillText = "No fill.";
 };
@@ -89,7 +90,7 @@ public:
     virtual ~FullScreenAd() = default;
 
     void SetHandlers(FullScreenHandlers handlers);
-    // True from its load until it is shown or destroyed.
+    // True from its load until it is shown, expires or is destroyed.
     bool IsLoaded() const;
     // Releases the ad: no more events (unless the service delivers late ones), taken off screen if shown.
     void Destroy();
@@ -181,7 +182,8 @@ public:
     AdService(const AdService&) = delete;
     AdService& operator=(const AdService&) = delete;
 
-    // The service the game uses; created with default settings on first use. Tests install their own.
+    // The service the game uses, created on first use with a player's settings (some latency, 90 % fill, banner
+    // refresh each minute); AdServiceSettings' own defaults (instant, always filled) suit tests.
     static std::shared_ptr<AdService> Default();
     static void SetDefault(std::shared_ptr<AdService> service);
 

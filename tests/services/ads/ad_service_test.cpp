@@ -290,3 +290,22 @@ TEST(AdService, DestroyingAShownAdTakesItOffScreenWithoutAClose) {
     EXPECT_FALSE(service.ShownFullScreen());
     EXPECT_EQ(service.Calls("destroy", AdKind::Rewarded).size(), 1u);
 }
+
+TEST(AdService, ALoadedAdExpires) {
+    auto settings = Quiet();
+    settings.expireAfter = 0.3;
+    AdService service(settings);
+    Events events;
+    auto ad = service.CreateInterstitialAd("u");
+    ad->SetHandlers(events.FullScreen());
+    ad->LoadAd(AdRequest());
+    service.WaitIdle();
+    EXPECT_TRUE(ad->IsLoaded());
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    EXPECT_FALSE(ad->IsLoaded());
+    events.Take();
+    ad->Show();
+    service.WaitIdle();
+    EXPECT_EQ(events.Take(), std::vector<std::string>{"failedToShow"});
+    EXPECT_FALSE(service.ShownFullScreen());
+}

@@ -5,6 +5,7 @@
 #include "backends/sdl/render_device.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/world.h"
+#include "engine/data/content.h"
 #include "engine/data/scenes.h"
 #include "engine/events/main_queue.h"
 #include "engine/physics/register.h"
@@ -50,6 +51,9 @@ struct HouseShot : ::testing::Test {
         engine::SetCurrentFontProvider(fonts.get());
         engine::Screen::SetSize(kW, kH);
         world = std::make_unique<engine::World>();
+        // The test's environment may not name the content folder; the source tree's is the one under test.
+        if (!std::filesystem::exists(engine::ContentPath("scenes/02_Main.json")))
+            engine::SetContentDir(DOLLHOUSE_SOURCE_DIR "/content");
         engine::Scenes::RegisterContentScenes();
         if (!engine::Scenes::FileFor("02_Main"))
             GTEST_SKIP() << "no house scene";
