@@ -103,10 +103,6 @@ class Play:
     def dump(self, name):
         self.lines.append("dump " + name)
 
-    def close_ad(self):
-        # The test ad's close button sits in the top-right corner; without an ad the tap lands on the wall.
-        self.tap_screen(1258, 700, then=0.8)
-
 
 def load(name):
     return json.load(open(os.path.join(ROOT, "content", "scenes", name + ".json"), encoding="utf-8"))
@@ -159,14 +155,12 @@ def main():
         p.tap(x, 1.6, then=0.3)
         if shot_cover:
             p.shot("08_transition_cover")
-        p.wait(1.2)
-        p.close_ad()
+        p.wait(2.0)
         p.cam = (6.5, 2.25)
 
     def back_home(button=None):
         x, y = button or (12.0, 1.6)
-        p.tap(x, y, then=1.5)
-        p.close_ad()
+        p.tap(x, y, then=2.3)
         p.cam = (32.5, 2.25)
 
     p.say("Garden: feed the boy, water the flowers, throw the ball.")

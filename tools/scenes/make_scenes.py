@@ -221,7 +221,7 @@ def persistent_root():
         {"type": "GameManager"},
         {"type": "GameTextsContainerParental"},
         {"type": "AndroidRate"},
-        {"type": "AdmobAdsManager", "m_testMode": True, "m_useBanner": True, "m_useInterstitial": True,
+        {"type": "AdmobAdsManager", "m_testMode": True, "m_useBanner": True, "m_useInterstitial": False,
          "m_useRewarded": False, "m_useRewardedInterstitial": False, "m_useAppOpenAd": True,
          "m_tagForChildDirectedTreatment": "True"},
         {"type": "FirebaseManager"},
@@ -230,16 +230,17 @@ def persistent_root():
          "m_defaultCrossPromoLink_Android": "market://details?id=com.tavrin.puzzles",
          "m_defaultCrossPromoLink_iOS": "https://tavrin.example/puzzles"},
     ])
-    cover = obj("Cover", components=[
-        {"type": "RectTransform", "anchorMin": [0.5, 0.5], "anchorMax": [0.5, 0.5], "pivot": [0.5, 0.5],
-         "sizeDelta": [1400, 800]},
-        {"type": "Image", "sprite": P("ui_loading_cover"), "color": [1, 1, 1, 1]},
-    ])
+    cover = obj("Mask", components=[
+        {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]}],
+        children=[obj("Cover", components=[
+            {"type": "RectTransform", "anchorMin": [0.5, 0.5], "anchorMax": [0.5, 0.5], "pivot": [0.5, 0.5],
+             "sizeDelta": [1400, 800]},
+            {"type": "Image", "sprite": P("ui_loading_cover"), "color": [1, 1, 1, 1]}])])
     transition = obj("TransitionCanvas", components=[
         {"type": "Canvas", "referenceResolution": [1280, 720], "matchWidthOrHeight": 0.5, "sortingOrder": 100},
         {"type": "RectTransform"},
-        {"type": "Transition", "transitionSpeed": 0.5, "background": "Persistent/TransitionCanvas/Cover",
-         "mask": "Persistent/TransitionCanvas/Cover",
+        {"type": "Transition", "transitionSpeed": 0.5, "background": "Persistent/TransitionCanvas/Mask/Cover",
+         "mask": "Persistent/TransitionCanvas/Mask",
          "spriteMasks": [P("mask_heart"), P("mask_star"), P("mask_circle")]},
     ], children=[cover])
     return obj("Persistent", components=[{"type": "DDOL"}], children=[managers, transition])
@@ -270,7 +271,7 @@ def hud(extra_buttons=None, banner=True):
     kids = [
         button("ParentsButton", (0, 1), (70, -70), (96, 96), "ui_parents_button",
                [listener("ParentsCanvas/Parents", "ActivateObject", "Activate")]),
-        button("CrossPromo", (1, 1), (-74, -74), (104, 104), "ui_crosspromo",
+        button("CrossPromo", (0, 1), (190, -70), (96, 96), "ui_crosspromo",
                [listener("HUD/CrossPromo", "RemoteButton", "PressButton")],
                extra=[{"type": "RemoteButton", "img": "HUD/CrossPromo"}]),
     ] + (extra_buttons or [])
@@ -281,6 +282,19 @@ def hud(extra_buttons=None, banner=True):
     return obj("HUD", components=[
         {"type": "Canvas", "referenceResolution": [1280, 720], "matchWidthOrHeight": 0.5, "sortingOrder": 5},
         {"type": "RectTransform"}, {"type": "ActivateObject"}], children=kids)
+
+
+def storey_buttons():
+    """Up and down in the top-right corner, kept inside the device's safe area."""
+    return obj("StoreyButtons", components=[
+        {"type": "Canvas", "referenceResolution": [1280, 720], "matchWidthOrHeight": 0.5, "sortingOrder": 6},
+        {"type": "RectTransform"}], children=[obj("SafeArea", components=[
+            {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "pivot": [0.5, 0.5], "sizeDelta": [0, 0]},
+            {"type": "SafeAreaParental", "Panel": "StoreyButtons/SafeArea"}], children=[
+            button("UpButton", (1, 1), (-68, -68), (88, 88), "ui_arrow_up",
+                   [listener("House", "Main", "GoUp")]),
+            button("DownButton", (1, 1), (-68, -176), (88, 88), "ui_arrow_down",
+                   [listener("House", "Main", "GoDown")])])])
 
 
 def parents_panel():
@@ -308,7 +322,8 @@ def startup_cover():
          "m_InitApp": [listener("HUD", "ActivateObject", "Activate")]},
     ], children=[obj("Loading", active=False, components=[
         {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "pivot": [0.5, 0.5], "sizeDelta": [0, 0]},
-        {"type": "Image", "sprite": P("ui_loading_cover")}])])
+        # The cover shows the start; it does not swallow taps (the buttons are held by m_StopApp instead).
+        {"type": "Image", "sprite": P("ui_loading_cover"), "raycastTarget": False}])])
 
 
 # ---------------------------------------------------------------- the house
@@ -567,7 +582,8 @@ def house_scene():
                   obj("UpStairs", (0, 7.5), [], up.objects, active=False),
                   obj("DownCamera", (32.5, 2.25), [], z=-10),
                   obj("UpCamera", (28.5, 9.75), [], z=-10)])
-    return {"objects": [persistent_root(), camera(32.5, 2.25), house, hud(), parents_panel(), startup_cover()]}
+    return {"objects": [persistent_root(), camera(32.5, 2.25), house, hud(), storey_buttons(), parents_panel(),
+                        startup_cover()]}
 
 
 # ---------------------------------------------------------------- the rooms behind the doors
@@ -644,20 +660,21 @@ def piano(path):
                 {"type": "Animator", "runtimeAnimatorController": "controllers/piano_key_black.json"},
                 {"type": "TeclaMusicalScript", "notaId": semi + 1}]))
     kids.append(obj("Keys", (0, 0), [], keys))
-    kids.append(obj("Particles", (0, 0), []))
+    kids.append(obj("ParticleZone", (0, 0), []))
     kids.append(obj("Templates", (0, 0), [], [obj("Note", (0, 0), [
         # Emitted over time rather than in one burst, so the notes rise from where the copy was placed.
         {"type": "ParticleSystem", "sprite": P("particle_note"), "duration": 0.3, "loop": False,
          "playOnAwake": True, "startLifetime": 1.0, "startSpeed": 2.0, "startSize": 0.5, "endSize": 0.2,
          "gravityModifier": -0.3, "spreadAngle": 50, "emissionRate": 14, "burstCount": 0, "maxParticles": 12,
          "sortingLayerName": "Effects"},
-        {"type": "DestroyInSeconds", "duration": 1.2}])], active=False))
-    kids.append(obj("BackButton", (6.5, 5.25), [
+        {"type": "DestroyInSeconds", "duration": 3.0}])], active=False))
+    # Top right, where the house has its storey buttons.
+    kids.append(obj("BackButton", (12.31, 5.22), [
         sr("ui_back_arrow", "UI", 0), {"type": "CircleCollider2D", "radius": 0.55},
         {"type": "Trigger", "OnTrigger": [listener(path, "MusicMiniGameManager", "LoadMainMenu")],
          "clickClip": S("click")}]))
     return obj("Piano", (0, 0), [
-        {"type": "MusicMiniGameManager", "zonaPArticulas": path + "/Particles", "partiucla": path + "/Templates/Note",
+        {"type": "MusicMiniGameManager", "zonaPArticulas": path + "/ParticleZone", "partiucla": path + "/Templates/Note",
          "notaM": [S("piano_" + n) for n in NOTES]}], kids + [
         obj("PianoBackground", (6.5, 2.25), [sr("bg_music_room", "Background", 0)], z=1)])
 
