@@ -1,4 +1,14 @@
 #include "game/components.h"
 
+#include "engine/physics/register.h"
+#include "engine/render/register.h"
+#include "game/parents/parents_components.h"
+#include "game/texts/texts_components.h"
+
 // Each engine layer and game subsystem adds its registration call here as it lands.
-void RegisterGameComponents() {}
+void RegisterGameComponents() {
+    engine::RegisterPhysicsComponents();
+    engine::RegisterDrawingLayer();
+    RegisterTextsComponents();
+    RegisterParentsComponents();
+}
