@@ -169,6 +169,11 @@ TEST_F(ScenesTest, BadFilesFailWithFileObjectAndField) {
         {R"({"objects": [{"name": "A", "transform": {"position": [1]}}]})",
          "bad.json: object 'A': field transform.position: expected [x, y, z]"},
         {R"({"things": []})", "bad.json: unknown key 'things'"},
+        {R"({"objects": [{"name": "A", "transform": {"position": [2e999, 0]}}]})", "bad.json: unreadable"},
+        {R"({"objects": [{"name": "A", "components": [{"type": "Prop", "speed": 1e300}]}]})",
+         "bad.json: object 'A': Prop.speed: number out of range"},
+        {R"({"objects": [{"name": "A", "components": [{"type": "Prop", "count": 1e300}]}]})",
+         "bad.json: object 'A': Prop.count: expected an integer, got 1e+300"},
     };
     SceneObject& keep = CreateObject("Keep");
     for (const Case& c : cases) {
@@ -180,6 +185,18 @@ TEST_F(ScenesTest, BadFilesFailWithFileObjectAndField) {
         EXPECT_TRUE(Ref<SceneObject>(keep)) << "the running scene stays";
     }
     EXPECT_EQ(world.AllComponents().size(), 0u); // nothing half-built is left behind
+}
+
+TEST_F(ScenesTest, DeepNestingFailsInsteadOfExhaustingTheStack) {
+    std::string text = "{\"objects\": [";
+    for (int i = 0; i < 300; ++i)
+        text += "{\"name\": \"n\", \"children\": [";
+    for (int i = 0; i < 300; ++i)
+        text += "]}";
+    text += "]}";
+    std::string error;
+    EXPECT_EQ(Scenes::LoadTextNow(text, "Deep", LoadMode::Single, &error, "deep.json"), nullptr);
+    EXPECT_NE(error.find("nest more than"), std::string::npos) << error;
 }
 
 TEST_F(ScenesTest, HeldLoadStopsAtNinetyPercentUntilAllowed) {
@@ -195,7 +212,8 @@ TEST_F(ScenesTest, HeldLoadStopsAtNinetyPercentUntilAllowed) {
         order.push_back(std::string("completed:") + (world.ActiveScene()->Name() == "Next" ? "active" : "not-active"));
     });
     EXPECT_FLOAT_EQ(op->Progress(), 0);
-    for (int i = 0; i < 3; ++i) world.Step(0.1f);
+    for (int i = 0; i < 3; ++i)
+        world.Step(0.1f);
     EXPECT_FLOAT_EQ(op->Progress(), 0.9f);
     EXPECT_TRUE(op->IsReadyToActivate());
     EXPECT_FALSE(op->IsDone());
@@ -262,9 +280,9 @@ TEST_F(ScenesTest, PersistentObjectsSurviveSingleLoads) {
 TEST_F(ScenesTest, InstantiateTextBuildsUnderAParent) {
     SceneObject& parent = CreateObject("Parent");
     std::string error;
-    SceneObject* made = Scenes::InstantiateText(
-        R"({"objects": [{"name": "Made", "components": [{"type": "Counter", "label": "x"}]}]})",
-        &parent.GetTransform(), &error);
+    SceneObject* made =
+        Scenes::InstantiateText(R"({"objects": [{"name": "Made", "components": [{"type": "Counter", "label": "x"}]}]})",
+                                &parent.GetTransform(), &error);
     ASSERT_NE(made, nullptr) << error;
     EXPECT_EQ(made->GetTransform().Parent(), &parent.GetTransform());
     EXPECT_EQ(made->GetComponent<Counter>()->label, "x");
