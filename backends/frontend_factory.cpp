@@ -8,7 +8,8 @@ namespace engine {
 
 std::unique_ptr<Frontend> CreateFrontend(const FrontendOptions& options) {
     if (!options.headless) {
-        if (auto w = sdl::WindowFrontend::Open(options)) return w;
+        if (auto w = sdl::WindowFrontend::Open(options))
+            return w;
         Log("no window could be opened; running headless");
     }
     return std::make_unique<headless::HeadlessFrontend>(options);

@@ -36,8 +36,10 @@ std::unique_ptr<Scene> Build(sdl::RendererKind kind, bool masks, bool device, bo
     auto s = std::make_unique<Scene>();
     std::string err;
     s->ctx = sdl::OpenOffscreen(kind, kW, kH, err);
-    if (!s->ctx) return nullptr;
-    if (device) SetCurrentRenderDevice(s->ctx->device.get());
+    if (!s->ctx)
+        return nullptr;
+    if (device)
+        SetCurrentRenderDevice(s->ctx->device.get());
     s->world = std::make_unique<World>();
     s->world->SetActiveScene(s->world->CreateScene("bench"));
     SceneObject& cam = CreateObject("Camera");
@@ -53,7 +55,8 @@ std::unique_ptr<Scene> Build(sdl::RendererKind kind, bool masks, bool device, bo
                 float d = std::hypot(x - 31.5f, y - 31.5f);
                 bool on = t == 1 || (d < 31 && (t == 0 || d > 10 + 5 * t));
                 std::uint8_t* p = &px[static_cast<std::size_t>(y * 64 + x) * 4];
-                p[0] = static_cast<std::uint8_t>(60 * t + 40), p[1] = 200, p[2] = static_cast<std::uint8_t>(255 - 50 * t);
+                p[0] = static_cast<std::uint8_t>(60 * t + 40), p[1] = 200,
+                p[2] = static_cast<std::uint8_t>(255 - 50 * t);
                 p[3] = on ? 255 : 0;
             }
         TextureInfo tex = s->ctx->device->CreateTexture(px.data(), 64, 64);
@@ -73,7 +76,7 @@ std::unique_ptr<Scene> Build(sdl::RendererKind kind, bool masks, bool device, bo
         sr.sortingOrder = static_cast<int>(rnd() * 50);
         if (masks && interleaved) {
             int m = i % 3;
-            sr.maskInteraction = m == 0 ? MaskInteraction::None
+            sr.maskInteraction = m == 0   ? MaskInteraction::None
                                  : m == 1 ? MaskInteraction::VisibleInsideMask
                                           : MaskInteraction::VisibleOutsideMask;
         } else if (masks && i < kMasks * 30) {
@@ -111,12 +114,24 @@ void Frame(benchmark::State& state, sdl::RendererKind kind, bool masks, bool int
     SetCurrentRenderDevice(nullptr);
 }
 
-void BM_Frame_OpenGL_Baseline(benchmark::State& st) { Frame(st, sdl::RendererKind::OpenGL, false); }
-void BM_Frame_OpenGL_20Masks(benchmark::State& st) { Frame(st, sdl::RendererKind::OpenGL, true); }
-void BM_Frame_Software_Baseline(benchmark::State& st) { Frame(st, sdl::RendererKind::Software, false); }
-void BM_Frame_Software_20Masks(benchmark::State& st) { Frame(st, sdl::RendererKind::Software, true); }
-void BM_Frame_OpenGL_Interleaved(benchmark::State& st) { Frame(st, sdl::RendererKind::OpenGL, true, true); }
-void BM_Frame_Software_Interleaved(benchmark::State& st) { Frame(st, sdl::RendererKind::Software, true, true); }
+void BM_Frame_OpenGL_Baseline(benchmark::State& st) {
+    Frame(st, sdl::RendererKind::OpenGL, false);
+}
+void BM_Frame_OpenGL_20Masks(benchmark::State& st) {
+    Frame(st, sdl::RendererKind::OpenGL, true);
+}
+void BM_Frame_Software_Baseline(benchmark::State& st) {
+    Frame(st, sdl::RendererKind::Software, false);
+}
+void BM_Frame_Software_20Masks(benchmark::State& st) {
+    Frame(st, sdl::RendererKind::Software, true);
+}
+void BM_Frame_OpenGL_Interleaved(benchmark::State& st) {
+    Frame(st, sdl::RendererKind::OpenGL, true, true);
+}
+void BM_Frame_Software_Interleaved(benchmark::State& st) {
+    Frame(st, sdl::RendererKind::Software, true, true);
+}
 
 void BM_DrawListOnly_20Masks(benchmark::State& state) {
     auto s = Build(sdl::RendererKind::Software, true, false);

@@ -22,9 +22,11 @@ HeadlessFrontend::HeadlessFrontend(const FrontendOptions& options) {
     std::string err;
     const char* forced = std::getenv("DOLLHOUSE_RENDERER");
     bool software = forced && std::string(forced) == "software";
-    if (!software) ctx_ = sdl::OpenOffscreen(sdl::RendererKind::OpenGL, options.width, options.height, err);
+    if (!software)
+        ctx_ = sdl::OpenOffscreen(sdl::RendererKind::OpenGL, options.width, options.height, err);
     if (!ctx_) {
-        if (!software) Log("headless: " + err + "; drawing with the software renderer");
+        if (!software)
+            Log("headless: " + err + "; drawing with the software renderer");
         ctx_ = sdl::OpenOffscreen(sdl::RendererKind::Software, options.width, options.height, err);
     }
     if (!ctx_) {
@@ -42,10 +44,16 @@ HeadlessFrontend::~HeadlessFrontend() {
     ctx_.reset();
 }
 
-bool HeadlessFrontend::Software() const { return ctx_ && ctx_->device->IsSoftware(); }
+bool HeadlessFrontend::Software() const {
+    return ctx_ && ctx_->device->IsSoftware();
+}
 
-void HeadlessFrontend::Present(World& world) { world.Extension<RenderWorld>(); }
+void HeadlessFrontend::Present(World& world) {
+    world.Extension<RenderWorld>();
+}
 
-bool HeadlessFrontend::Screenshot(const std::string& path) { return ctx_ && ctx_->device->SavePng(path); }
+bool HeadlessFrontend::Screenshot(const std::string& path) {
+    return ctx_ && ctx_->device->SavePng(path);
+}
 
 } // namespace engine::headless

@@ -12,7 +12,9 @@ namespace engine::sdl {
 
 namespace {
 constexpr int kChannels = 32;
-int Volume(float v) { return static_cast<int>(std::lround(std::clamp(v, 0.0f, 1.0f) * MIX_MAX_VOLUME)); }
+int Volume(float v) {
+    return static_cast<int>(std::lround(std::clamp(v, 0.0f, 1.0f) * MIX_MAX_VOLUME));
+}
 } // namespace
 
 SdlAudioDevice::SdlAudioDevice() {
@@ -33,18 +35,22 @@ SdlAudioDevice::SdlAudioDevice() {
 }
 
 SdlAudioDevice::~SdlAudioDevice() {
-    if (CurrentAudioDevice() == this) SetCurrentAudioDevice(nullptr);
-    if (!ok_) return;
+    if (CurrentAudioDevice() == this)
+        SetCurrentAudioDevice(nullptr);
+    if (!ok_)
+        return;
     Mix_HaltChannel(-1);
     for (Mix_Chunk* c : chunks_)
-        if (c) Mix_FreeChunk(c);
+        if (c)
+            Mix_FreeChunk(c);
     Mix_CloseAudio();
     Mix_Quit();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 int SdlAudioDevice::LoadSound(const std::string& file) {
-    if (!ok_) return -1;
+    if (!ok_)
+        return -1;
     Mix_Chunk* c = Mix_LoadWAV(file.c_str());
     if (!c) {
         RenderLog("sound \"" + file + "\": " + Mix_GetError());
@@ -55,16 +61,19 @@ int SdlAudioDevice::LoadSound(const std::string& file) {
 }
 
 int SdlAudioDevice::Play(int sound, float volume, bool loop) {
-    if (!ok_ || sound < 0 || sound >= static_cast<int>(chunks_.size())) return -1;
+    if (!ok_ || sound < 0 || sound >= static_cast<int>(chunks_.size()))
+        return -1;
     int ch = Mix_PlayChannel(-1, chunks_[static_cast<std::size_t>(sound)], loop ? -1 : 0);
-    if (ch < 0) return -1;
+    if (ch < 0)
+        return -1;
     Mix_Volume(ch, Volume(volume));
     playing_[static_cast<std::size_t>(ch)] = chunks_[static_cast<std::size_t>(sound)];
     return ch;
 }
 
 void SdlAudioDevice::Stop(int channel) {
-    if (ok_ && channel >= 0 && channel < kChannels) Mix_HaltChannel(channel);
+    if (ok_ && channel >= 0 && channel < kChannels)
+        Mix_HaltChannel(channel);
 }
 
 bool SdlAudioDevice::IsPlaying(int channel) {
@@ -73,13 +82,17 @@ bool SdlAudioDevice::IsPlaying(int channel) {
 }
 
 void SdlAudioDevice::SetVolume(int channel, float volume) {
-    if (ok_ && channel >= 0 && channel < kChannels) Mix_Volume(channel, Volume(volume));
+    if (ok_ && channel >= 0 && channel < kChannels)
+        Mix_Volume(channel, Volume(volume));
 }
 
 void SdlAudioDevice::PauseAll(bool paused) {
-    if (!ok_) return;
-    if (paused) Mix_Pause(-1);
-    else Mix_Resume(-1);
+    if (!ok_)
+        return;
+    if (paused)
+        Mix_Pause(-1);
+    else
+        Mix_Resume(-1);
 }
 
 } // namespace engine::sdl

@@ -40,17 +40,21 @@ SdlFontProvider::SdlFontProvider(RenderDevice* device, std::string fontPath)
 }
 
 SdlFontProvider::~SdlFontProvider() {
-    if (CurrentFontProvider() == this) SetCurrentFontProvider(nullptr);
+    if (CurrentFontProvider() == this)
+        SetCurrentFontProvider(nullptr);
     for (auto& [px, s] : sizes_)
-        if (s->font) TTF_CloseFont(s->font);
+        if (s->font)
+            TTF_CloseFont(s->font);
 }
 
 SdlFontProvider::Size* SdlFontProvider::SizeFor(int px) {
     auto it = sizes_.find(px);
-    if (it != sizes_.end()) return it->second.get();
+    if (it != sizes_.end())
+        return it->second.get();
     auto s = std::make_unique<Size>();
     s->font = TTF_OpenFont(path_.c_str(), px);
-    if (s->font) s->height = TTF_FontHeight(s->font);
+    if (s->font)
+        s->height = TTF_FontHeight(s->font);
     Size* raw = s.get();
     sizes_.emplace(px, std::move(s));
     return raw;
@@ -63,7 +67,8 @@ float SdlFontProvider::LineHeight(int px) {
 
 bool SdlFontProvider::GetGlyph(char32_t c, int px, Glyph& out) {
     Size* s = ok_ ? SizeFor(px) : nullptr;
-    if (!s || !s->font) return false;
+    if (!s || !s->font)
+        return false;
     if (auto it = s->glyphs.find(c); it != s->glyphs.end()) {
         out = it->second;
         return true;
@@ -75,9 +80,11 @@ bool SdlFontProvider::GetGlyph(char32_t c, int px, Glyph& out) {
     if (c != U' ' && c != U'\n' && c != U'\t') {
         SDL_Surface* surf = TTF_RenderGlyph32_Blended(s->font, static_cast<Uint32>(c), SDL_Color{255, 255, 255, 255});
         SDL_Surface* rgba = surf ? SDL_ConvertSurfaceFormat(surf, SDL_PIXELFORMAT_RGBA32, 0) : nullptr;
-        if (surf) SDL_FreeSurface(surf);
+        if (surf)
+            SDL_FreeSurface(surf);
         if (rgba && device_ && rgba->w <= kAtlas && rgba->h <= kAtlas) {
-            if (s->penX + rgba->w + 1 > kAtlas) s->penX = 0, s->penY += s->rowH + 1, s->rowH = 0;
+            if (s->penX + rgba->w + 1 > kAtlas)
+                s->penX = 0, s->penY += s->rowH + 1, s->rowH = 0;
             if (!s->page || s->penY + rgba->h > kAtlas) {
                 std::vector<std::uint8_t> clear(static_cast<std::size_t>(kAtlas) * kAtlas * 4, 0);
                 s->page = device_->CreateTexture(clear.data(), kAtlas, kAtlas).id;
@@ -101,7 +108,8 @@ bool SdlFontProvider::GetGlyph(char32_t c, int px, Glyph& out) {
             s->penX += rgba->w + 1;
             s->rowH = std::max(s->rowH, rgba->h);
         }
-        if (rgba) SDL_FreeSurface(rgba);
+        if (rgba)
+            SDL_FreeSurface(rgba);
     }
     s->glyphs.emplace(c, g);
     out = g;

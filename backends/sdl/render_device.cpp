@@ -28,20 +28,20 @@ SDL_BlendMode InsideMode() {
                                       SDL_BLENDFACTOR_ZERO, SDL_BLENDFACTOR_SRC_ALPHA, SDL_BLENDOPERATION_ADD);
 }
 SDL_BlendMode OutsideMode() {
-    return SDL_ComposeCustomBlendMode(SDL_BLENDFACTOR_ZERO, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA,
-                                      SDL_BLENDOPERATION_ADD, SDL_BLENDFACTOR_ZERO,
-                                      SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD);
+    return SDL_ComposeCustomBlendMode(SDL_BLENDFACTOR_ZERO, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD,
+                                      SDL_BLENDFACTOR_ZERO, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA,
+                                      SDL_BLENDOPERATION_ADD);
 }
 // The scratch target holds premultiplied colour (sprites were blended onto transparent black).
 SDL_BlendMode PremultipliedOver() {
-    return SDL_ComposeCustomBlendMode(SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA,
-                                      SDL_BLENDOPERATION_ADD, SDL_BLENDFACTOR_ONE,
-                                      SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD);
+    return SDL_ComposeCustomBlendMode(SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD,
+                                      SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD);
 }
 
 SDL_Texture* MakeTarget(SDL_Renderer* r, int w, int h) {
     SDL_Texture* t = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
-    if (t) SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    if (t)
+        SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
     return t;
 }
 
@@ -66,25 +66,33 @@ SdlRenderDevice::SdlRenderDevice(SDL_Renderer* renderer, int logicalWidth, int l
 }
 
 SdlRenderDevice::~SdlRenderDevice() {
-    if (CurrentRenderDevice() == this) SetCurrentRenderDevice(nullptr);
+    if (CurrentRenderDevice() == this)
+        SetCurrentRenderDevice(nullptr);
     for (auto& t : textures_) {
-        if (!t) continue;
-        if (t->texture) SDL_DestroyTexture(t->texture);
-        if (t->mask) SDL_DestroyTexture(t->mask);
+        if (!t)
+            continue;
+        if (t->texture)
+            SDL_DestroyTexture(t->texture);
+        if (t->mask)
+            SDL_DestroyTexture(t->mask);
     }
     for (SDL_Texture* t : {frame_, scratch_, mask_, upload_})
-        if (t) SDL_DestroyTexture(t);
+        if (t)
+            SDL_DestroyTexture(t);
 }
 
 SdlRenderDevice::Tex* SdlRenderDevice::Find(TextureId id) {
-    if (id == 0 || id > textures_.size()) return nullptr;
+    if (id == 0 || id > textures_.size())
+        return nullptr;
     return textures_[id - 1].get();
 }
 
 TextureInfo SdlRenderDevice::CreateTexture(const std::uint8_t* rgba, int width, int height) {
-    if (width <= 0 || height <= 0) return {};
+    if (width <= 0 || height <= 0)
+        return {};
     SDL_Texture* t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, width, height);
-    if (!t) return {};
+    if (!t)
+        return {};
     SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
     auto tex = std::make_unique<Tex>();
     tex->texture = t;
@@ -98,7 +106,8 @@ TextureInfo SdlRenderDevice::CreateTexture(const std::uint8_t* rgba, int width, 
 
 void SdlRenderDevice::UpdateTexture(TextureId id, int x, int y, int w, int h, const std::uint8_t* rgba) {
     Tex* t = Find(id);
-    if (!t || x < 0 || y < 0 || w <= 0 || h <= 0 || x + w > t->w || y + h > t->h) return;
+    if (!t || x < 0 || y < 0 || w <= 0 || h <= 0 || x + w > t->w || y + h > t->h)
+        return;
     for (int row = 0; row < h; ++row)
         std::memcpy(&t->rgba[(static_cast<std::size_t>(y + row) * t->w + x) * 4], rgba + row * w * 4, w * 4);
     SDL_Rect r{x, y, w, h};
@@ -108,9 +117,12 @@ void SdlRenderDevice::UpdateTexture(TextureId id, int x, int y, int w, int h, co
 
 void SdlRenderDevice::DestroyTexture(TextureId id) {
     Tex* t = Find(id);
-    if (!t || id == placeholder_) return;
-    if (t->texture) SDL_DestroyTexture(t->texture);
-    if (t->mask) SDL_DestroyTexture(t->mask);
+    if (!t || id == placeholder_)
+        return;
+    if (t->texture)
+        SDL_DestroyTexture(t->texture);
+    if (t->mask)
+        SDL_DestroyTexture(t->mask);
     textures_[id - 1].reset();
 }
 
@@ -125,12 +137,13 @@ TextureId SdlRenderDevice::PlaceholderTexture() {
 TextureInfo SdlRenderDevice::AddSurface(SDL_Surface* s) {
     SDL_Surface* c = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
     SDL_FreeSurface(s);
-    if (!c) return {};
+    if (!c)
+        return {};
     std::vector<std::uint8_t> px(static_cast<std::size_t>(c->w) * c->h * 4);
     SDL_LockSurface(c);
     for (int row = 0; row < c->h; ++row)
-        std::memcpy(&px[static_cast<std::size_t>(row) * c->w * 4], static_cast<std::uint8_t*>(c->pixels) + row * c->pitch,
-                    static_cast<std::size_t>(c->w) * 4);
+        std::memcpy(&px[static_cast<std::size_t>(row) * c->w * 4],
+                    static_cast<std::uint8_t*>(c->pixels) + row * c->pitch, static_cast<std::size_t>(c->w) * 4);
     SDL_UnlockSurface(c);
     int w = c->w, h = c->h;
     SDL_FreeSurface(c);
@@ -152,11 +165,13 @@ TextureInfo SdlRenderDevice::LoadTexture(const std::string& path, int svgWidth, 
     SDL_RWclose(rw);
     if (!s || s->w <= 0 || s->h <= 0) {
         error = std::string("cannot decode image") + (s ? " (empty)" : std::string(": ") + IMG_GetError());
-        if (s) SDL_FreeSurface(s);
+        if (s)
+            SDL_FreeSurface(s);
         return {};
     }
     TextureInfo info = AddSurface(s);
-    if (!info.id) error = std::string("cannot create texture: ") + SDL_GetError();
+    if (!info.id)
+        error = std::string("cannot create texture: ") + SDL_GetError();
     return info;
 }
 
@@ -169,17 +184,20 @@ TextureInfo SdlRenderDevice::DecodeTexture(std::span<const std::uint8_t> bytes, 
     SDL_Surface* s = rw ? IMG_Load_RW(rw, 1) : nullptr;
     if (!s || s->w <= 0 || s->h <= 0) {
         error = std::string("cannot decode image: ") + IMG_GetError();
-        if (s) SDL_FreeSurface(s);
+        if (s)
+            SDL_FreeSurface(s);
         return {};
     }
     return AddSurface(s);
 }
 
 SDL_Texture* SdlRenderDevice::MaskTexture(Tex& t, float cutoff) {
-    if (t.mask && t.maskCutoff == cutoff) return t.mask;
+    if (t.mask && t.maskCutoff == cutoff)
+        return t.mask;
     if (!t.mask) {
         t.mask = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, t.w, t.h);
-        if (!t.mask) return nullptr;
+        if (!t.mask)
+            return nullptr;
         SDL_SetTextureBlendMode(t.mask, SDL_BLENDMODE_BLEND);
         SDL_SetTextureScaleMode(t.mask, SDL_ScaleModeNearest);
     }
@@ -206,16 +224,20 @@ void SdlRenderDevice::DrawBatch(std::size_t from, std::size_t to, const DrawList
         int base = static_cast<int>(batchVertices_.size());
         batchVertices_.insert(batchVertices_.end(), verts.begin() + it.firstVertex,
                               verts.begin() + it.firstVertex + it.vertexCount);
-        for (std::uint32_t k = 0; k < it.indexCount; ++k) batchIndices_.push_back(base + idx[it.firstIndex + k]);
+        for (std::uint32_t k = 0; k < it.indexCount; ++k)
+            batchIndices_.push_back(base + idx[it.firstIndex + k]);
     }
     if (dx != 0 || dy != 0)
-        for (DrawVertex& v : batchVertices_) v.x += dx, v.y += dy;
+        for (DrawVertex& v : batchVertices_)
+            v.x += dx, v.y += dy;
     const DrawItem& first = items[from];
     Tex* t = Find(first.texture);
     SDL_Texture* tex = t ? t->texture : nullptr;
     SDL_BlendMode mode = first.blend == BlendMode::Additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND;
-    if (tex) SDL_SetTextureBlendMode(tex, mode);
-    else SDL_SetRenderDrawBlendMode(renderer_, mode);
+    if (tex)
+        SDL_SetTextureBlendMode(tex, mode);
+    else
+        SDL_SetRenderDrawBlendMode(renderer_, mode);
     SDL_SetRenderTarget(renderer_, target);
     if (slotClip) {
         SDL_RenderSetClipRect(renderer_, slotClip);
@@ -228,7 +250,8 @@ void SdlRenderDevice::DrawBatch(std::size_t from, std::size_t to, const DrawList
     SDL_RenderGeometry(renderer_, tex, reinterpret_cast<const SDL_Vertex*>(batchVertices_.data()),
                        static_cast<int>(batchVertices_.size()), batchIndices_.data(),
                        static_cast<int>(batchIndices_.size()));
-    if (first.clip || slotClip) SDL_RenderSetClipRect(renderer_, nullptr);
+    if (first.clip || slotClip)
+        SDL_RenderSetClipRect(renderer_, nullptr);
 }
 
 void SdlRenderDevice::BuildMask(const DrawList& list, std::uint16_t group) {
@@ -238,10 +261,12 @@ void SdlRenderDevice::BuildMask(const DrawList& list, std::uint16_t group) {
     SDL_RenderClear(renderer_);
     const int quad[6] = {0, 1, 2, 0, 2, 3};
     for (const MaskShape& m : list.Masks()) {
-        if (m.group != group) continue;
+        if (m.group != group)
+            continue;
         Tex* t = Find(m.texture);
         SDL_Texture* tex = t ? MaskTexture(*t, m.alphaCutoff) : nullptr;
-        if (!tex) SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+        if (!tex)
+            SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
         SDL_RenderGeometry(renderer_, tex, reinterpret_cast<const SDL_Vertex*>(&list.Vertices()[m.firstVertex]), 4,
                            quad, 6);
     }
@@ -273,8 +298,10 @@ bool SdlRenderDevice::RunBox(std::size_t from, std::size_t to, const DrawList& l
 void SdlRenderDevice::DrawMaskedRun(std::size_t from, std::size_t to, const DrawList& list) {
     const auto& items = list.Items();
     SDL_Rect box;
-    if (!RunBox(from, to, list, box)) return;
-    if (builtMaskGroup_ != items[from].maskGroup) BuildMask(list, items[from].maskGroup);
+    if (!RunBox(from, to, list, box))
+        return;
+    if (builtMaskGroup_ != items[from].maskGroup)
+        BuildMask(list, items[from].maskGroup);
 
     SDL_SetRenderTarget(renderer_, scratch_);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
@@ -282,7 +309,8 @@ void SdlRenderDevice::DrawMaskedRun(std::size_t from, std::size_t to, const Draw
     SDL_RenderFillRect(renderer_, &box);
     for (std::size_t i = from; i < to;) {
         std::size_t j = i + 1;
-        while (j < to && items[j].texture == items[i].texture && items[j].blend == items[i].blend) ++j;
+        while (j < to && items[j].texture == items[i].texture && items[j].blend == items[i].blend)
+            ++j;
         DrawBatch(i, j, list, scratch_);
         i = j;
     }
@@ -306,7 +334,8 @@ void SdlRenderDevice::DrawMaskedRun(std::size_t from, std::size_t to, const Draw
             std::uint32_t p = row[x];
             std::uint32_t a = p >> 24;
             std::uint32_t m = mrow[x] >> 24;
-            if (!inside) m = 255 - m;
+            if (!inside)
+                m = 255 - m;
             std::uint32_t na = (a * m + 127) / 255;
             if (na == 0 || a == 0) {
                 row[x] = 0;
@@ -340,13 +369,16 @@ void SdlRenderDevice::DrawWithRunsInAtlas(const DrawList& list) {
             std::size_t e = k + 1;
             while (e < n && items[e].mask == a.mask && items[e].maskGroup == a.maskGroup && items[e].clip == a.clip)
                 ++e;
-            if (group >= 0 && a.maskGroup != group) break;
+            if (group >= 0 && a.maskGroup != group)
+                break;
             SDL_Rect box{0, 0, 0, 0};
             Run run{k, e, {0, 0, 0, 0}, {0, 0, 0, 0}};
             if (RunBox(k, e, list, box)) {
-                if (penX + box.w > width_) penX = 0, penY += rowH, rowH = 0;
+                if (penX + box.w > width_)
+                    penX = 0, penY += rowH, rowH = 0;
                 if (penY + box.h > height_) {
-                    if (!runs_.empty()) break;
+                    if (!runs_.empty())
+                        break;
                     penX = penY = rowH = 0;
                 }
                 run.box[0] = box.x, run.box[1] = box.y, run.box[2] = box.w, run.box[3] = box.h;
@@ -360,10 +392,12 @@ void SdlRenderDevice::DrawWithRunsInAtlas(const DrawList& list) {
         }
         const std::size_t waveEnd = k;
         if (!runs_.empty()) {
-            if (builtMaskGroup_ != group) BuildMask(list, static_cast<std::uint16_t>(group));
+            if (builtMaskGroup_ != group)
+                BuildMask(list, static_cast<std::uint16_t>(group));
             SDL_SetRenderTarget(renderer_, scratch_);
             for (const Run& r : runs_) {
-                if (r.box[2] <= 0) continue;
+                if (r.box[2] <= 0)
+                    continue;
                 SDL_Rect slot{r.slot[0], r.slot[1], r.slot[2], r.slot[3]};
                 SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
                 SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
@@ -371,13 +405,15 @@ void SdlRenderDevice::DrawWithRunsInAtlas(const DrawList& list) {
                 float dx = static_cast<float>(r.slot[0] - r.box[0]), dy = static_cast<float>(r.slot[1] - r.box[1]);
                 for (std::size_t b = r.from; b < r.to;) {
                     std::size_t c = b + 1;
-                    while (c < r.to && items[c].texture == items[b].texture && items[c].blend == items[b].blend) ++c;
+                    while (c < r.to && items[c].texture == items[b].texture && items[c].blend == items[b].blend)
+                        ++c;
                     DrawBatch(b, c, list, scratch_, dx, dy, &slot);
                     b = c;
                 }
             }
             for (const Run& r : runs_) {
-                if (r.box[2] <= 0) continue;
+                if (r.box[2] <= 0)
+                    continue;
                 SDL_Rect box{r.box[0], r.box[1], r.box[2], r.box[3]}, slot{r.slot[0], r.slot[1], r.slot[2], r.slot[3]};
                 bool inside = items[r.from].mask == MaskInteraction::VisibleInsideMask;
                 SDL_SetTextureBlendMode(mask_, inside ? InsideMode() : OutsideMode());
@@ -391,7 +427,8 @@ void SdlRenderDevice::DrawWithRunsInAtlas(const DrawList& list) {
             if (items[j].mask != MaskInteraction::None) {
                 const Run& r = runs_[next++];
                 if (r.box[2] > 0) {
-                    SDL_Rect box{r.box[0], r.box[1], r.box[2], r.box[3]}, slot{r.slot[0], r.slot[1], r.slot[2], r.slot[3]};
+                    SDL_Rect box{r.box[0], r.box[1], r.box[2], r.box[3]},
+                        slot{r.slot[0], r.slot[1], r.slot[2], r.slot[3]};
                     SDL_RenderCopy(renderer_, scratch_, &slot, &box);
                 }
                 j = r.to;
@@ -481,11 +518,14 @@ void SdlRenderDevice::Finish() {
 
 bool SdlRenderDevice::SavePng(const std::string& file) {
     std::vector<std::uint8_t> px;
-    if (!ReadFrame(px)) return false;
-    for (std::size_t i = 3; i < px.size(); i += 4) px[i] = 255; // screenshots are opaque
+    if (!ReadFrame(px))
+        return false;
+    for (std::size_t i = 3; i < px.size(); i += 4)
+        px[i] = 255; // screenshots are opaque
     SDL_Surface* s =
         SDL_CreateRGBSurfaceWithFormatFrom(px.data(), width_, height_, 32, width_ * 4, SDL_PIXELFORMAT_RGBA32);
-    if (!s) return false;
+    if (!s)
+        return false;
     bool ok = IMG_SavePNG(s, file.c_str()) == 0;
     SDL_FreeSurface(s);
     return ok;
@@ -493,9 +533,12 @@ bool SdlRenderDevice::SavePng(const std::string& file) {
 
 OffscreenContext::~OffscreenContext() {
     device.reset();
-    if (renderer) SDL_DestroyRenderer(renderer);
-    if (window) SDL_DestroyWindow(window);
-    if (surface) SDL_FreeSurface(surface);
+    if (renderer)
+        SDL_DestroyRenderer(renderer);
+    if (window)
+        SDL_DestroyWindow(window);
+    if (surface)
+        SDL_FreeSurface(surface);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
@@ -511,13 +554,15 @@ std::unique_ptr<OffscreenContext> OpenOffscreen(RendererKind kind, int width, in
         if (ctx->window)
             ctx->renderer = SDL_CreateRenderer(ctx->window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
         SDL_RendererInfo info{};
-        if (ctx->renderer && (SDL_GetRendererInfo(ctx->renderer, &info) != 0 || std::strcmp(info.name, "opengl") != 0)) {
+        if (ctx->renderer &&
+            (SDL_GetRendererInfo(ctx->renderer, &info) != 0 || std::strcmp(info.name, "opengl") != 0)) {
             SDL_DestroyRenderer(ctx->renderer);
             ctx->renderer = nullptr;
         }
     } else {
         ctx->surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
-        if (ctx->surface) ctx->renderer = SDL_CreateSoftwareRenderer(ctx->surface);
+        if (ctx->surface)
+            ctx->renderer = SDL_CreateSoftwareRenderer(ctx->surface);
     }
     if (!ctx->renderer) {
         error = std::string("no ") + (kind == RendererKind::OpenGL ? "OpenGL" : "software") +

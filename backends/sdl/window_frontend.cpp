@@ -30,8 +30,8 @@ std::unique_ptr<WindowFrontend> WindowFrontend::Open(const FrontendOptions& opti
         Log(std::string("window: ") + SDL_GetError());
         return nullptr;
     }
-    f->renderer_ = SDL_CreateRenderer(f->window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE |
-                                                          SDL_RENDERER_PRESENTVSYNC);
+    f->renderer_ = SDL_CreateRenderer(
+        f->window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE | SDL_RENDERER_PRESENTVSYNC);
     if (!f->renderer_) {
         Log(std::string("window: no OpenGL renderer (") + SDL_GetError() + "), using the software renderer");
         f->renderer_ = SDL_CreateRenderer(f->window_, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
@@ -53,15 +53,18 @@ WindowFrontend::~WindowFrontend() {
     audio_.reset();
     font_.reset();
     device_.reset();
-    if (renderer_) SDL_DestroyRenderer(renderer_);
-    if (window_) SDL_DestroyWindow(window_);
+    if (renderer_)
+        SDL_DestroyRenderer(renderer_);
+    if (window_)
+        SDL_DestroyWindow(window_);
 }
 
-bool WindowFrontend::WindowToScreen(int windowW, int windowH, int logicalW, int logicalH, float wx, float wy,
-                                    float& sx, float& sy) {
+bool WindowFrontend::WindowToScreen(int windowW, int windowH, int logicalW, int logicalH, float wx, float wy, float& sx,
+                                    float& sy) {
     int r[4];
     SdlRenderDevice::LetterboxRect(windowW, windowH, logicalW, logicalH, r);
-    if (r[2] <= 0 || r[3] <= 0) return false;
+    if (r[2] <= 0 || r[3] <= 0)
+        return false;
     sx = (wx - static_cast<float>(r[0])) * static_cast<float>(logicalW) / static_cast<float>(r[2]);
     float yDown = (wy - static_cast<float>(r[1])) * static_cast<float>(logicalH) / static_cast<float>(r[3]);
     sy = static_cast<float>(logicalH) - yDown;
@@ -110,13 +113,17 @@ bool WindowFrontend::PollEvents() {
             toScreen(e.tfinger.x * static_cast<float>(ww), e.tfinger.y * static_cast<float>(wh), p);
             // Touch ids start above the mouse's 0.
             int id = 1 + static_cast<int>(e.tfinger.fingerId & 0xFFFF);
-            if (e.type == SDL_FINGERDOWN) InputQueue::Push(InputEvent::Down(p, id));
-            else if (e.type == SDL_FINGERUP) InputQueue::Push(InputEvent::Up(p, id));
-            else InputQueue::Push(InputEvent::Move(p, id));
+            if (e.type == SDL_FINGERDOWN)
+                InputQueue::Push(InputEvent::Down(p, id));
+            else if (e.type == SDL_FINGERUP)
+                InputQueue::Push(InputEvent::Up(p, id));
+            else
+                InputQueue::Push(InputEvent::Move(p, id));
             break;
         }
         case SDL_KEYDOWN:
-            if (e.key.repeat) break;
+            if (e.key.repeat)
+                break;
             if (e.key.keysym.scancode == SDL_SCANCODE_ESCAPE || e.key.keysym.scancode == SDL_SCANCODE_AC_BACK)
                 InputQueue::Push(InputEvent::Key("Escape"));
             else if (e.key.keysym.scancode >= SDL_SCANCODE_1 && e.key.keysym.scancode <= SDL_SCANCODE_0) {
@@ -125,11 +132,13 @@ bool WindowFrontend::PollEvents() {
             }
             break;
         case SDL_WINDOWEVENT:
-            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) InputQueue::Push(InputEvent::Of(InputEvent::Type::Pause));
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
+                InputQueue::Push(InputEvent::Of(InputEvent::Type::Pause));
             else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)
                 InputQueue::Push(InputEvent::Of(InputEvent::Type::Resume));
             break;
-        default: break;
+        default:
+            break;
         }
     }
     return open;
@@ -140,6 +149,8 @@ void WindowFrontend::Present(World& world) {
     device_->Present();
 }
 
-bool WindowFrontend::Screenshot(const std::string& path) { return device_->SavePng(path); }
+bool WindowFrontend::Screenshot(const std::string& path) {
+    return device_->SavePng(path);
+}
 
 } // namespace engine::sdl

@@ -29,27 +29,44 @@ void Animator::SetController(std::shared_ptr<const AnimatorController> c) {
 }
 
 void Animator::Awake() {
-    if (!runtimeAnimatorController.handle && !runtimeAnimatorController.path.empty()) runtimeAnimatorController.Load();
+    if (!runtimeAnimatorController.handle && !runtimeAnimatorController.path.empty())
+        runtimeAnimatorController.Load();
     runtime_.Reset(runtimeAnimatorController.handle);
     ready_ = true;
 }
 
 void Animator::OnEnable() {
-    if (!ready_) Awake();
-    else runtime_.Reset(runtimeAnimatorController.handle);
-    if (World* w = World::Current()) w->Extension<AnimatorWorld>().Add(*this);
+    if (!ready_)
+        Awake();
+    else
+        runtime_.Reset(runtimeAnimatorController.handle);
+    if (World* w = World::Current())
+        w->Extension<AnimatorWorld>().Add(*this);
 }
 
 void Animator::OnDisable() {
-    if (World* w = World::Current()) w->Extension<AnimatorWorld>().Remove(*this);
+    if (World* w = World::Current())
+        w->Extension<AnimatorWorld>().Remove(*this);
 }
 
-void Animator::SetTrigger(std::string_view n) { runtime_.SetTrigger(n); }
-void Animator::ResetTrigger(std::string_view n) { runtime_.ResetTrigger(n); }
-void Animator::SetInteger(std::string_view n, int v) { runtime_.SetInteger(n, v); }
-void Animator::SetBool(std::string_view n, bool v) { runtime_.SetBool(n, v); }
-void Animator::SetFloat(std::string_view n, float v) { runtime_.SetFloat(n, v); }
-void Animator::Play(std::string_view s) { runtime_.Play(s); }
+void Animator::SetTrigger(std::string_view n) {
+    runtime_.SetTrigger(n);
+}
+void Animator::ResetTrigger(std::string_view n) {
+    runtime_.ResetTrigger(n);
+}
+void Animator::SetInteger(std::string_view n, int v) {
+    runtime_.SetInteger(n, v);
+}
+void Animator::SetBool(std::string_view n, bool v) {
+    runtime_.SetBool(n, v);
+}
+void Animator::SetFloat(std::string_view n, float v) {
+    runtime_.SetFloat(n, v);
+}
+void Animator::Play(std::string_view s) {
+    runtime_.Play(s);
+}
 
 std::string Animator::CurrentStateName() const {
     const ControllerState* s = runtime_.CurrentStateData();
@@ -57,36 +74,42 @@ std::string Animator::CurrentStateName() const {
 }
 
 SceneObject* Animator::Target(const std::string& path) {
-    if (path.empty()) return &Object();
+    if (path.empty())
+        return &Object();
     Transform* t = GetTransform().Find(path);
     return t ? &t->Object() : nullptr;
 }
 
 void Animator::Advance(float dt) {
-    if (!runtime_.Controller()) return;
+    if (!runtime_.Controller())
+        return;
     fired_.clear();
     runtime_.Advance(dt * speed, fired_);
     Apply();
     const AnimatorController* c = runtime_.Controller();
     for (auto [state, event] : fired_) {
-        if (!Alive() || !IsActiveAndEnabled()) break;
+        if (!Alive() || !IsActiveAndEnabled())
+            break;
         FireEvent(c->states[static_cast<std::size_t>(state)].events[static_cast<std::size_t>(event)]);
     }
 }
 
 void Animator::Apply() {
     const ControllerState* s = runtime_.CurrentStateData();
-    if (!s) return;
+    if (!s)
+        return;
     float t = runtime_.ClipTime();
     for (const Track& track : s->tracks) {
         SceneObject* o = Target(track.target);
-        if (!o) continue;
+        if (!o)
+            continue;
         const std::string* text = nullptr;
         float v = SampleTrack(track, t, &text);
         const std::string& p = track.property;
         Transform& tr = o->GetTransform();
         if (p == "active") {
-            if (o != &Object() && o->ActiveSelf() != (v != 0)) o->SetActive(v != 0);
+            if (o != &Object() && o->ActiveSelf() != (v != 0))
+                o->SetActive(v != 0);
         } else if (p.rfind("position.", 0) == 0) {
             Vec3 lp = tr.LocalPosition();
             (p.back() == 'x' ? lp.x : p.back() == 'y' ? lp.y : lp.z) = v;
@@ -95,28 +118,39 @@ void Animator::Apply() {
             tr.SetLocalRotation(v);
         } else if (p == "scale" || p == "scale.x" || p == "scale.y") {
             Vec3 sc = tr.LocalScale();
-            if (p != "scale.y") sc.x = v;
-            if (p != "scale.x") sc.y = v;
+            if (p != "scale.y")
+                sc.x = v;
+            if (p != "scale.x")
+                sc.y = v;
             tr.SetLocalScale(sc);
         } else if (p == "sprite") {
             SpriteRef sp = text && !text->empty() ? LoadSprite(*text) : nullptr;
             if (auto* sr = o->GetComponent<SpriteRenderer>()) {
-                if (sr->sprite.path != (text ? *text : "")) sr->SetSprite(sp);
+                if (sr->sprite.path != (text ? *text : ""))
+                    sr->SetSprite(sp);
             } else if (auto* img = o->GetComponent<Image>()) {
-                if (img->sprite.path != (text ? *text : "")) img->SetSprite(sp);
+                if (img->sprite.path != (text ? *text : ""))
+                    img->SetSprite(sp);
             }
         } else if (p.rfind("color.", 0) == 0 || p == "alpha") {
             char ch = p == "alpha" ? 'a' : p.back();
             auto set = [&](Color& c) { (ch == 'r' ? c.r : ch == 'g' ? c.g : ch == 'b' ? c.b : c.a) = v; };
-            if (auto* sr = o->GetComponent<SpriteRenderer>()) set(sr->color);
-            else if (auto* g = o->GetComponent<Graphic>()) set(g->color);
+            if (auto* sr = o->GetComponent<SpriteRenderer>())
+                set(sr->color);
+            else if (auto* g = o->GetComponent<Graphic>())
+                set(g->color);
         } else if (p.rfind("bone.", 0) == 0) {
             auto* sk = o->GetComponent<SkeletonRenderer>();
             std::size_t dot = p.rfind('.');
             Bone* b = sk ? sk->FindBone(std::string_view(p).substr(5, dot - 5)) : nullptr;
-            if (!b) continue;
+            if (!b)
+                continue;
             std::string_view f = std::string_view(p).substr(dot + 1);
-            (f == "x" ? b->x : f == "y" ? b->y : f == "rotation" ? b->rotation : f == "scaleX" ? b->scaleX : b->scaleY) = v;
+            (f == "x"          ? b->x
+             : f == "y"        ? b->y
+             : f == "rotation" ? b->rotation
+             : f == "scaleX"   ? b->scaleX
+                               : b->scaleY) = v;
         } else if (auto* rt = o->GetComponent<RectTransform>()) {
             if (p.rfind("anchoredPosition.", 0) == 0) {
                 Vec2 a = rt->AnchoredPosition();
@@ -137,22 +171,33 @@ void Animator::FireEvent(const AnimationEvent& e) {
     }
     for (Component* c : o->Components()) {
         const ComponentType* type = ComponentRegistry::TypeOf(*c);
-        if (!type || (!e.component.empty() && type->name != e.component)) continue;
+        if (!type || (!e.component.empty() && type->name != e.component))
+            continue;
         const Operation* op = type->FindOperation(e.function);
-        if (!op) continue;
+        if (!op)
+            continue;
         OpArg arg;
         switch (op->argKind) {
-        case OpArg::Kind::Float: arg = OpArg::Float(std::strtod(e.argument.c_str(), nullptr)); break;
-        case OpArg::Kind::Int: arg = OpArg::Int(std::strtoll(e.argument.c_str(), nullptr, 10)); break;
-        case OpArg::Kind::Bool: arg = OpArg::Bool(e.argument == "true" || e.argument == "1"); break;
-        case OpArg::Kind::String: arg = OpArg::String(e.argument); break;
-        default: break;
+        case OpArg::Kind::Float:
+            arg = OpArg::Float(std::strtod(e.argument.c_str(), nullptr));
+            break;
+        case OpArg::Kind::Int:
+            arg = OpArg::Int(std::strtoll(e.argument.c_str(), nullptr, 10));
+            break;
+        case OpArg::Kind::Bool:
+            arg = OpArg::Bool(e.argument == "true" || e.argument == "1");
+            break;
+        case OpArg::Kind::String:
+            arg = OpArg::String(e.argument);
+            break;
+        default:
+            break;
         }
         ComponentRegistry::CallOperation(*c, e.function, arg);
         return;
     }
-    RenderLog("animation event: no operation " + (e.component.empty() ? "" : e.component + ".") + e.function +
-              " on " + o->Path());
+    RenderLog("animation event: no operation " + (e.component.empty() ? "" : e.component + ".") + e.function + " on " +
+              o->Path());
 }
 
 AnimatorWorld::AnimatorWorld(World& w) : world_(w) {
@@ -165,11 +210,16 @@ AnimatorWorld::AnimatorWorld(World& w) : world_(w) {
     });
 }
 
-AnimatorWorld::~AnimatorWorld() { world_.RemovePhaseHook(hook_); }
+AnimatorWorld::~AnimatorWorld() {
+    world_.RemovePhaseHook(hook_);
+}
 
 void AnimatorWorld::Add(Animator& a) {
-    if (std::find(animators_.begin(), animators_.end(), &a) == animators_.end()) animators_.push_back(&a);
+    if (std::find(animators_.begin(), animators_.end(), &a) == animators_.end())
+        animators_.push_back(&a);
 }
-void AnimatorWorld::Remove(Animator& a) { animators_.erase(std::remove(animators_.begin(), animators_.end(), &a), animators_.end()); }
+void AnimatorWorld::Remove(Animator& a) {
+    animators_.erase(std::remove(animators_.begin(), animators_.end(), &a), animators_.end());
+}
 
 } // namespace engine

@@ -17,16 +17,25 @@ AudioDevice* g_device = nullptr;
 std::mutex g_mutex;
 std::map<std::string, AudioClipRef> g_clips;
 
-std::uint32_t U32(const std::uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (std::uint32_t(p[3]) << 24); }
-std::uint16_t U16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+std::uint32_t U32(const std::uint8_t* p) {
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (std::uint32_t(p[3]) << 24);
+}
+std::uint16_t U16(const std::uint8_t* p) {
+    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
 
 } // namespace
 
-AudioDevice* CurrentAudioDevice() { return g_device; }
-void SetCurrentAudioDevice(AudioDevice* device) { g_device = device; }
+AudioDevice* CurrentAudioDevice() {
+    return g_device;
+}
+void SetCurrentAudioDevice(AudioDevice* device) {
+    g_device = device;
+}
 
 bool ReadWavInfo(const std::uint8_t* d, std::size_t n, SoundInfo& out) {
-    if (n < 12 || std::memcmp(d, "RIFF", 4) != 0 || std::memcmp(d + 8, "WAVE", 4) != 0) return false;
+    if (n < 12 || std::memcmp(d, "RIFF", 4) != 0 || std::memcmp(d + 8, "WAVE", 4) != 0)
+        return false;
     int channels = 0, rate = 0, bits = 0;
     std::size_t pos = 12;
     while (pos + 8 <= n) {
@@ -34,14 +43,17 @@ bool ReadWavInfo(const std::uint8_t* d, std::size_t n, SoundInfo& out) {
         const std::uint8_t* body = d + pos + 8;
         std::size_t avail = n - pos - 8;
         if (std::memcmp(d + pos, "fmt ", 4) == 0) {
-            if (len < 16 || avail < 16) return false;
+            if (len < 16 || avail < 16)
+                return false;
             std::uint16_t format = U16(body);
-            if (format != 1 && format != 3 && format != 0xFFFE) return false;
+            if (format != 1 && format != 3 && format != 0xFFFE)
+                return false;
             channels = U16(body + 2);
             rate = static_cast<int>(U32(body + 4));
             bits = U16(body + 14);
         } else if (std::memcmp(d + pos, "data", 4) == 0) {
-            if (channels <= 0 || rate <= 0 || bits <= 0 || bits % 8) return false;
+            if (channels <= 0 || rate <= 0 || bits <= 0 || bits % 8)
+                return false;
             // A truncated file plays what it has.
             std::size_t bytes = std::min<std::size_t>(len, avail);
             out.frequency = rate;
@@ -55,20 +67,26 @@ bool ReadWavInfo(const std::uint8_t* d, std::size_t n, SoundInfo& out) {
 }
 
 bool ReadOggInfo(const std::uint8_t* d, std::size_t n, SoundInfo& out) {
-    if (n < 58 || std::memcmp(d, "OggS", 4) != 0) return false;
+    if (n < 58 || std::memcmp(d, "OggS", 4) != 0)
+        return false;
     // First page carries the Vorbis identification header.
     std::size_t segs = d[26];
     std::size_t hdr = 27 + segs;
-    if (hdr + 16 > n || d[hdr] != 1 || std::memcmp(d + hdr + 1, "vorbis", 6) != 0) return false;
+    if (hdr + 16 > n || d[hdr] != 1 || std::memcmp(d + hdr + 1, "vorbis", 6) != 0)
+        return false;
     out.channels = d[hdr + 11];
     out.frequency = static_cast<int>(U32(d + hdr + 12));
-    if (out.channels <= 0 || out.frequency <= 0) return false;
+    if (out.channels <= 0 || out.frequency <= 0)
+        return false;
     // The last page's granule position is the stream's length in frames.
     for (std::size_t p = n - 27 + 1; p-- > 0;) {
-        if (std::memcmp(d + p, "OggS", 4) != 0) continue;
+        if (std::memcmp(d + p, "OggS", 4) != 0)
+            continue;
         std::int64_t g = 0;
-        for (int k = 7; k >= 0; --k) g = (g << 8) | d[p + 6 + k];
-        if (g < 0) continue;
+        for (int k = 7; k >= 0; --k)
+            g = (g << 8) | d[p + 6 + k];
+        if (g < 0)
+            continue;
         out.frames = g;
         return true;
     }
@@ -77,7 +95,8 @@ bool ReadOggInfo(const std::uint8_t* d, std::size_t n, SoundInfo& out) {
 
 AudioClipRef LoadAudioClip(const std::string& path) {
     std::lock_guard lock(g_mutex);
-    if (auto it = g_clips.find(path); it != g_clips.end()) return it->second;
+    if (auto it = g_clips.find(path); it != g_clips.end())
+        return it->second;
     auto clip = std::make_shared<AudioClip>();
     clip->name = path;
     std::string file = ResolveContentPath(path);

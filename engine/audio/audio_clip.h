@@ -15,8 +15,8 @@ struct AudioClip {
     int frequency = 0;
     int channels = 0;
     std::int64_t samples = 0;
-    bool silent = false;      // missing or broken: plays nothing
-    mutable int handle = -1;  // device's loaded sound, made on first play
+    bool silent = false;     // missing or broken: plays nothing
+    mutable int handle = -1; // device's loaded sound, made on first play
 };
 
 using AudioClipRef = std::shared_ptr<const AudioClip>;

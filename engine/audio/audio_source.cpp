@@ -18,20 +18,25 @@ void AudioSource::Reflect(StructBuilder<AudioSource>& r) {
 }
 
 int AudioSource::StartSound(const AudioClip* c, float vol, bool looping) {
-    if (!c || !IsActiveAndEnabled()) return -1;
+    if (!c || !IsActiveAndEnabled())
+        return -1;
     ++plays_;
     AudioDevice* dev = CurrentAudioDevice();
-    if (!dev || c->silent || mute) return -1;
-    if (c->handle < 0) c->handle = dev->LoadSound(ResolveContentPath(c->name));
+    if (!dev || c->silent || mute)
+        return -1;
+    if (c->handle < 0)
+        c->handle = dev->LoadSound(ResolveContentPath(c->name));
     return dev->Play(c->handle, std::clamp(vol, 0.0f, 1.0f), looping);
 }
 
 void AudioSource::PlayOneShot(const AudioClip* c, float volumeScale) {
     AudioDevice* dev = CurrentAudioDevice();
-    if (dev) oneShots_.erase(std::remove_if(oneShots_.begin(), oneShots_.end(), [&](int ch) { return !dev->IsPlaying(ch); }),
-                             oneShots_.end());
+    if (dev)
+        oneShots_.erase(std::remove_if(oneShots_.begin(), oneShots_.end(), [&](int ch) { return !dev->IsPlaying(ch); }),
+                        oneShots_.end());
     int ch = StartSound(c, volume * volumeScale, false);
-    if (ch >= 0) oneShots_.push_back(ch);
+    if (ch >= 0)
+        oneShots_.push_back(ch);
 }
 
 void AudioSource::Play() {
@@ -42,25 +47,33 @@ void AudioSource::Play() {
 
 void AudioSource::Stop() {
     AudioDevice* dev = CurrentAudioDevice();
-    if (!dev) return;
-    if (mainChannel_ >= 0 && dev->IsPlaying(mainChannel_)) dev->Stop(mainChannel_);
+    if (!dev)
+        return;
+    if (mainChannel_ >= 0 && dev->IsPlaying(mainChannel_))
+        dev->Stop(mainChannel_);
     for (int ch : oneShots_)
-        if (dev->IsPlaying(ch)) dev->Stop(ch);
+        if (dev->IsPlaying(ch))
+            dev->Stop(ch);
     oneShots_.clear();
     mainChannel_ = -1;
 }
 
 bool AudioSource::IsPlaying() {
     AudioDevice* dev = CurrentAudioDevice();
-    if (!dev) return false;
-    if (mainChannel_ >= 0 && dev->IsPlaying(mainChannel_)) return true;
+    if (!dev)
+        return false;
+    if (mainChannel_ >= 0 && dev->IsPlaying(mainChannel_))
+        return true;
     return std::any_of(oneShots_.begin(), oneShots_.end(), [&](int ch) { return dev->IsPlaying(ch); });
 }
 
 void AudioSource::Start() {
-    if (playOnAwake) Play();
+    if (playOnAwake)
+        Play();
 }
 
-void AudioSource::OnDisable() { Stop(); }
+void AudioSource::OnDisable() {
+    Stop();
+}
 
 } // namespace engine

@@ -7,20 +7,27 @@ namespace engine {
 
 Color32 ToColor32(const Color& c) {
     auto ch = [](float v) {
-        if (!(v > 0)) return std::uint8_t{0};
-        if (v >= 1) return std::uint8_t{255};
+        if (!(v > 0))
+            return std::uint8_t{0};
+        if (v >= 1)
+            return std::uint8_t{255};
         return static_cast<std::uint8_t>(std::lround(v * 255.0f));
     };
     return {ch(c.r), ch(c.g), ch(c.b), ch(c.a)};
 }
 
-Color ToColor(const Color32& c) { return {c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f}; }
+Color ToColor(const Color32& c) {
+    return {c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f};
+}
 
 const char* MaskInteractionName(MaskInteraction m) {
     switch (m) {
-    case MaskInteraction::VisibleInsideMask: return "VisibleInsideMask";
-    case MaskInteraction::VisibleOutsideMask: return "VisibleOutsideMask";
-    default: return "None";
+    case MaskInteraction::VisibleInsideMask:
+        return "VisibleInsideMask";
+    case MaskInteraction::VisibleOutsideMask:
+        return "VisibleOutsideMask";
+    default:
+        return "None";
     }
 }
 
@@ -42,7 +49,8 @@ void DrawList::Clear() {
 }
 
 void DrawList::PushQuadVertices(const float xy[8], const float uv[8], Color32 color) {
-    for (int i = 0; i < 4; ++i) vertices_.push_back({xy[2 * i], xy[2 * i + 1], color, uv[2 * i], uv[2 * i + 1]});
+    for (int i = 0; i < 4; ++i)
+        vertices_.push_back({xy[2 * i], xy[2 * i + 1], color, uv[2 * i], uv[2 * i + 1]});
 }
 
 DrawItem& DrawList::AddQuad(const DrawKey& key, TextureId texture, const float xy[8], const float uv[8], Color32 color,
@@ -58,7 +66,8 @@ DrawItem& DrawList::AddQuad(const DrawKey& key, TextureId texture, const float x
     item.mask = mask;
     item.blend = blend;
     PushQuadVertices(xy, uv, color);
-    for (int i : {0, 1, 2, 0, 2, 3}) indices_.push_back(i);
+    for (int i : {0, 1, 2, 0, 2, 3})
+        indices_.push_back(i);
     items_.push_back(item);
     return items_.back();
 }
@@ -102,10 +111,14 @@ bool DrawList::HasMaskGroup(std::uint16_t group) const {
 
 void DrawList::Sort() {
     std::sort(items_.begin(), items_.end(), [](const DrawItem& a, const DrawItem& b) {
-        if (a.key.pass != b.key.pass) return a.key.pass < b.key.pass;
-        if (a.key.layer != b.key.layer) return a.key.layer < b.key.layer;
-        if (a.key.order != b.key.order) return a.key.order < b.key.order;
-        if (a.key.depth != b.key.depth) return a.key.depth > b.key.depth;
+        if (a.key.pass != b.key.pass)
+            return a.key.pass < b.key.pass;
+        if (a.key.layer != b.key.layer)
+            return a.key.layer < b.key.layer;
+        if (a.key.order != b.key.order)
+            return a.key.order < b.key.order;
+        if (a.key.depth != b.key.depth)
+            return a.key.depth > b.key.depth;
         return a.sequence < b.sequence;
     });
 }

@@ -39,22 +39,27 @@ float ParticleSystem::Random01() {
 
 void ParticleSystem::Awake() {
     rng_ = seed ? seed : 1;
-    if (playOnAwake) Play();
+    if (playOnAwake)
+        Play();
 }
 
 void ParticleSystem::Play() {
     int cap = std::clamp(maxParticles, 0, 100000);
-    if (static_cast<int>(particles_.size()) != cap) particles_.assign(static_cast<std::size_t>(cap), {});
+    if (static_cast<int>(particles_.size()) != cap)
+        particles_.assign(static_cast<std::size_t>(cap), {});
     playing_ = true;
     time_ = 0;
     emitDebt_ = 0;
     Emit(burstCount);
 }
 
-void ParticleSystem::Stop() { playing_ = false; }
+void ParticleSystem::Stop() {
+    playing_ = false;
+}
 
 void ParticleSystem::Emit(int count) {
-    if (particles_.empty()) particles_.assign(static_cast<std::size_t>(std::clamp(maxParticles, 0, 100000)), {});
+    if (particles_.empty())
+        particles_.assign(static_cast<std::size_t>(std::clamp(maxParticles, 0, 100000)), {});
     const Transform& t = GetTransform();
     Vec3 origin = t.Position();
     float up = t.Rotation() + 90;
@@ -82,7 +87,8 @@ void ParticleSystem::Update() {
         p.position += p.velocity * dt;
         ++i;
     }
-    if (!playing_) return;
+    if (!playing_)
+        return;
     time_ += dt;
     if (emissionRate > 0) {
         emitDebt_ += emissionRate * dt;
@@ -101,7 +107,8 @@ void ParticleSystem::Update() {
 }
 
 bool ParticleSystem::WorldBounds(Rect& out) const {
-    if (alive_ == 0) return false;
+    if (alive_ == 0)
+        return false;
     float ax = 1e30f, ay = 1e30f, bx = -1e30f, by = -1e30f, h = std::max(startSize, endSize) / 2;
     for (int i = 0; i < alive_; ++i) {
         const Vec3& p = particles_[static_cast<std::size_t>(i)].position;
@@ -114,7 +121,8 @@ bool ParticleSystem::WorldBounds(Rect& out) const {
 void ParticleSystem::Emit(EmitContext& ctx) {
     const Sprite* s = sprite.Get();
     float uv[8] = {0, 0, 1, 0, 1, 1, 0, 1};
-    if (s) SpriteRenderer::SpriteUV(*s, false, false, uv);
+    if (s)
+        SpriteRenderer::SpriteUV(*s, false, false, uv);
     DrawKey key = Key();
     for (int i = 0; i < alive_; ++i) {
         const Particle& p = particles_[static_cast<std::size_t>(i)];

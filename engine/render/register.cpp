@@ -45,7 +45,8 @@ void ListRenderers(const SceneObject& o, std::vector<RendererInfo>& out) {
         info.order = c ? c->sortingOrder : 0;
         bool masked = false;
         for (const Transform* t = o.GetTransform().Parent(); t && !masked; t = t->Parent())
-            if (auto* mk = t->Object().GetComponent<Mask>(); mk && mk->Enabled()) masked = true;
+            if (auto* mk = t->Object().GetComponent<Mask>(); mk && mk->Enabled())
+                masked = true;
         info.mask = masked ? "VisibleInsideMask" : "None";
         info.color = g->color;
         out.push_back(info);
@@ -55,9 +56,11 @@ void ListRenderers(const SceneObject& o, std::vector<RendererInfo>& out) {
 std::optional<DrawRank> RankOf(const SceneObject& o) {
     std::optional<DrawRank> best;
     for (Renderer* r : o.GetComponents<Renderer>()) {
-        if (!r->Enabled()) continue;
+        if (!r->Enabled())
+            continue;
         DrawRank d{SortingLayer::GetLayerValueFromID(r->sortingLayerID), r->sortingOrder};
-        if (!best || *best < d) best = d;
+        if (!best || *best < d)
+            best = d;
     }
     return best;
 }
@@ -105,7 +108,8 @@ void RegisterDrawingLayer() {
         ComponentRegistry::Register<HorizontalLayoutGroup>("HorizontalLayoutGroup");
         ComponentRegistry::Register<VerticalLayoutGroup>("VerticalLayoutGroup");
 
-        Assets::SetResolver<Sprite>([](const std::string& p) { return std::const_pointer_cast<Sprite>(LoadSprite(p)); });
+        Assets::SetResolver<Sprite>(
+            [](const std::string& p) { return std::const_pointer_cast<Sprite>(LoadSprite(p)); });
         Assets::SetResolver<AudioClip>(
             [](const std::string& p) { return std::const_pointer_cast<AudioClip>(LoadAudioClip(p)); });
         Assets::SetResolver<AnimatorController>(
@@ -116,7 +120,8 @@ void RegisterDrawingLayer() {
     Inspect::SetRendererLister(ListRenderers);
     Inspect::SetWorldToScreen([](Vec3 w) -> std::optional<Vec2> {
         Camera* c = Camera::Main();
-        if (!c) return std::nullopt;
+        if (!c)
+            return std::nullopt;
         Vec3 s = c->WorldToScreenPoint(w);
         return Vec2(s.x, s.y);
     });

@@ -21,7 +21,8 @@ void RenderLog(const std::string& line) {
         std::lock_guard lock(g_mutex);
         sink = g_sink;
     }
-    if (sink) sink(line);
+    if (sink)
+        sink(line);
     Log(line);
 }
 

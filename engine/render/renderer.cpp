@@ -18,8 +18,10 @@ FieldInfo SortingLayerField() {
     FieldInfo f;
     f.name = "sortingLayerName";
     f.read = [](void* o, DataNode n, LoadContext& ctx) {
-        if (!n.IsString()) return ctx.Fail(std::string("expected a sorting layer name, got ") + n.KindName());
-        if (!SortingLayer::Exists(n.String())) return ctx.Fail("unknown sorting layer \"" + n.String() + "\"");
+        if (!n.IsString())
+            return ctx.Fail(std::string("expected a sorting layer name, got ") + n.KindName());
+        if (!SortingLayer::Exists(n.String()))
+            return ctx.Fail("unknown sorting layer \"" + n.String() + "\"");
         static_cast<Renderer*>(o)->sortingLayerID = SortingLayer::NameToID(n.String());
         return true;
     };
@@ -29,7 +31,9 @@ FieldInfo SortingLayerField() {
     return f;
 }
 
-template <class T> void Erase(std::vector<T*>& v, T* p) { v.erase(std::remove(v.begin(), v.end(), p), v.end()); }
+template <class T> void Erase(std::vector<T*>& v, T* p) {
+    v.erase(std::remove(v.begin(), v.end(), p), v.end());
+}
 
 } // namespace
 
@@ -54,16 +58,19 @@ void Renderer::Describe(RendererInfo& info) const {
 }
 
 void Renderer::OnEnable() {
-    if (auto* rw = RenderWorld::Of(World::Current())) rw->Add(*this);
+    if (auto* rw = RenderWorld::Of(World::Current()))
+        rw->Add(*this);
 }
 
 void Renderer::OnDisable() {
-    if (auto* rw = RenderWorld::Of(World::Current())) rw->Remove(*this);
+    if (auto* rw = RenderWorld::Of(World::Current()))
+        rw->Remove(*this);
 }
 
 RenderWorld::RenderWorld(World& world) : world_(world) {
     visibilityHook_ = world_.AddPhaseHook(FramePhase::VisibilityChanges, [this](World&) {
-        for (Canvas* c : canvases_) c->Layout();
+        for (Canvas* c : canvases_)
+            c->Layout();
         UpdateVisibility();
     });
     drawHook_ = world_.AddPhaseHook(FramePhase::Draw, [this](World&) { Draw(); });
@@ -75,7 +82,8 @@ RenderWorld::~RenderWorld() {
 }
 
 void RenderWorld::Add(Renderer& r) {
-    if (std::find(renderers_.begin(), renderers_.end(), &r) == renderers_.end()) renderers_.push_back(&r);
+    if (std::find(renderers_.begin(), renderers_.end(), &r) == renderers_.end())
+        renderers_.push_back(&r);
 }
 
 void RenderWorld::Remove(Renderer& r) {
@@ -84,18 +92,25 @@ void RenderWorld::Remove(Renderer& r) {
         r.visible_ = false;
         // A renderer that stops drawing is no longer seen; tell its object now.
         for (Component* c : r.Object().Components())
-            if (auto* l = dynamic_cast<VisibilityListener*>(c)) l->OnBecameInvisible();
+            if (auto* l = dynamic_cast<VisibilityListener*>(c))
+                l->OnBecameInvisible();
     }
 }
 
 void RenderWorld::AddMask(SpriteMask& m) {
-    if (std::find(masks_.begin(), masks_.end(), &m) == masks_.end()) masks_.push_back(&m);
+    if (std::find(masks_.begin(), masks_.end(), &m) == masks_.end())
+        masks_.push_back(&m);
 }
-void RenderWorld::RemoveMask(SpriteMask& m) { Erase(masks_, &m); }
+void RenderWorld::RemoveMask(SpriteMask& m) {
+    Erase(masks_, &m);
+}
 void RenderWorld::AddCanvas(Canvas& c) {
-    if (std::find(canvases_.begin(), canvases_.end(), &c) == canvases_.end()) canvases_.push_back(&c);
+    if (std::find(canvases_.begin(), canvases_.end(), &c) == canvases_.end())
+        canvases_.push_back(&c);
 }
-void RenderWorld::RemoveCanvas(Canvas& c) { Erase(canvases_, &c); }
+void RenderWorld::RemoveCanvas(Canvas& c) {
+    Erase(canvases_, &c);
+}
 
 EmitContext MakeEmitContext(DrawList& list) {
     EmitContext ctx{list, {}, 1, 1, 0, 0, {}};
@@ -118,7 +133,8 @@ EmitContext MakeEmitContext(DrawList& list) {
 void RenderWorld::UpdateVisibility() {
     Camera* cam = Camera::Main();
     Rect view;
-    if (cam) view = cam->WorldRect();
+    if (cam)
+        view = cam->WorldRect();
     changed_.clear();
     for (Renderer* r : renderers_) {
         Rect b;
@@ -132,11 +148,14 @@ void RenderWorld::UpdateVisibility() {
     // Notified after the scan, so a listener that enables or disables renderers cannot upset it.
     for (std::size_t i = 0; i < changed_.size(); ++i) {
         Renderer* r = changed_[i];
-        if (!r->Alive()) continue;
+        if (!r->Alive())
+            continue;
         for (Component* c : r->Object().Components())
             if (auto* l = dynamic_cast<VisibilityListener*>(c)) {
-                if (r->visible_) l->OnBecameVisible();
-                else l->OnBecameInvisible();
+                if (r->visible_)
+                    l->OnBecameVisible();
+                else
+                    l->OnBecameInvisible();
             }
     }
 }
@@ -145,26 +164,32 @@ void RenderWorld::BuildDrawList() {
     list_.Clear();
     EmitContext ctx = MakeEmitContext(list_);
     for (Renderer* r : renderers_)
-        if (r->Alive() && r->IsActiveAndEnabled()) r->Emit(ctx);
+        if (r->Alive() && r->IsActiveAndEnabled())
+            r->Emit(ctx);
     for (SpriteMask* m : masks_)
-        if (m->Alive() && m->IsActiveAndEnabled()) m->Emit(ctx);
+        if (m->Alive() && m->IsActiveAndEnabled())
+            m->Emit(ctx);
     std::uint16_t nextGroup = 1;
     for (Canvas* c : canvases_)
-        if (c->Alive() && c->IsActiveAndEnabled()) c->Emit(ctx, nextGroup);
+        if (c->Alive() && c->IsActiveAndEnabled())
+            c->Emit(ctx, nextGroup);
     list_.Sort();
 }
 
 void RenderWorld::Draw() {
     RenderDevice* dev = CurrentRenderDevice();
-    if (!dev && !alwaysBuild_) return;
+    if (!dev && !alwaysBuild_)
+        return;
     BuildDrawList();
-    if (dev) dev->Draw(list_);
+    if (dev)
+        dev->Draw(list_);
 }
 
 bool QuadBounds(const Affine& m, float x0, float y0, float x1, float y1, Rect& out) {
     Vec3 p[4] = {m.Apply({x0, y0, 0}), m.Apply({x1, y0, 0}), m.Apply({x1, y1, 0}), m.Apply({x0, y1, 0})};
     float ax = p[0].x, ay = p[0].y, bx = p[0].x, by = p[0].y;
-    for (auto& q : p) ax = std::min(ax, q.x), ay = std::min(ay, q.y), bx = std::max(bx, q.x), by = std::max(by, q.y);
+    for (auto& q : p)
+        ax = std::min(ax, q.x), ay = std::min(ay, q.y), bx = std::max(bx, q.x), by = std::max(by, q.y);
     out = Rect(ax, ay, bx - ax, by - ay);
     return true;
 }
@@ -174,7 +199,8 @@ void EmitLocalQuad(EmitContext& ctx, const DrawKey& key, TextureId tex, const Af
     // Corners top-left, top-right, bottom-right, bottom-left in local space (y up).
     const Vec3 local[4] = {{x0, y1, 0}, {x1, y1, 0}, {x1, y0, 0}, {x0, y0, 0}};
     float xy[8];
-    for (int i = 0; i < 4; ++i) ctx.ToTarget(m.Apply(local[i]), xy[2 * i], xy[2 * i + 1]);
+    for (int i = 0; i < 4; ++i)
+        ctx.ToTarget(m.Apply(local[i]), xy[2 * i], xy[2 * i + 1]);
     ctx.list.AddQuad(key, tex, xy, uv, ToColor32(color), mask, blend);
 }
 

@@ -20,7 +20,8 @@ namespace engine {
 
 int SkeletonData::FindBone(std::string_view name) const {
     for (std::size_t i = 0; i < bones.size(); ++i)
-        if (bones[i].name == name) return static_cast<int>(i);
+        if (bones[i].name == name)
+            return static_cast<int>(i);
     return -1;
 }
 
@@ -30,9 +31,11 @@ using nlohmann::json;
 
 float Num(const json& j, const char* k, float def, const std::string& where, std::string& err) {
     auto it = j.find(k);
-    if (it == j.end()) return def;
+    if (it == j.end())
+        return def;
     if (!it->is_number()) {
-        if (err.empty()) err = where + ": \"" + k + "\" must be a number";
+        if (err.empty())
+            err = where + ": \"" + k + "\" must be a number";
         return def;
     }
     return it->get<float>();
@@ -126,30 +129,34 @@ std::shared_ptr<SkeletonData> ParseSkeleton(std::string_view text, const std::st
             }
             SpriteOptions o;
             o.pixelsPerUnit = ppu;
-            if (auto pv = s.find("pivot"); pv != s.end() && pv->is_array() && pv->size() == 2 &&
-                                           (*pv)[0].is_number() && (*pv)[1].is_number())
+            if (auto pv = s.find("pivot");
+                pv != s.end() && pv->is_array() && pv->size() == 2 && (*pv)[0].is_number() && (*pv)[1].is_number())
                 o.pivotX = (*pv)[0].get<float>(), o.pivotY = (*pv)[1].get<float>();
             std::string sprite = Str(s, "sprite");
-            if (!sprite.empty()) sd.sprite = LoadSprite(sprite, o);
+            if (!sprite.empty())
+                sd.sprite = LoadSprite(sprite, o);
             sd.x = Num(s, "x", 0, where, err);
             sd.y = Num(s, "y", 0, where, err);
             sd.rotation = Num(s, "rotation", 0, where, err);
             if (auto c = s.find("color"); c != s.end() && c->is_array() && c->size() >= 3) {
                 float ch[4] = {1, 1, 1, 1};
                 for (std::size_t k = 0; k < c->size() && k < 4; ++k)
-                    if ((*c)[k].is_number()) ch[k] = (*c)[k].get<float>();
+                    if ((*c)[k].is_number())
+                        ch[k] = (*c)[k].get<float>();
                 sd.color = Color(ch[0], ch[1], ch[2], ch[3]);
             }
             d->slots.push_back(sd);
         }
     }
-    if (!err.empty()) return nullptr;
+    if (!err.empty())
+        return nullptr;
     return d;
 }
 
 std::shared_ptr<SkeletonData> LoadSkeleton(const std::string& path) {
     std::lock_guard lock(g_mutex);
-    if (auto it = g_skeletons.find(path); it != g_skeletons.end()) return it->second;
+    if (auto it = g_skeletons.find(path); it != g_skeletons.end())
+        return it->second;
     std::ifstream in(ResolveContentPath(path), std::ios::binary);
     std::string err;
     std::shared_ptr<SkeletonData> d;
@@ -171,7 +178,8 @@ std::shared_ptr<SkeletonData> LoadSkeleton(const std::string& path) {
 void Skeleton::SetData(std::shared_ptr<SkeletonData> data) {
     data_ = std::move(data);
     bones_.clear();
-    if (!data_) return;
+    if (!data_)
+        return;
     for (const BoneData& b : data_->bones) {
         Bone bone;
         bone.data = &b;
@@ -190,7 +198,8 @@ void Skeleton::SetToSetupPose() {
 
 Bone* Skeleton::FindBone(std::string_view name) {
     for (Bone& b : bones_)
-        if (b.data->name == name) return &b;
+        if (b.data->name == name)
+            return &b;
     return nullptr;
 }
 
@@ -213,22 +222,28 @@ void SkeletonRenderer::Reflect(StructBuilder<SkeletonRenderer>& r) {
 }
 
 void SkeletonRenderer::EnsureSkeleton() {
-    if (!skeletonDataAsset.handle && !skeletonDataAsset.path.empty()) skeletonDataAsset.Load();
-    if (built_ == skeletonDataAsset.Get() && built_) return;
+    if (!skeletonDataAsset.handle && !skeletonDataAsset.path.empty())
+        skeletonDataAsset.Load();
+    if (built_ == skeletonDataAsset.Get() && built_)
+        return;
     skeleton_.SetData(skeletonDataAsset.handle);
     skeleton_.flipX = initialFlipX;
     skeleton_.flipY = initialFlipY;
     built_ = skeletonDataAsset.Get();
 }
 
-void SkeletonRenderer::Awake() { EnsureSkeleton(); }
+void SkeletonRenderer::Awake() {
+    EnsureSkeleton();
+}
 
 Skeleton& SkeletonRenderer::GetSkeleton() {
     EnsureSkeleton();
     return skeleton_;
 }
 
-Bone* SkeletonRenderer::FindBone(std::string_view name) { return GetSkeleton().FindBone(name); }
+Bone* SkeletonRenderer::FindBone(std::string_view name) {
+    return GetSkeleton().FindBone(name);
+}
 
 void SkeletonRenderer::SetSkeletonData(std::shared_ptr<SkeletonData> data) {
     skeletonDataAsset.path = data ? data->path : std::string();
@@ -244,12 +259,14 @@ Affine SkeletonRenderer::BoneToWorld(const Bone& b) {
 
 void SkeletonRenderer::EmitSlots(EmitContext& ctx, const DrawKey& key) {
     Skeleton& sk = GetSkeleton();
-    if (!sk.Data()) return;
+    if (!sk.Data())
+        return;
     sk.UpdateWorldTransform();
     const Affine& obj = GetTransform().LocalToWorld();
     for (const SlotData& slot : sk.Data()->slots) {
         const Sprite* s = slot.sprite.get();
-        if (!s) continue;
+        if (!s)
+            continue;
         Affine m = obj * sk.Bones()[static_cast<std::size_t>(slot.bone)].world *
                    Affine::Compose({slot.x, slot.y, 0}, slot.rotation, {1, 1, 1});
         float x0, y0, x1, y1, uv[8];
@@ -262,27 +279,34 @@ void SkeletonRenderer::EmitSlots(EmitContext& ctx, const DrawKey& key) {
 
 bool SkeletonRenderer::WorldBounds(Rect& out) {
     Skeleton& sk = GetSkeleton();
-    if (!sk.Data()) return false;
+    if (!sk.Data())
+        return false;
     sk.UpdateWorldTransform();
     const Affine& obj = GetTransform().LocalToWorld();
     bool any = false;
     float ax = 0, ay = 0, bx = 0, by = 0;
     for (const SlotData& slot : sk.Data()->slots) {
-        if (!slot.sprite) continue;
+        if (!slot.sprite)
+            continue;
         Affine m = obj * sk.Bones()[static_cast<std::size_t>(slot.bone)].world *
                    Affine::Compose({slot.x, slot.y, 0}, slot.rotation, {1, 1, 1});
         float x0, y0, x1, y1;
         SpriteRenderer::LocalRect(*slot.sprite, x0, y0, x1, y1);
         Rect r;
         QuadBounds(m, x0, y0, x1, y1, r);
-        if (!any) ax = r.x, ay = r.y, bx = r.XMax(), by = r.YMax(), any = true;
-        else ax = std::min(ax, r.x), ay = std::min(ay, r.y), bx = std::max(bx, r.XMax()), by = std::max(by, r.YMax());
+        if (!any)
+            ax = r.x, ay = r.y, bx = r.XMax(), by = r.YMax(), any = true;
+        else
+            ax = std::min(ax, r.x), ay = std::min(ay, r.y), bx = std::max(bx, r.XMax()), by = std::max(by, r.YMax());
     }
-    if (any) out = Rect(ax, ay, bx - ax, by - ay);
+    if (any)
+        out = Rect(ax, ay, bx - ax, by - ay);
     return any;
 }
 
-void MeshRenderer::Reflect(StructBuilder<MeshRenderer>& r) { r.Base<Renderer>(); }
+void MeshRenderer::Reflect(StructBuilder<MeshRenderer>& r) {
+    r.Base<Renderer>();
+}
 
 bool MeshRenderer::WorldBounds(Rect& out) const {
     auto* sk = Object().GetComponent<SkeletonRenderer>();
@@ -290,7 +314,8 @@ bool MeshRenderer::WorldBounds(Rect& out) const {
 }
 
 void MeshRenderer::Emit(EmitContext& ctx) {
-    if (auto* sk = Object().GetComponent<SkeletonRenderer>(); sk && sk->IsActiveAndEnabled()) sk->EmitSlots(ctx, Key());
+    if (auto* sk = Object().GetComponent<SkeletonRenderer>(); sk && sk->IsActiveAndEnabled())
+        sk->EmitSlots(ctx, Key());
 }
 
 void MeshRenderer::Describe(RendererInfo& info) const {
@@ -322,22 +347,29 @@ bool BoneFollower::Valid() {
 
 void BoneFollower::LateUpdate() {
     SkeletonRenderer* sk = skeletonRenderer.Get();
-    if (!sk) return;
+    if (!sk)
+        return;
     Bone* bone = sk->FindBone(boneName);
-    if (!bone) return;
+    if (!bone)
+        return;
     Affine w = sk->BoneToWorld(*bone);
     Transform& t = GetTransform();
     Vec3 p = t.Position();
-    if (followXYPosition) p.x = w.tx, p.y = w.ty;
-    if (followZPosition) p.z = w.tz;
-    if (followXYPosition || followZPosition) t.SetPosition(p);
-    if (followBoneRotation) t.SetRotation(std::atan2(w.b, w.a) * kRadToDeg);
+    if (followXYPosition)
+        p.x = w.tx, p.y = w.ty;
+    if (followZPosition)
+        p.z = w.tz;
+    if (followXYPosition || followZPosition)
+        t.SetPosition(p);
+    if (followBoneRotation)
+        t.SetRotation(std::atan2(w.b, w.a) * kRadToDeg);
     if (followSkeletonFlip) {
         // A mirrored bone (negative determinant) is shown by a negative y scale of the same size.
         bool mirrored = (w.a * w.d - w.b * w.c) < 0;
         Vec3 s = t.LocalScale();
         float y = std::fabs(s.y) * (mirrored ? -1.0f : 1.0f);
-        if (y != s.y) t.SetLocalScale({s.x, y, s.z});
+        if (y != s.y)
+            t.SetLocalScale({s.x, y, s.z});
     }
 }
 

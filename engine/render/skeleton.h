@@ -53,7 +53,7 @@ std::shared_ptr<SkeletonData> LoadSkeleton(const std::string& path);
 struct Bone {
     const BoneData* data = nullptr;
     float x = 0, y = 0, rotation = 0, scaleX = 1, scaleY = 1; // current local pose
-    Affine world; // relative to the skeleton's object, flip included
+    Affine world;                                             // relative to the skeleton's object, flip included
     const std::string& Name() const { return data->name; }
 };
 

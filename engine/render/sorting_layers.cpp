@@ -11,24 +11,32 @@ namespace {
 
 // Back to front. Ids are the layer's index plus a fixed offset, so a zero id is never a real layer by accident.
 constexpr int kIdBase = 1000;
-const std::array<std::string, 10> kLayers = {"Background", "Default",   "Furniture", "Items", "Character",
+const std::array<std::string, 10> kLayers = {"Background", "Default",  "Furniture", "Items", "Character",
                                              "Foreground", "Dragging", "Effects",   "UI",    "Overlay"};
 
 int IndexOf(std::string_view name) {
     for (std::size_t i = 0; i < kLayers.size(); ++i)
-        if (kLayers[i] == name) return static_cast<int>(i);
+        if (kLayers[i] == name)
+            return static_cast<int>(i);
     return -1;
 }
 
 } // namespace
 
-bool SortingLayer::Exists(std::string_view name) { return IndexOf(name) >= 0; }
-int SortingLayer::Count() { return static_cast<int>(kLayers.size()); }
-int SortingLayer::DefaultID() { return kIdBase + IndexOf("Default"); }
+bool SortingLayer::Exists(std::string_view name) {
+    return IndexOf(name) >= 0;
+}
+int SortingLayer::Count() {
+    return static_cast<int>(kLayers.size());
+}
+int SortingLayer::DefaultID() {
+    return kIdBase + IndexOf("Default");
+}
 
 int SortingLayer::NameToID(std::string_view name) {
     int i = IndexOf(name);
-    if (i >= 0) return kIdBase + i;
+    if (i >= 0)
+        return kIdBase + i;
     static std::mutex m;
     static std::set<std::string, std::less<>> reported;
     std::lock_guard lock(m);
@@ -39,7 +47,8 @@ int SortingLayer::NameToID(std::string_view name) {
 
 const std::string& SortingLayer::IDToName(int id) {
     int i = id - kIdBase;
-    if (i < 0 || i >= Count()) i = IndexOf("Default");
+    if (i < 0 || i >= Count())
+        i = IndexOf("Default");
     return kLayers[static_cast<std::size_t>(i)];
 }
 
@@ -48,6 +57,8 @@ int SortingLayer::GetLayerValueFromID(int id) {
     return (i < 0 || i >= Count()) ? IndexOf("Default") : i;
 }
 
-int SortingLayer::GetLayerValueFromName(std::string_view name) { return GetLayerValueFromID(NameToID(name)); }
+int SortingLayer::GetLayerValueFromName(std::string_view name) {
+    return GetLayerValueFromID(NameToID(name));
+}
 
 } // namespace engine

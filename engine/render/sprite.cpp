@@ -19,13 +19,18 @@ struct CacheKey {
     std::string path;
     SpriteOptions options;
     bool operator<(const CacheKey& o) const {
-        if (path != o.path) return path < o.path;
+        if (path != o.path)
+            return path < o.path;
         const auto& a = options;
         const auto& b = o.options;
-        if (a.pixelsPerUnit != b.pixelsPerUnit) return a.pixelsPerUnit < b.pixelsPerUnit;
-        if (a.pivotX != b.pivotX) return a.pivotX < b.pivotX;
-        if (a.pivotY != b.pivotY) return a.pivotY < b.pivotY;
-        if (a.svgWidth != b.svgWidth) return a.svgWidth < b.svgWidth;
+        if (a.pixelsPerUnit != b.pixelsPerUnit)
+            return a.pixelsPerUnit < b.pixelsPerUnit;
+        if (a.pivotX != b.pivotX)
+            return a.pivotX < b.pivotX;
+        if (a.pivotY != b.pivotY)
+            return a.pivotY < b.pivotY;
+        if (a.svgWidth != b.svgWidth)
+            return a.svgWidth < b.svgWidth;
         return a.svgHeight < b.svgHeight;
     }
 };
@@ -35,9 +40,11 @@ std::map<CacheKey, SpriteRef> g_cache;
 
 bool EndsWith(const std::string& s, const char* suffix) {
     std::string x(suffix);
-    if (s.size() < x.size()) return false;
+    if (s.size() < x.size())
+        return false;
     for (std::size_t i = 0; i < x.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(s[s.size() - x.size() + i])) != x[i]) return false;
+        if (std::tolower(static_cast<unsigned char>(s[s.size() - x.size() + i])) != x[i])
+            return false;
     return true;
 }
 
@@ -45,8 +52,10 @@ bool EndsWith(const std::string& s, const char* suffix) {
 bool PngSize(const std::string& file, int& w, int& h) {
     std::ifstream in(file, std::ios::binary);
     unsigned char b[24];
-    if (!in.read(reinterpret_cast<char*>(b), 24)) return false;
-    if (b[0] != 0x89 || b[1] != 'P' || b[2] != 'N' || b[3] != 'G') return false;
+    if (!in.read(reinterpret_cast<char*>(b), 24))
+        return false;
+    if (b[0] != 0x89 || b[1] != 'P' || b[2] != 'N' || b[3] != 'G')
+        return false;
     w = (b[16] << 24) | (b[17] << 16) | (b[18] << 8) | b[19];
     h = (b[20] << 24) | (b[21] << 16) | (b[22] << 8) | b[23];
     return w > 0 && h > 0;
@@ -67,18 +76,24 @@ std::shared_ptr<Sprite> Placeholder(const std::string& path, const SpriteOptions
 
 } // namespace
 
-RenderDevice* CurrentRenderDevice() { return g_device; }
+RenderDevice* CurrentRenderDevice() {
+    return g_device;
+}
 void SetCurrentRenderDevice(RenderDevice* device) {
-    if (device != g_device) ClearSpriteCache();
+    if (device != g_device)
+        ClearSpriteCache();
     g_device = device;
 }
 
 std::string ResolveContentPath(const std::string& path) {
-    if (!path.empty() && path[0] == '/') return path;
+    if (!path.empty() && path[0] == '/')
+        return path;
     return ContentPath(path);
 }
 
-SpriteRef PlaceholderSprite() { return Placeholder("placeholder", {}); }
+SpriteRef PlaceholderSprite() {
+    return Placeholder("placeholder", {});
+}
 
 void ClearSpriteCache() {
     std::lock_guard lock(g_cacheMutex);
@@ -88,7 +103,8 @@ void ClearSpriteCache() {
 SpriteRef LoadSprite(const std::string& path, const SpriteOptions& options) {
     std::lock_guard lock(g_cacheMutex);
     CacheKey key{path, options};
-    if (auto it = g_cache.find(key); it != g_cache.end()) return it->second;
+    if (auto it = g_cache.find(key); it != g_cache.end())
+        return it->second;
 
     std::string file = ResolveContentPath(path);
     std::shared_ptr<Sprite> sprite;
@@ -140,7 +156,8 @@ SpriteRef CreateSprite(TextureId texture, int textureWidth, int textureHeight, f
 
 SpriteRef SpriteFromBytes(const std::string& name, const std::uint8_t* data, std::size_t size, float pivotX,
                           float pivotY, float pixelsPerUnit) {
-    if (!g_device) return nullptr;
+    if (!g_device)
+        return nullptr;
     std::string error;
     TextureInfo info = g_device->DecodeTexture(std::span<const std::uint8_t>(data, size), error);
     if (!info.id) {

@@ -16,21 +16,25 @@ void SpriteMask::SetSprite(SpriteRef s) {
 }
 
 void SpriteMask::OnEnable() {
-    if (auto* rw = RenderWorld::Of(World::Current())) rw->AddMask(*this);
+    if (auto* rw = RenderWorld::Of(World::Current()))
+        rw->AddMask(*this);
 }
 void SpriteMask::OnDisable() {
-    if (auto* rw = RenderWorld::Of(World::Current())) rw->RemoveMask(*this);
+    if (auto* rw = RenderWorld::Of(World::Current()))
+        rw->RemoveMask(*this);
 }
 
 void SpriteMask::Emit(EmitContext& ctx) {
     const Sprite* s = sprite.Get();
-    if (!s) return;
+    if (!s)
+        return;
     float x0, y0, x1, y1;
     SpriteRenderer::LocalRect(*s, x0, y0, x1, y1);
     const Affine& m = GetTransform().LocalToWorld();
     const Vec3 local[4] = {{x0, y1, 0}, {x1, y1, 0}, {x1, y0, 0}, {x0, y0, 0}};
     float xy[8], uv[8];
-    for (int i = 0; i < 4; ++i) ctx.ToTarget(m.Apply(local[i]), xy[2 * i], xy[2 * i + 1]);
+    for (int i = 0; i < 4; ++i)
+        ctx.ToTarget(m.Apply(local[i]), xy[2 * i], xy[2 * i + 1]);
     SpriteRenderer::SpriteUV(*s, false, false, uv);
     ctx.list.AddMask(0, s->placeholder ? 0 : s->texture, xy, uv, alphaCutoff);
 }

@@ -34,35 +34,44 @@ void SpriteRenderer::SpriteUV(const Sprite& s, bool flipX, bool flipY, float uv[
     float th = s.textureHeight > 0 ? static_cast<float>(s.textureHeight) : 1;
     float u0 = s.rectX / tw, u1 = (s.rectX + s.rectW) / tw;
     float v0 = s.rectY / th, v1 = (s.rectY + s.rectH) / th;
-    if (flipX) std::swap(u0, u1);
-    if (flipY) std::swap(v0, v1);
+    if (flipX)
+        std::swap(u0, u1);
+    if (flipY)
+        std::swap(v0, v1);
     const float out[8] = {u0, v0, u1, v0, u1, v1, u0, v1};
     std::copy(out, out + 8, uv);
 }
 
 bool SpriteRenderer::WorldBounds(Rect& out) const {
     const Sprite* s = sprite.Get();
-    if (!s) return false;
+    if (!s)
+        return false;
     float x0, y0, x1, y1;
     LocalRect(*s, x0, y0, x1, y1);
-    if (flipX) std::swap(x0, x1), x0 = -x0, x1 = -x1;
-    if (flipY) std::swap(y0, y1), y0 = -y0, y1 = -y1;
+    if (flipX)
+        std::swap(x0, x1), x0 = -x0, x1 = -x1;
+    if (flipY)
+        std::swap(y0, y1), y0 = -y0, y1 = -y1;
     return QuadBounds(GetTransform().LocalToWorld(), x0, y0, x1, y1, out);
 }
 
 void SpriteRenderer::Emit(EmitContext& ctx) {
     const Sprite* s = sprite.Get();
-    if (!s) return;
+    if (!s)
+        return;
     float x0, y0, x1, y1;
     LocalRect(*s, x0, y0, x1, y1);
     // Mirroring is about the pivot: the rectangle is reflected and the texture runs the other way.
-    if (flipX) std::swap(x0, x1), x0 = -x0, x1 = -x1;
-    if (flipY) std::swap(y0, y1), y0 = -y0, y1 = -y1;
+    if (flipX)
+        std::swap(x0, x1), x0 = -x0, x1 = -x1;
+    if (flipY)
+        std::swap(y0, y1), y0 = -y0, y1 = -y1;
     const Affine& m = GetTransform().LocalToWorld();
     Rect b;
     QuadBounds(m, x0, y0, x1, y1, b);
     const Rect& v = ctx.worldView;
-    if (b.x > v.XMax() || b.XMax() < v.x || b.y > v.YMax() || b.YMax() < v.y) return;
+    if (b.x > v.XMax() || b.XMax() < v.x || b.y > v.YMax() || b.YMax() < v.y)
+        return;
     float uv[8];
     SpriteUV(*s, flipX, flipY, uv);
     EmitLocalQuad(ctx, Key(), s->texture, m, x0, y0, x1, y1, uv, color, maskInteraction);

@@ -37,18 +37,23 @@ void Canvas::Reflect(StructBuilder<Canvas>& r) {
 }
 
 void Canvas::OnEnable() {
-    if (!Object().GetComponent<RectTransform>()) Object().AddComponent<RectTransform>();
-    if (auto* rw = RenderWorld::Of(World::Current())) rw->AddCanvas(*this);
+    if (!Object().GetComponent<RectTransform>())
+        Object().AddComponent<RectTransform>();
+    if (auto* rw = RenderWorld::Of(World::Current()))
+        rw->AddCanvas(*this);
     Layout();
 }
 
 void Canvas::OnDisable() {
-    if (auto* rw = RenderWorld::Of(World::Current())) rw->RemoveCanvas(*this);
+    if (auto* rw = RenderWorld::Of(World::Current()))
+        rw->RemoveCanvas(*this);
 }
 
 Camera* Canvas::EventCamera() const {
-    if (renderMode == RenderMode::ScreenSpaceOverlay) return nullptr;
-    if (Camera* c = worldCamera.Get()) return c;
+    if (renderMode == RenderMode::ScreenSpaceOverlay)
+        return nullptr;
+    if (Camera* c = worldCamera.Get())
+        return c;
     return Camera::Main();
 }
 
@@ -61,27 +66,35 @@ Vec2 Canvas::WorldToScreen(Vec3 world) const {
 }
 
 Vec3 Canvas::ScreenToWorld(Vec2 screen) const {
-    if (Camera* c = EventCamera()) return c->ScreenToWorldPoint({screen.x, screen.y, 0});
+    if (Camera* c = EventCamera())
+        return c->ScreenToWorldPoint({screen.x, screen.y, 0});
     return {screen.x, screen.y, 0};
 }
 
 long long Canvas::Rank() const {
-    if (renderMode == RenderMode::ScreenSpaceOverlay) return (1LL << 40) + sortingOrder;
+    if (renderMode == RenderMode::ScreenSpaceOverlay)
+        return (1LL << 40) + sortingOrder;
     return static_cast<long long>(SortingLayer::GetLayerValueFromID(sortingLayerID)) * (1LL << 32) + sortingOrder;
 }
 
-Canvas* FindCanvas(const SceneObject& o) { return o.GetComponentInParent<Canvas>(true); }
+Canvas* FindCanvas(const SceneObject& o) {
+    return o.GetComponentInParent<Canvas>(true);
+}
 
 namespace {
 
 void LayoutRec(SceneObject& o) {
-    if (!o.ActiveInHierarchy()) return;
+    if (!o.ActiveInHierarchy())
+        return;
     for (const auto& c : o.RawComponents())
-        if (auto* g = dynamic_cast<LayoutGroup*>(c.get()); g && g->Alive() && g->Enabled()) g->Arrange();
+        if (auto* g = dynamic_cast<LayoutGroup*>(c.get()); g && g->Alive() && g->Enabled())
+            g->Arrange();
     for (Transform* c : o.GetTransform().Children()) {
         SceneObject& child = c->Object();
-        if (child.GetComponent<Canvas>()) continue;
-        if (auto* rt = child.GetComponent<RectTransform>()) rt->Sync();
+        if (child.GetComponent<Canvas>())
+            continue;
+        if (auto* rt = child.GetComponent<RectTransform>())
+            rt->Sync();
         LayoutRec(child);
     }
 }
@@ -90,9 +103,11 @@ void LayoutRec(SceneObject& o) {
 
 void Canvas::Layout() {
     auto* rt = Object().GetComponent<RectTransform>();
-    if (!rt) return;
+    if (!rt)
+        return;
     float W = static_cast<float>(Screen::Width()), H = static_cast<float>(Screen::Height());
-    if (W <= 0 || H <= 0) return;
+    if (W <= 0 || H <= 0)
+        return;
     if (renderMode != RenderMode::WorldSpace) {
         float s = 1;
         if (referenceResolution.x > 0 && referenceResolution.y > 0) {
@@ -110,10 +125,13 @@ void Canvas::Layout() {
             pos = {c.x, c.y, c.z + planeDistance};
             unit = 2 * cam->OrthographicSize() * s / H;
         }
-        if (t.Position() != pos) t.SetPosition(pos);
-        if (t.Rotation() != 0) t.SetRotation(0);
+        if (t.Position() != pos)
+            t.SetPosition(pos);
+        if (t.Rotation() != 0)
+            t.SetRotation(0);
         Vec3 ls = t.LocalScale();
-        if (ls.x != unit || ls.y != unit) t.SetLocalScale({unit, unit, 1});
+        if (ls.x != unit || ls.y != unit)
+            t.SetLocalScale({unit, unit, 1});
     } else {
         scale_ = 1;
     }
@@ -129,14 +147,17 @@ struct EmitState {
 };
 
 void EmitRec(SceneObject& o, UIEmit e, EmitState& st, bool root) {
-    if (!o.ActiveInHierarchy()) return;
-    if (!root && o.GetComponent<Canvas>()) return;
+    if (!o.ActiveInHierarchy())
+        return;
+    if (!root && o.GetComponent<Canvas>())
+        return;
     Mask* mask = o.GetComponent<Mask>();
     Graphic* firstGraphic = o.GetComponent<Graphic>();
     // Walks the raw list rather than collecting graphics, so drawing a frame allocates nothing.
     auto drawGraphics = [&](UIEmit& with) {
         for (const auto& c : o.RawComponents())
-            if (auto* g = dynamic_cast<Graphic*>(c.get()); g && g->Alive() && g->Enabled()) g->EmitUI(with);
+            if (auto* g = dynamic_cast<Graphic*>(c.get()); g && g->Alive() && g->Enabled())
+                g->EmitUI(with);
     };
     UIEmit inner = e;
     if (mask && mask->Enabled() && firstGraphic) {
@@ -147,7 +168,8 @@ void EmitRec(SceneObject& o, UIEmit e, EmitState& st, bool root) {
             const Transform& t = o.GetTransform();
             const Vec3 local[4] = {{r.x, r.YMax(), 0}, {r.XMax(), r.YMax(), 0}, {r.XMax(), r.y, 0}, {r.x, r.y, 0}};
             float xy[8], uv[8] = {0, 0, 1, 0, 1, 1, 0, 1};
-            for (int i = 0; i < 4; ++i) e.ToTarget(t.TransformPoint(local[i]), xy[2 * i], xy[2 * i + 1]);
+            for (int i = 0; i < 4; ++i)
+                e.ToTarget(t.TransformPoint(local[i]), xy[2 * i], xy[2 * i + 1]);
             TextureId tex = 0;
             if (auto* img = dynamic_cast<Image*>(g); img && img->sprite && !img->sprite->placeholder) {
                 tex = img->sprite->texture;
@@ -155,7 +177,8 @@ void EmitRec(SceneObject& o, UIEmit e, EmitState& st, bool root) {
             }
             st.ctx->list.AddMask(group, tex, xy, uv, mask->alphaCutoff);
         }
-        if (mask->showMaskGraphic) drawGraphics(e);
+        if (mask->showMaskGraphic)
+            drawGraphics(e);
         inner.mask = MaskInteraction::VisibleInsideMask;
         inner.maskGroup = group;
     } else {
@@ -178,7 +201,8 @@ void EmitRec(SceneObject& o, UIEmit e, EmitState& st, bool root) {
             }
             inner.clip = st.ctx->list.AddClip({x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)});
         }
-    for (Transform* child : o.GetTransform().Children()) EmitRec(child->Object(), inner, st, false);
+    for (Transform* child : o.GetTransform().Children())
+        EmitRec(child->Object(), inner, st, false);
 }
 
 } // namespace
@@ -193,7 +217,8 @@ void Canvas::Emit(EmitContext& ctx, std::uint16_t& nextMaskGroup) {
         key.layer = SortingLayer::GetLayerValueFromID(sortingLayerID);
         key.order = sortingOrder;
         key.depth = GetTransform().Position().z;
-        if (renderMode == RenderMode::WorldSpace) pixelScale = ctx.pixelsPerUnitY * GetTransform().LossyScale().y;
+        if (renderMode == RenderMode::WorldSpace)
+            pixelScale = ctx.pixelsPerUnitY * GetTransform().LossyScale().y;
     }
     UIEmit e;
     e.ctx = &ctx;
@@ -207,17 +232,21 @@ void Canvas::Emit(EmitContext& ctx, std::uint16_t& nextMaskGroup) {
 namespace {
 
 void RaycastRec(SceneObject& o, Vec2 screen, Camera* cam, bool clipped, Graphic*& hit, bool root) {
-    if (!o.ActiveInHierarchy()) return;
-    if (!root && o.GetComponent<Canvas>()) return;
+    if (!o.ActiveInHierarchy())
+        return;
+    if (!root && o.GetComponent<Canvas>())
+        return;
     auto* rt = o.GetComponent<RectTransform>();
     bool inside = rt && rt->ContainsScreenPoint(screen, cam);
     if (!clipped)
         for (Graphic* g : o.GetComponents<Graphic>())
-            if (g->Enabled() && g->raycastTarget && inside) hit = g;
+            if (g->Enabled() && g->raycastTarget && inside)
+                hit = g;
     bool clips = (o.GetComponent<Mask>() && o.GetComponent<Mask>()->Enabled()) ||
                  (o.GetComponent<RectMask2D>() && o.GetComponent<RectMask2D>()->Enabled());
     bool childClipped = clipped || (clips && !inside);
-    for (Transform* c : o.GetTransform().Children()) RaycastRec(c->Object(), screen, cam, childClipped, hit, false);
+    for (Transform* c : o.GetTransform().Children())
+        RaycastRec(c->Object(), screen, cam, childClipped, hit, false);
 }
 
 } // namespace
@@ -230,13 +259,16 @@ Graphic* Canvas::Raycast(Vec2 screen) {
 
 Graphic* RaycastUI(Vec2 screen) {
     auto* rw = RenderWorld::Of(World::Current());
-    if (!rw) return nullptr;
+    if (!rw)
+        return nullptr;
     std::vector<Canvas*> cs;
     for (Canvas* c : rw->Canvases())
-        if (c->Alive() && c->IsActiveAndEnabled()) cs.push_back(c);
+        if (c->Alive() && c->IsActiveAndEnabled())
+            cs.push_back(c);
     std::stable_sort(cs.begin(), cs.end(), [](Canvas* a, Canvas* b) { return a->Rank() > b->Rank(); });
     for (Canvas* c : cs)
-        if (Graphic* g = c->Raycast(screen)) return g;
+        if (Graphic* g = c->Raycast(screen))
+            return g;
     return nullptr;
 }
 

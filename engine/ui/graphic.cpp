@@ -16,7 +16,9 @@ void UIEmit::ToTarget(Vec3 world, float& x, float& y) const {
     y = ctx->targetH - s.y;
 }
 
-RectTransform* Graphic::Rect() const { return Object().GetComponent<RectTransform>(); }
+RectTransform* Graphic::Rect() const {
+    return Object().GetComponent<RectTransform>();
+}
 
 void Graphic::Reflect(StructBuilder<Graphic>& r) {
     r.Field("color", &Graphic::color).Field("raycastTarget", &Graphic::raycastTarget);
@@ -24,12 +26,14 @@ void Graphic::Reflect(StructBuilder<Graphic>& r) {
 
 void Graphic::EmitRect(UIEmit& e, TextureId tex, const float uv[8], Color c) const {
     RectTransform* rt = Rect();
-    if (!rt) return;
+    if (!rt)
+        return;
     engine::Rect r = rt->GetRect();
     const Transform& t = GetTransform();
     const Vec3 local[4] = {{r.x, r.YMax(), 0}, {r.XMax(), r.YMax(), 0}, {r.XMax(), r.y, 0}, {r.x, r.y, 0}};
     float xy[8];
-    for (int i = 0; i < 4; ++i) e.ToTarget(t.TransformPoint(local[i]), xy[2 * i], xy[2 * i + 1]);
+    for (int i = 0; i < 4; ++i)
+        e.ToTarget(t.TransformPoint(local[i]), xy[2 * i], xy[2 * i + 1]);
     DrawItem& item = e.ctx->list.AddQuad(*e.key, tex, xy, uv, ToColor32(c), e.mask);
     item.maskGroup = e.maskGroup;
     item.clip = e.clip;
@@ -46,14 +50,16 @@ void Image::SetSprite(SpriteRef s) {
 
 void Image::SetNativeSize() {
     RectTransform* rt = Rect();
-    if (!rt || !sprite) return;
+    if (!rt || !sprite)
+        return;
     rt->sizeDelta = {sprite->rectW, sprite->rectH};
 }
 
 void Image::EmitUI(UIEmit& e) {
     float uv[8] = {0, 0, 1, 0, 1, 1, 0, 1};
     const Sprite* s = sprite.Get();
-    if (s) SpriteRenderer::SpriteUV(*s, false, false, uv);
+    if (s)
+        SpriteRenderer::SpriteUV(*s, false, false, uv);
     EmitRect(e, s ? s->texture : 0, uv, color);
 }
 
@@ -66,8 +72,12 @@ void TextGraphic::Reflect(StructBuilder<TextGraphic>& r) {
         .Field("lineSpacing", &TextGraphic::lineSpacing);
 }
 
-void Text::Reflect(StructBuilder<Text>& r) { r.Base<TextGraphic>(); }
-void RichText::Reflect(StructBuilder<RichText>& r) { r.Base<TextGraphic>(); }
+void Text::Reflect(StructBuilder<Text>& r) {
+    r.Base<TextGraphic>();
+}
+void RichText::Reflect(StructBuilder<RichText>& r) {
+    r.Base<TextGraphic>();
+}
 
 void TextGraphic::Refresh(float pixelScale) {
     RectTransform* rt = Rect();
@@ -94,14 +104,16 @@ void TextGraphic::Refresh(float pixelScale) {
     style.lineSpacing = lineSpacing;
     LayoutText(parsed, style, r.width, r.height, pixelScale, info_);
     pushed_.clear();
-    for (auto& m : info_.meshInfo) pushed_.push_back(m.colors32);
+    for (auto& m : info_.meshInfo)
+        pushed_.push_back(m.colors32);
     laidText_ = text, laidSize_ = fontSize, laidW_ = r.width, laidH_ = r.height, laidScale_ = pixelScale;
     laidColor_ = color, laidAlign_ = alignment, laidWrap_ = wordWrap, laidSpacing_ = lineSpacing;
 }
 
 const TextInfo& TextGraphic::GetTextInfo() {
     // Before the first draw the scale comes from the canvas, so the layout matches what will be drawn.
-    if (Canvas* c = FindCanvas(Object()); c && c->renderMode != RenderMode::WorldSpace) lastScale_ = c->ScaleFactor();
+    if (Canvas* c = FindCanvas(Object()); c && c->renderMode != RenderMode::WorldSpace)
+        lastScale_ = c->ScaleFactor();
     Refresh(lastScale_);
     return info_;
 }
@@ -114,19 +126,22 @@ void TextGraphic::ForceMeshUpdate() {
 Vec2 TextGraphic::PreferredSize() {
     const TextInfo& info = GetTextInfo();
     float w = 0, h = 0;
-    for (const auto& c : info.characterInfo) w = std::max(w, c.x1), h = std::max(h, c.y1);
+    for (const auto& c : info.characterInfo)
+        w = std::max(w, c.x1), h = std::max(h, c.y1);
     return {w, h};
 }
 
 void RichText::UpdateVertexData() {
-    for (std::size_t m = 0; m < info_.meshInfo.size() && m < pushed_.size(); ++m) pushed_[m] = info_.meshInfo[m].colors32;
+    for (std::size_t m = 0; m < info_.meshInfo.size() && m < pushed_.size(); ++m)
+        pushed_[m] = info_.meshInfo[m].colors32;
 }
 
 void TextGraphic::EmitUI(UIEmit& e) {
     lastScale_ = e.pixelScale;
     Refresh(e.pixelScale);
     RectTransform* rt = Rect();
-    if (!rt) return;
+    if (!rt)
+        return;
     engine::Rect r = rt->GetRect();
     const Transform& t = GetTransform();
     auto& verts = e.ctx->list.Vertices();
@@ -144,14 +159,16 @@ void TextGraphic::EmitUI(UIEmit& e) {
             item.clip = e.clip;
             // Each corner keeps its own pushed colour.
             for (int k = 0; k < 4; ++k)
-                verts[item.firstVertex + static_cast<std::uint32_t>(k)].color = pushed_[m][q + static_cast<std::size_t>(k)];
+                verts[item.firstVertex + static_cast<std::uint32_t>(k)].color =
+                    pushed_[m][q + static_cast<std::size_t>(k)];
         }
     }
 }
 
 int FindIntersectingLink(RichText& label, Vec2 screen, const Camera* camera) {
     RectTransform* rt = label.Rect();
-    if (!rt) return -1;
+    if (!rt)
+        return -1;
     const TextInfo& info = label.GetTextInfo();
     Vec3 l = rt->ScreenToLocal(screen, camera);
     engine::Rect r = rt->GetRect();
@@ -163,10 +180,13 @@ void Button::Reflect(StructBuilder<Button>& r) {
 }
 
 void Button::Click() {
-    if (interactable && IsActiveAndEnabled()) onClick.Invoke();
+    if (interactable && IsActiveAndEnabled())
+        onClick.Invoke();
 }
 
-void Button::OnPointerClick(PointerEventData&) { Click(); }
+void Button::OnPointerClick(PointerEventData&) {
+    Click();
+}
 
 void Mask::Reflect(StructBuilder<Mask>& r) {
     r.Field("showMaskGraphic", &Mask::showMaskGraphic).Field("alphaCutoff", &Mask::alphaCutoff);

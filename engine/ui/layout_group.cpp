@@ -25,12 +25,17 @@ void LayoutGroup::Reflect(StructBuilder<LayoutGroup>& r) {
         .Field("childForceExpandWidth", &LayoutGroup::childForceExpandWidth)
         .Field("childForceExpandHeight", &LayoutGroup::childForceExpandHeight);
 }
-void HorizontalLayoutGroup::Reflect(StructBuilder<HorizontalLayoutGroup>& r) { r.Base<LayoutGroup>(); }
-void VerticalLayoutGroup::Reflect(StructBuilder<VerticalLayoutGroup>& r) { r.Base<LayoutGroup>(); }
+void HorizontalLayoutGroup::Reflect(StructBuilder<HorizontalLayoutGroup>& r) {
+    r.Base<LayoutGroup>();
+}
+void VerticalLayoutGroup::Reflect(StructBuilder<VerticalLayoutGroup>& r) {
+    r.Base<LayoutGroup>();
+}
 
 namespace {
 Vec2 Preferred(RectTransform& rt) {
-    if (auto* t = rt.Object().GetComponent<TextGraphic>()) return t->PreferredSize();
+    if (auto* t = rt.Object().GetComponent<TextGraphic>())
+        return t->PreferredSize();
     Rect r = rt.GetRect();
     return {r.width, r.height};
 }
@@ -38,12 +43,15 @@ Vec2 Preferred(RectTransform& rt) {
 
 void LayoutGroup::Arrange() {
     auto* self = Object().GetComponent<RectTransform>();
-    if (!self) return;
+    if (!self)
+        return;
     std::vector<RectTransform*> kids;
     for (Transform* c : GetTransform().Children())
         if (c->Object().ActiveSelf())
-            if (auto* rt = c->Object().GetComponent<RectTransform>()) kids.push_back(rt);
-    if (kids.empty()) return;
+            if (auto* rt = c->Object().GetComponent<RectTransform>())
+                kids.push_back(rt);
+    if (kids.empty())
+        return;
     Rect area = self->GetRect();
     float innerW = area.width - padding.left - padding.right;
     float innerH = area.height - padding.top - padding.bottom;
@@ -65,7 +73,8 @@ void LayoutGroup::Arrange() {
     }
     if (expandAlong && controlAlong && total < along) {
         float extra = (along - total) / static_cast<float>(kids.size());
-        for (auto& s : sizes) (v ? s.y : s.x) += extra;
+        for (auto& s : sizes)
+            (v ? s.y : s.x) += extra;
         total = along;
     }
     int ah = static_cast<int>(childAlignment) % 3, av = static_cast<int>(childAlignment) / 3;
@@ -74,7 +83,8 @@ void LayoutGroup::Arrange() {
     for (std::size_t i = 0; i < kids.size(); ++i) {
         RectTransform* k = kids[i];
         Vec2 s = sizes[i];
-        if (expandAcross && controlAcross) (v ? s.x : s.y) = across;
+        if (expandAcross && controlAcross)
+            (v ? s.x : s.y) = across;
         float sa = v ? s.y : s.x, sc = v ? s.x : s.y;
         float crossPos = (across - sc) * alignAcross;
         // Position of the child's top-left corner from the group's top-left, inside the padding.

@@ -12,7 +12,8 @@ FieldInfo AnchoredPositionField() {
     f.name = "anchoredPosition";
     f.read = [](void* o, DataNode n, LoadContext& ctx) {
         Vec2 v;
-        if (!FieldTraits<Vec2>::Read(v, n, ctx)) return false;
+        if (!FieldTraits<Vec2>::Read(v, n, ctx))
+            return false;
         auto* rt = static_cast<RectTransform*>(o);
         rt->SetAnchoredPosition(v);
         return true;
@@ -61,24 +62,31 @@ void RectTransform::Sync() {
     Transform& t = GetTransform();
     Vec3 lp = t.LocalPosition();
     Vec2 ref = AnchorReference();
-    if (synced_ && (lp.x != written_.x || lp.y != written_.y)) anchoredPosition_ = Vec2(lp.x, lp.y) - ref;
+    if (synced_ && (lp.x != written_.x || lp.y != written_.y))
+        anchoredPosition_ = Vec2(lp.x, lp.y) - ref;
     Vec2 want = ref + anchoredPosition_;
-    if (lp.x != want.x || lp.y != want.y) t.SetLocalPosition({want.x, want.y, lp.z});
+    if (lp.x != want.x || lp.y != want.y)
+        t.SetLocalPosition({want.x, want.y, lp.z});
     written_ = want;
     synced_ = true;
 }
 
-void RectTransform::Awake() { Sync(); }
+void RectTransform::Awake() {
+    Sync();
+}
 
 Vec2 RectTransform::AnchoredPosition() {
-    if (synced_) Sync();
+    if (synced_)
+        Sync();
     return anchoredPosition_;
 }
 
 void RectTransform::SetAnchoredPosition(Vec2 p) {
-    if (synced_) Sync();
+    if (synced_)
+        Sync();
     anchoredPosition_ = p;
-    if (synced_) Sync();
+    if (synced_)
+        Sync();
 }
 
 Vec2 RectTransform::OffsetMin() {
@@ -105,8 +113,10 @@ void RectTransform::SetOffsetMax(Vec2 v) {
 
 void RectTransform::SetSizeWithCurrentAnchors(bool horizontal, float size) {
     Rect pr = ParentRect();
-    if (horizontal) sizeDelta.x = size - (anchorMax.x - anchorMin.x) * pr.width;
-    else sizeDelta.y = size - (anchorMax.y - anchorMin.y) * pr.height;
+    if (horizontal)
+        sizeDelta.x = size - (anchorMax.x - anchorMin.x) * pr.width;
+    else
+        sizeDelta.y = size - (anchorMax.y - anchorMin.y) * pr.height;
 }
 
 void RectTransform::GetWorldCorners(Vec3 out[4]) const {

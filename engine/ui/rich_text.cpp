@@ -15,11 +15,12 @@ std::u32string DecodeUtf8(std::string_view s) {
         bool ok = len > 0 && i + len <= s.size();
         for (int k = 1; ok && k < len; ++k) {
             auto c = static_cast<unsigned char>(s[i + k]);
-            if ((c >> 6) != 2) ok = false;
+            if ((c >> 6) != 2)
+                ok = false;
             cp = (cp << 6) | (c & 0x3F);
         }
-        if (ok && ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-                   (cp >= 0xD800 && cp <= 0xDFFF)))
+        if (ok && ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) ||
+                   (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF)))
             ok = false;
         if (!ok) {
             out.push_back(0xFFFD);
@@ -35,7 +36,8 @@ std::u32string DecodeUtf8(std::string_view s) {
 std::string EncodeUtf8(std::u32string_view s) {
     std::string out;
     for (char32_t c : s) {
-        if (c < 0x80) out += static_cast<char>(c);
+        if (c < 0x80)
+            out += static_cast<char>(c);
         else if (c < 0x800) {
             out += static_cast<char>(0xC0 | (c >> 6));
             out += static_cast<char>(0x80 | (c & 0x3F));
@@ -57,22 +59,28 @@ namespace {
 
 std::string Lower(std::u32string_view s) {
     std::string out;
-    for (char32_t c : s) out += c < 128 ? static_cast<char>(std::tolower(static_cast<int>(c))) : '?';
+    for (char32_t c : s)
+        out += c < 128 ? static_cast<char>(std::tolower(static_cast<int>(c))) : '?';
     return out;
 }
 
 bool ParseHexColor(std::string_view v, Color32& out) {
-    if (!v.empty() && v.front() == '"' && v.size() >= 2 && v.back() == '"') v = v.substr(1, v.size() - 2);
-    if (v.empty() || v[0] != '#' || (v.size() != 7 && v.size() != 9)) return false;
+    if (!v.empty() && v.front() == '"' && v.size() >= 2 && v.back() == '"')
+        v = v.substr(1, v.size() - 2);
+    if (v.empty() || v[0] != '#' || (v.size() != 7 && v.size() != 9))
+        return false;
     auto hex = [](char c) -> int {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
         return -1;
     };
     std::uint8_t ch[4] = {0, 0, 0, 255};
     for (std::size_t k = 1, n = 0; k < v.size(); k += 2, ++n) {
         int hi = hex(v[k]), lo = hex(v[k + 1]);
-        if (hi < 0 || lo < 0) return false;
+        if (hi < 0 || lo < 0)
+            return false;
         ch[n] = static_cast<std::uint8_t>(hi * 16 + lo);
     }
     out = {ch[0], ch[1], ch[2], ch[3]};
@@ -90,9 +98,11 @@ ParsedRichText ParseRichText(std::string_view text) {
         RichTextChar rc;
         rc.code = c;
         rc.link = openLink;
-        if (!colors.empty()) rc.hasColor = true, rc.color = colors.back();
+        if (!colors.empty())
+            rc.hasColor = true, rc.color = colors.back();
         out.chars.push_back(rc);
-        if (openLink >= 0) ++out.links[static_cast<std::size_t>(openLink)].linkTextLength;
+        if (openLink >= 0)
+            ++out.links[static_cast<std::size_t>(openLink)].linkTextLength;
     };
     for (std::size_t i = 0; i < s.size(); ++i) {
         if (s[i] != U'<') {
@@ -121,8 +131,10 @@ ParsedRichText ParseRichText(std::string_view text) {
             openLink = -1;
         } else if (lower.rfind("color=", 0) == 0) {
             Color32 c;
-            if (ParseHexColor(lower.substr(6), c)) colors.push_back(c);
-            else handled = false;
+            if (ParseHexColor(lower.substr(6), c))
+                colors.push_back(c);
+            else
+                handled = false;
         } else if (lower == "/color" && !colors.empty()) {
             colors.pop_back();
         } else if (lower == "b" || lower == "/b" || lower == "i" || lower == "/i" || lower == "u" || lower == "/u") {

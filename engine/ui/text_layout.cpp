@@ -13,7 +13,8 @@ public:
     bool GetGlyph(char32_t c, int size, Glyph& g) override {
         g = {};
         g.advance = std::round(size * 0.6f);
-        if (c == U' ' || c == U'\n') return true;
+        if (c == U' ' || c == U'\n')
+            return true;
         g.w = g.advance;
         g.h = static_cast<float>(size);
         return true;
@@ -32,8 +33,12 @@ struct Pending {
 
 } // namespace
 
-FontProvider* CurrentFontProvider() { return g_provider ? g_provider : &g_fixed; }
-void SetCurrentFontProvider(FontProvider* provider) { g_provider = provider; }
+FontProvider* CurrentFontProvider() {
+    return g_provider ? g_provider : &g_fixed;
+}
+void SetCurrentFontProvider(FontProvider* provider) {
+    g_provider = provider;
+}
 
 void LayoutText(const ParsedRichText& text, const TextStyle& style, float width, float height, float pixelScale,
                 TextInfo& out) {
@@ -41,7 +46,8 @@ void LayoutText(const ParsedRichText& text, const TextStyle& style, float width,
     out.meshInfo.clear();
     out.linkInfo = text.links;
     FontProvider* font = CurrentFontProvider();
-    if (!(pixelScale > 0)) pixelScale = 1;
+    if (!(pixelScale > 0))
+        pixelScale = 1;
     int px = std::max(1, static_cast<int>(std::lround(style.fontSize * pixelScale)));
     float inv = 1.0f / pixelScale;
     float lineH = font->LineHeight(px) * inv * style.lineSpacing;
@@ -49,7 +55,8 @@ void LayoutText(const ParsedRichText& text, const TextStyle& style, float width,
     out.characterInfo.resize(n);
     std::vector<Glyph> glyphs(n);
     for (std::size_t i = 0; i < n; ++i) {
-        if (!font->GetGlyph(text.chars[i].code, px, glyphs[i])) g_fixed.GetGlyph(text.chars[i].code, px, glyphs[i]);
+        if (!font->GetGlyph(text.chars[i].code, px, glyphs[i]))
+            g_fixed.GetGlyph(text.chars[i].code, px, glyphs[i]);
         auto& ci = out.characterInfo[i];
         ci.character = text.chars[i].code;
         ci.index = static_cast<int>(i);
@@ -69,15 +76,19 @@ void LayoutText(const ParsedRichText& text, const TextStyle& style, float width,
             }
             float adv = glyphs[i].advance * inv;
             if (style.wrap && width > 0 && x + adv > width + 0.01f && i > begin && c != U' ') {
-                if (lastSpace != SIZE_MAX) end = lastSpace, next = lastSpace + 1;
-                else end = i, next = i;
+                if (lastSpace != SIZE_MAX)
+                    end = lastSpace, next = lastSpace + 1;
+                else
+                    end = i, next = i;
                 break;
             }
-            if (c == U' ') lastSpace = i;
+            if (c == U' ')
+                lastSpace = i;
             x += adv;
         }
         lines.emplace_back(begin, end);
-        if (next > n) break;
+        if (next > n)
+            break;
         begin = next;
     }
     out.lineCount = static_cast<int>(lines.size());
@@ -89,7 +100,8 @@ void LayoutText(const ParsedRichText& text, const TextStyle& style, float width,
     for (std::size_t li = 0; li < lines.size(); ++li, y += lineH) {
         auto [b, e] = lines[li];
         float w = 0;
-        for (std::size_t i = b; i < e; ++i) w += glyphs[i].advance * inv;
+        for (std::size_t i = b; i < e; ++i)
+            w += glyphs[i].advance * inv;
         float x = ah == 0 ? 0 : ah == 1 ? (width - w) / 2 : width - w;
         for (std::size_t i = b; i < e; ++i) {
             auto& ci = out.characterInfo[i];
@@ -102,8 +114,10 @@ void LayoutText(const ParsedRichText& text, const TextStyle& style, float width,
             ci.isVisible = g.w > 0 && g.h > 0 && text.chars[i].code != U' ';
             if (ci.isVisible) {
                 std::size_t m = 0;
-                while (m < out.meshInfo.size() && out.meshInfo[m].texture != g.texture) ++m;
-                if (m == out.meshInfo.size()) out.meshInfo.push_back({g.texture, {}, {}});
+                while (m < out.meshInfo.size() && out.meshInfo[m].texture != g.texture)
+                    ++m;
+                if (m == out.meshInfo.size())
+                    out.meshInfo.push_back({g.texture, {}, {}});
                 auto& mesh = out.meshInfo[m];
                 ci.materialReferenceIndex = static_cast<int>(m);
                 ci.vertexIndex = static_cast<int>(mesh.vertices.size());
@@ -114,7 +128,8 @@ void LayoutText(const ParsedRichText& text, const TextStyle& style, float width,
                 mesh.vertices.push_back({gx1, gy0, c, g.u1, g.v0});
                 mesh.vertices.push_back({gx1, gy1, c, g.u1, g.v1});
                 mesh.vertices.push_back({gx0, gy1, c, g.u0, g.v1});
-                for (int k = 0; k < 4; ++k) mesh.colors32.push_back(c);
+                for (int k = 0; k < 4; ++k)
+                    mesh.colors32.push_back(c);
             }
             x += g.advance * inv;
         }
@@ -129,8 +144,10 @@ void LayoutText(const ParsedRichText& text, const TextStyle& style, float width,
     int nextIndex = 0;
     for (std::size_t i = n; i-- > 0;) {
         auto& ci = out.characterInfo[i];
-        if (ci.isVisible) nextIndex = ci.vertexIndex;
-        else ci.vertexIndex = nextIndex;
+        if (ci.isVisible)
+            nextIndex = ci.vertexIndex;
+        else
+            ci.vertexIndex = nextIndex;
     }
 }
 
@@ -139,9 +156,11 @@ int FindLinkAt(const TextInfo& info, float x, float y) {
         const auto& link = info.linkInfo[l];
         for (int k = 0; k < link.linkTextLength; ++k) {
             std::size_t i = static_cast<std::size_t>(link.linkTextfirstCharacterIndex + k);
-            if (i >= info.characterInfo.size()) break;
+            if (i >= info.characterInfo.size())
+                break;
             const auto& c = info.characterInfo[i];
-            if (x >= c.x0 && x < c.x1 && y >= c.y0 && y < c.y1) return static_cast<int>(l);
+            if (x >= c.x0 && x < c.x1 && y >= c.y0 && y < c.y1)
+                return static_cast<int>(l);
         }
     }
     return -1;

@@ -28,7 +28,8 @@ void WorldText::Refresh(float ppu) {
     style.wrap = wordWrap;
     LayoutText(ParseRichText(text), style, width, height, ppu, info_);
     pushed_.clear();
-    for (auto& m : info_.meshInfo) pushed_.push_back(m.colors32);
+    for (auto& m : info_.meshInfo)
+        pushed_.push_back(m.colors32);
     laidText_ = text, laidSize_ = fontSize, laidW_ = width, laidH_ = height, laidScale_ = ppu;
     laidColor_ = color, laidAlign_ = alignment, laidWrap_ = wordWrap;
 }
@@ -39,7 +40,8 @@ TextInfo& WorldText::textInfo() {
 }
 
 void WorldText::UpdateVertexData() {
-    for (std::size_t m = 0; m < info_.meshInfo.size() && m < pushed_.size(); ++m) pushed_[m] = info_.meshInfo[m].colors32;
+    for (std::size_t m = 0; m < info_.meshInfo.size() && m < pushed_.size(); ++m)
+        pushed_[m] = info_.meshInfo[m].colors32;
 }
 
 bool WorldText::WorldBounds(Rect& out) const {
@@ -65,7 +67,8 @@ void WorldText::Emit(EmitContext& ctx) {
             }
             DrawItem& item = ctx.list.AddQuad(key, mesh.texture, xy, uv, {});
             for (int c = 0; c < 4; ++c)
-                verts[item.firstVertex + static_cast<std::uint32_t>(c)].color = pushed_[k][q + static_cast<std::size_t>(c)];
+                verts[item.firstVertex + static_cast<std::uint32_t>(c)].color =
+                    pushed_[k][q + static_cast<std::size_t>(c)];
         }
     }
 }

@@ -15,14 +15,18 @@ namespace {
 
 std::vector<std::uint8_t> Wav(int rate, int channels, int bits, std::uint32_t dataBytes, bool extraChunk = false) {
     std::vector<std::uint8_t> v;
-    auto u32 = [&](std::uint32_t x) { for (int i = 0; i < 4; ++i) v.push_back(static_cast<std::uint8_t>(x >> (8 * i))); };
+    auto u32 = [&](std::uint32_t x) {
+        for (int i = 0; i < 4; ++i)
+            v.push_back(static_cast<std::uint8_t>(x >> (8 * i)));
+    };
     auto u16 = [&](std::uint16_t x) { v.push_back(x & 255), v.push_back(static_cast<std::uint8_t>(x >> 8)); };
     auto tag = [&](const char* t) { v.insert(v.end(), t, t + 4); };
     tag("RIFF"), u32(0), tag("WAVE");
     tag("fmt "), u32(16), u16(1), u16(static_cast<std::uint16_t>(channels)), u32(static_cast<std::uint32_t>(rate));
     u32(static_cast<std::uint32_t>(rate * channels * bits / 8)), u16(static_cast<std::uint16_t>(channels * bits / 8));
     u16(static_cast<std::uint16_t>(bits));
-    if (extraChunk) tag("LIST"), u32(3), v.insert(v.end(), {1, 2, 3, 0});
+    if (extraChunk)
+        tag("LIST"), u32(3), v.insert(v.end(), {1, 2, 3, 0});
     tag("data"), u32(dataBytes);
     v.resize(v.size() + dataBytes, 0);
     return v;
@@ -58,7 +62,8 @@ TEST(AudioClip, OggLengthFromTheLastGranule) {
     std::vector<std::uint8_t> last(28, 0);
     std::copy_n("OggS", 4, last.begin());
     std::int64_t granule = 44100 * 2 + 22050;
-    for (int k = 0; k < 8; ++k) last[6 + k] = static_cast<std::uint8_t>(granule >> (8 * k));
+    for (int k = 0; k < 8; ++k)
+        last[6 + k] = static_cast<std::uint8_t>(granule >> (8 * k));
     page.insert(page.end(), last.begin(), last.end());
     SoundInfo info;
     ASSERT_TRUE(ReadOggInfo(page.data(), page.size(), info));
@@ -87,9 +92,11 @@ TEST(AudioClip, MissingOrBrokenFileIsSilentWithOneLogLine) {
 TEST(AudioClip, MixerPlaysOnTheDummyDriver) {
     std::string file = ::testing::TempDir() + "/tone.wav";
     auto w = Wav(22050, 1, 16, 22050 * 2);
-    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(w.data()), static_cast<std::streamsize>(w.size()));
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(w.data()), static_cast<std::streamsize>(w.size()));
     sdl::SdlAudioDevice dev;
-    if (!dev.Ok()) GTEST_SKIP() << "no audio driver";
+    if (!dev.Ok())
+        GTEST_SKIP() << "no audio driver";
     int s = dev.LoadSound(file);
     ASSERT_GE(s, 0);
     int a = dev.Play(s, 1, false), b = dev.Play(s, 0.5f, false);

@@ -23,8 +23,8 @@ TEST(Frontend, WindowPointsMapThroughTheLetterbox) {
     };
     // Logical 200 x 100. A 400 x 400 window shows it at 400 x 200, 100 pixels down.
     const Case cases[] = {
-        {200, 100, 0, 0, 0, 100, true},    {200, 100, 200, 100, 200, 0, true}, {400, 400, 200, 200, 100, 50, true},
-        {400, 400, 0, 100, 0, 100, true},   {400, 400, 10, 50, 5, 125, false}, {600, 100, 300, 50, 100, 50, true},
+        {200, 100, 0, 0, 0, 100, true},   {200, 100, 200, 100, 200, 0, true}, {400, 400, 200, 200, 100, 50, true},
+        {400, 400, 0, 100, 0, 100, true}, {400, 400, 10, 50, 5, 125, false},  {600, 100, 300, 50, 100, 50, true},
     };
     for (const auto& c : cases) {
         float sx, sy;

@@ -22,7 +22,8 @@ protected:
     void SetUp() override {
         std::string err;
         ctx_ = sdl::OpenOffscreen(GetParam(), 64, 64, err);
-        if (!ctx_) GTEST_SKIP() << err;
+        if (!ctx_)
+            GTEST_SKIP() << err;
         dev_ = ctx_->device.get();
         dev_->SetClearColor({0, 0, 1, 1});
         list_.SetTargetSize(64, 64);
@@ -32,7 +33,8 @@ protected:
         std::copy(v, v + 8, out);
     }
     Px At(int x, int y) {
-        if (frame_.empty()) dev_->ReadFrame(frame_);
+        if (frame_.empty())
+            dev_->ReadFrame(frame_);
         const auto* p = &frame_[(static_cast<std::size_t>(y) * 64 + x) * 4];
         return {p[0], p[1], p[2]};
     }
@@ -141,7 +143,8 @@ TEST(DrawBackendAgreement, OpenGLAndSoftwareMatchOnInterleavedMaskedRuns) {
             return static_cast<float>(rng >> 8) / static_cast<float>(1u << 24);
         };
         for (int i = 0; i < 60; ++i) {
-            rect(std::floor(rnd() * 80), std::floor(rnd() * 80), std::floor(8 + rnd() * 24), std::floor(8 + rnd() * 24));
+            rect(std::floor(rnd() * 80), std::floor(rnd() * 80), std::floor(8 + rnd() * 24),
+                 std::floor(8 + rnd() * 24));
             auto m = static_cast<MaskInteraction>(i % 3);
             Color32 c{static_cast<std::uint8_t>(rnd() * 255), static_cast<std::uint8_t>(rnd() * 255),
                       static_cast<std::uint8_t>(rnd() * 255), static_cast<std::uint8_t>(i % 2 ? 255 : 160)};
@@ -150,11 +153,13 @@ TEST(DrawBackendAgreement, OpenGLAndSoftwareMatchOnInterleavedMaskedRuns) {
         list.Sort();
         ctx->device->Draw(list);
         ctx->device->ReadFrame(frames[f++]);
-        if (const char* d = std::getenv("DOLLHOUSE_SHOTS")) ctx->device->SavePng(std::string(d) + "/agree" + std::to_string(f) + ".png");
+        if (const char* d = std::getenv("DOLLHOUSE_SHOTS"))
+            ctx->device->SavePng(std::string(d) + "/agree" + std::to_string(f) + ".png");
     }
     int bad = 0;
     for (std::size_t i = 0; i < frames[0].size(); ++i)
-        if (std::abs(frames[0][i] - frames[1][i]) > 8) ++bad;
+        if (std::abs(frames[0][i] - frames[1][i]) > 8)
+            ++bad;
     EXPECT_EQ(bad, 0);
 }
 

@@ -64,7 +64,8 @@ TEST_F(RendererTest, DrawListKeepsLayerOrderMaskAndUnclampedColour) {
     a.maskInteraction = MaskInteraction::VisibleInsideMask;
     auto& b = Sprite("B", {0, 0, 0});
     b.SetSortingLayerName("Background");
-    for (int i = 0; i < 100; ++i) b.color.a -= 0.004f; // small steps accumulate
+    for (int i = 0; i < 100; ++i)
+        b.color.a -= 0.004f; // small steps accumulate
     EXPECT_NEAR(b.color.a, 0.6f, 1e-4);
     b.color.r = 2.5f; // over-range until drawn
     Sprite("Far", {100, 0, 0});
@@ -154,7 +155,8 @@ TEST_P(SpriteAssets, SpriteFromDownloadedBytesKeepsItsPivot) {
     auto ctx = sdl::OpenOffscreen(GetParam(), 16, 16, err);
     ASSERT_TRUE(ctx) << err;
     SetCurrentRenderDevice(ctx->device.get());
-    const std::string svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="30" height="10"><rect width="30" height="10"/></svg>)";
+    const std::string svg =
+        R"(<svg xmlns="http://www.w3.org/2000/svg" width="30" height="10"><rect width="30" height="10"/></svg>)";
     auto s = SpriteFromBytes("promo", reinterpret_cast<const std::uint8_t*>(svg.data()), svg.size(), 0.5f, 0, 10);
     ASSERT_TRUE(s);
     EXPECT_EQ(s->textureWidth, 30);

@@ -48,7 +48,8 @@ protected:
         RegisterDrawingLayer();
         std::string err;
         ctx_ = sdl::OpenOffscreen(GetParam(), kW, kH, err);
-        if (!ctx_) GTEST_SKIP() << err;
+        if (!ctx_)
+            GTEST_SKIP() << err;
         SetCurrentRenderDevice(ctx_->device.get());
         font_ = std::make_unique<sdl::SdlFontProvider>(ctx_->device.get());
         Screen::SetSize(kW, kH);
@@ -99,13 +100,14 @@ protected:
         SpriteRef square = CreateSprite(t.id, 1, 1, 0.5f, 0.5f, 1); // one unit, scaled by transforms
         SpriteOptions o;
         o.svgWidth = o.svgHeight = 160;
-        SpriteRef circle = LoadSprite(
-            WriteFile("circle.svg", R"(<svg xmlns="http://www.w3.org/2000/svg" width="160" height="160">)"
-                                    R"(<circle cx="80" cy="80" r="78" fill="#ffffff"/></svg>)"),
-            o);
+        SpriteRef circle =
+            LoadSprite(WriteFile("circle.svg", R"(<svg xmlns="http://www.w3.org/2000/svg" width="160" height="160">)"
+                                               R"(<circle cx="80" cy="80" r="78" fill="#ffffff"/></svg>)"),
+                       o);
         SpriteRef star = LoadSprite(WriteFile(
-            "star.svg", R"(<svg xmlns="http://www.w3.org/2000/svg" width="80" height="80">)"
-                        R"(<polygon points="40,2 50,30 78,30 55,48 64,76 40,58 16,76 25,48 2,30 30,30" fill="#2a9d3a"/></svg>)"));
+            "star.svg",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" width="80" height="80">)"
+            R"(<polygon points="40,2 50,30 78,30 55,48 64,76 40,58 16,76 25,48 2,30 30,30" fill="#2a9d3a"/></svg>)"));
 
         // Container: a brown box with a circular sprite mask; children inside and outside the mask.
         auto& box = AddSprite("Box", square, {-1.2f, 0.2f, 0}, "Default", 0);
@@ -215,7 +217,8 @@ TEST_P(SceneShot, DrawsMasksLabelsLinksAndPlaceholders) {
         int dark = 0;
         for (int y = 190 + 22 * line; y < 190 + 22 * line + 20; ++y)
             for (int x = 8; x < 250; ++x)
-                if (At(x, y).r < 80 && At(x, y).g < 80) ++dark;
+                if (At(x, y).r < 80 && At(x, y).g < 80)
+                    ++dark;
         EXPECT_GT(dark, 80) << "line " << line;
     }
     // The UI mask shows the orange sheet inside its circle only (cover centre at pixel (260, 50)).
@@ -229,13 +232,15 @@ TEST_P(SceneShot, DrawsMasksLabelsLinksAndPlaceholders) {
     int worldDark = 0;
     for (int y = 238; y < 262; ++y)
         for (int x = 240; x < 360; ++x)
-            if (At(x, y).r < 80 && At(x, y).g < 80) ++worldDark;
+            if (At(x, y).r < 80 && At(x, y).g < 80)
+                ++worldDark;
     EXPECT_GT(worldDark, 40);
     // The link is blue.
     int blue = 0;
     for (int y = 190; y < 210; ++y)
         for (int x = 320; x < 420; ++x)
-            if (At(x, y).b > 150 && At(x, y).r < 100) ++blue;
+            if (At(x, y).b > 150 && At(x, y).r < 100)
+                ++blue;
     EXPECT_GT(blue, 30);
 }
 

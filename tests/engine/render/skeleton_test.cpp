@@ -86,7 +86,8 @@ TEST_F(SkeletonTest, MissingBoneLeavesTheObjectAlone) {
 TEST_F(SkeletonTest, FollowerSeesTheBonePoseAnimatedInTheSameFrame) {
     std::string err;
     auto c = ParseController(R"({"states": [{"name": "Wave", "length": 1, "loop": true,
-        "tracks": [{"property": "bone.arm.rotation", "keys": [[0, 0], [1, 0]]}]}]})", err);
+        "tracks": [{"property": "bone.arm.rotation", "keys": [[0, 0], [1, 0]]}]}]})",
+                             err);
     ASSERT_TRUE(c) << err;
     sk->Object().AddComponent<Animator>().SetController(c);
     world.Step(0.016f);

@@ -90,7 +90,8 @@ TEST_F(CanvasTest, VerticalLayoutStacksChildrenInsideThePadding) {
     group.padding = {5, 5, 10, 0};
     group.spacing = 4;
     RectTransform* items[3];
-    for (int i = 0; i < 3; ++i) items[i] = &Panel("Item", list.GetTransform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {50, 30});
+    for (int i = 0; i < 3; ++i)
+        items[i] = &Panel("Item", list.GetTransform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {50, 30});
     items[1]->Object().SetActive(false);
     canvas->Layout();
     Rect r0 = items[0]->GetRect();
@@ -180,10 +181,12 @@ TEST_F(CanvasTest, LinksUnderThePointerAndPushedVertexColours) {
     TextInfo& info = label.textInfo();
     ASSERT_EQ(info.linkInfo.size(), 2u);
     EXPECT_EQ(info.linkInfo[1].GetLinkID(), "two");
-    const TextCharacterInfo& c = info.characterInfo[static_cast<std::size_t>(info.linkInfo[0].linkTextfirstCharacterIndex)];
+    const TextCharacterInfo& c =
+        info.characterInfo[static_cast<std::size_t>(info.linkInfo[0].linkTextfirstCharacterIndex)];
     ASSERT_TRUE(c.isVisible);
     auto& colors = info.meshInfo[static_cast<std::size_t>(c.materialReferenceIndex)].colors32;
-    for (int k = 0; k < 4; ++k) colors[static_cast<std::size_t>(c.vertexIndex + k)] = {60, 120, 255, 255};
+    for (int k = 0; k < 4; ++k)
+        colors[static_cast<std::size_t>(c.vertexIndex + k)] = {60, 120, 255, 255};
     label.UpdateVertexData();
     auto& rw = world.Extension<RenderWorld>();
     rw.BuildDrawList();

@@ -11,7 +11,8 @@ namespace {
 
 std::string Plain(const ParsedRichText& p) {
     std::u32string s;
-    for (auto& c : p.chars) s += c.code;
+    for (auto& c : p.chars)
+        s += c.code;
     return EncodeUtf8(s);
 }
 
