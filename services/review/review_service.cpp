@@ -1,6 +1,7 @@
 #include "services/review/review_service.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
 #include <string>
 
@@ -39,6 +40,13 @@ ReviewSettings ReviewSettings::FromEnvironment() {
     ReviewSettings s;
     s.requestError = FromEnv("DOLLHOUSE_REVIEW_REQUEST_ERROR");
     s.launchError = FromEnv("DOLLHOUSE_REVIEW_LAUNCH_ERROR");
+    if (const char* ms = std::getenv("DOLLHOUSE_REVIEW_LATENCY_MS")) {
+        int value = 0;
+        const std::string_view text(ms);
+        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (ec == std::errc() && end == text.data() + text.size() && value >= 0 && value <= 60000)
+            s.latency = std::chrono::milliseconds(value);
+    }
     return s;
 }
 
@@ -54,6 +62,11 @@ ReviewOperation ReviewManager::Complete(ReviewErrorCode error, ReviewInfo info) 
     state->error = error;
     state->info = info;
     const auto latency = settings_.latency;
+    if (latency.count() == 0) {
+        // Ready at once: scripted runs stay deterministic however fast their frames go.
+        state->done.store(true, std::memory_order_release);
+        return ReviewOperation(state);
+    }
     std::lock_guard guard(lock_);
     workers_.emplace_back([state, latency] {
         std::this_thread::sleep_for(latency);

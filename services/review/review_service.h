@@ -1,7 +1,7 @@
-// Stand-in for the platform's in-app review service: request review information, then launch the review flow
-// with it. Both operations complete on a worker thread after a latency; callers poll IsDone() (once per frame)
-// and read Error() and the result afterwards. Outcomes come from ReviewSettings, which FromEnvironment fills
-// from DOLLHOUSE_REVIEW_REQUEST_ERROR / DOLLHOUSE_REVIEW_LAUNCH_ERROR (error names) for scripted runs.
+// Stand-in for the platform's in-app review service: request review information, then launch the flow with it.
+// Each operation completes after a latency on a worker thread (at once when zero, the default); callers poll
+// IsDone() once per frame, then read Error() and the result. Outcomes are ReviewSettings; FromEnvironment reads
+// DOLLHOUSE_REVIEW_REQUEST_ERROR / _LAUNCH_ERROR (error names) and DOLLHOUSE_REVIEW_LATENCY_MS.
 #pragma once
 
 #include <atomic>
@@ -23,7 +23,7 @@ ReviewErrorCode ReviewErrorCodeFromName(std::string_view name); // unknown names
 struct ReviewSettings {
     ReviewErrorCode requestError = ReviewErrorCode::NoError;
     ReviewErrorCode launchError = ReviewErrorCode::NoError;
-    std::chrono::milliseconds latency{10};
+    std::chrono::milliseconds latency{0};
 
     static ReviewSettings FromEnvironment();
 };

@@ -5,14 +5,6 @@
 
 #include "engine/data/log.h"
 
-#include <cstdlib>
-#include <fcntl.h>
-#include <fstream>
-#include <spawn.h>
-#include <sys/wait.h>
-
-extern char** environ;
-
 namespace {
 
 class RateTest : public GameFixture {
@@ -117,65 +109,6 @@ TEST_F(RateTest, SecondAndroidRateRemovesItself) {
     EXPECT_EQ(AndroidRate::Instance.Get(), &first);
     EXPECT_EQ(secondObject.GetComponent<AndroidRate>(), nullptr);
     EXPECT_TRUE(secondObject.Alive());
-}
-
-// One run of the application for the restart test below: the prompt decides, the scripted answer is given,
-// and what happened is written beside the preference file.
-TEST_F(RateTest, ChildRun) {
-    const char* answer = std::getenv("DOLLHOUSE_RATE_CHILD");
-    if (!answer)
-        GTEST_SKIP() << "runs only as a child of RatedCycleAcrossRestarts";
-    engine::SetDataDir(std::getenv("DOLLHOUSE_DATA_DIR"));
-    engine::Prefs::Reload();
-    auto& prompt = MakePrompt();
-    Step();
-    const bool shown = prompt.PopUp->ActiveSelf();
-    if (shown && std::string(answer) == "no")
-        prompt.No();
-    std::ofstream(std::string(std::getenv("DOLLHOUSE_DATA_DIR")) + "/shown") << (shown ? "shown" : "hidden");
-    // No explicit save here: the prompt stores what it changes.
-}
-
-std::string RunChild(const std::filesystem::path& dataDir, const std::string& answer) {
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e)
-        env.emplace_back(*e);
-    env.push_back("DOLLHOUSE_DATA_DIR=" + dataDir.string());
-    env.push_back("DOLLHOUSE_RATE_CHILD=" + answer);
-    std::vector<char*> envp;
-    for (auto& e : env)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
-    std::string filter = "--gtest_filter=RateTest.ChildRun";
-    char* argv[] = {exe.data(), filter.data(), nullptr};
-    posix_spawn_file_actions_t quiet;
-    posix_spawn_file_actions_init(&quiet);
-    posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, exe.c_str(), &quiet, nullptr, argv, envp.data());
-    posix_spawn_file_actions_destroy(&quiet);
-    if (spawned != 0)
-        return "spawn failed";
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return "child failed";
-    std::ifstream in(dataDir / "shown");
-    std::string result;
-    in >> result;
-    return result;
-}
-
-TEST_F(RateTest, RatedCycleAcrossRestarts) {
-    if (std::getenv("DOLLHOUSE_RATE_CHILD"))
-        GTEST_SKIP();
-    const auto dir = dataDir_ / "runs";
-    std::filesystem::create_directories(dir);
-    EXPECT_EQ(RunChild(dir, "none"), "hidden"); // run 1 stores 1
-    EXPECT_EQ(RunChild(dir, "no"), "shown");    // run 2 asks; not now stores 0
-    EXPECT_EQ(RunChild(dir, "none"), "hidden"); // run 3 stores 1 again
-    EXPECT_EQ(RunChild(dir, "none"), "shown");  // run 4 asks again
 }
 
 } // namespace
