@@ -75,15 +75,17 @@ class Play:
         self.wait(0.8)
 
     def scroll_to_limit(self, direction, storey_y):
-        """Background drags on empty wall until the camera rests at the left (-1) or right (+1) end."""
+        """Gentle background drags near the middle until the camera rests at the left (-1) or right (+1) end;
+        the release past a limit brings it back one unit inside."""
         y = H - 60
-        for _ in range(2):
+        for _ in range(5):
             if direction < 0:
-                self.lines.append("drag 150 %d 1130 %d 0.6" % (y, y))
+                self.lines.append("drag 415 %d 865 %d 1.0" % (y, y))
             else:
-                self.lines.append("drag 1130 %d 150 %d 0.6" % (y, y))
-            self.seconds += 0.6
-            self.wait(1.2)
+                self.lines.append("drag 865 %d 415 %d 1.0" % (y, y))
+            self.seconds += 1.0
+            self.wait(0.7)
+        self.wait(0.6)
         self.cam = (6.5 if direction < 0 else 32.5, storey_y)
 
     def scroll_by(self, dx_units, storey_y):
@@ -148,6 +150,9 @@ def main():
     p.wait(3.7)
     p.say("The start-up cover holds the buttons for two seconds.")
     p.wait(2.2)
+    p.cam = (6.5, 2.25)
+    p.say("The house opens in the kitchen; over to the hall and its doors.")
+    p.scroll_to_limit(+1, 2.25)
     p.shot("02_downstairs_hall")
 
     def through_door(door, shot_cover=False):
@@ -161,7 +166,8 @@ def main():
     def back_home(button=None):
         x, y = button or (12.0, 1.6)
         p.tap(x, y, then=2.3)
-        p.cam = (32.5, 2.25)
+        p.cam = (6.5, 2.25)
+        p.scroll_to_limit(+1, 2.25)
 
     p.say("Garden: feed the boy, water the flowers, throw the ball.")
     through_door("GardenDoor", shot_cover=True)
@@ -295,7 +301,7 @@ def main():
     p.say("Back downstairs and a last look round the house.")
     p.scroll_to_limit(+1, 9.75)
     p.tap(*at(U + "DownArrow"), then=1.0)
-    p.cam = (32.5, 2.25)
+    p.cam = (6.5, 2.25)
     p.wait(3.0)
     p.dump("house_end")
 

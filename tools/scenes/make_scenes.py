@@ -250,8 +250,7 @@ def camera(x, y, drag=True):
     comps = [{"type": "Camera", "orthographicSize": 3.65625, "backgroundColor": [0.99, 0.93, 0.82, 1]},
              {"type": "MatchWidth", "sceneWidth": 13}]
     if drag:
-        # Drags that start on nothing else scroll the house; the box outranks only the backgrounds and floors.
-        comps += [{"type": "CameraDrag", "_camera": "Main Camera"}, {"type": "BoxCollider2D", "size": [40, 20]}]
+        pass
     return obj("Main Camera", (x, y), comps, z=-10)
 
 
@@ -290,7 +289,7 @@ def storey_buttons():
         {"type": "Canvas", "referenceResolution": [1280, 720], "matchWidthOrHeight": 0.5, "sortingOrder": 6},
         {"type": "RectTransform"}], children=[obj("SafeArea", components=[
             {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "pivot": [0.5, 0.5], "sizeDelta": [0, 0]},
-            {"type": "SafeAreaParental", "Panel": "StoreyButtons/SafeArea"}], children=[
+            {"type": "SafeAreaParental"}], children=[
             button("UpButton", (1, 1), (-68, -68), (88, 88), "ui_arrow_up",
                    [listener("House", "Main", "GoUp")]),
             button("DownButton", (1, 1), (-68, -176), (88, 88), "ui_arrow_down",
@@ -558,6 +557,12 @@ def nursery(b):
     b.item("robot", 29.6, 0)
 
 
+def scroller():
+    """Drags that start on nothing else scroll the house: a box behind both storeys, outranking only the floors."""
+    return obj("Scroller", (19.5, 5.6), [{"type": "BoxCollider2D", "size": [45, 16]},
+                                        {"type": "CameraDrag", "_camera": "Main Camera"}])
+
+
 def house_scene():
     down = Builder("House/DownStairs")
     kitchen(down)
@@ -576,13 +581,13 @@ def house_scene():
     house = obj("House", components=[
         {"type": "Main", "UpStairs": "House/UpStairs", "DownStairs": "House/DownStairs",
          "upstairsCameraPlaceHolder": "House/UpCamera", "downstairsCameraPlaceHolder": "House/DownCamera",
-         "cameraDrag": "Main Camera", "UpCameraDragLeft": 5.5, "UpCameraDragRight": 33.5,
+         "cameraDrag": "Scroller", "UpCameraDragLeft": 5.5, "UpCameraDragRight": 33.5,
          "DownCameraDragLeft": 5.5, "DownCameraDragRight": 33.5}],
         children=[obj("DownStairs", (0, 0), [], down.objects),
                   obj("UpStairs", (0, 7.5), [], up.objects, active=False),
-                  obj("DownCamera", (32.5, 2.25), [], z=-10),
+                  obj("DownCamera", (6.5, 2.25), [], z=-10),
                   obj("UpCamera", (28.5, 9.75), [], z=-10)])
-    return {"objects": [persistent_root(), camera(32.5, 2.25), house, hud(), storey_buttons(), parents_panel(),
+    return {"objects": [persistent_root(), camera(6.5, 2.25), scroller(), house, hud(), storey_buttons(), parents_panel(),
                         startup_cover()]}
 
 
