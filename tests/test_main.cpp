@@ -1,5 +1,5 @@
 // Shared main of the test programs: gives every test the headless drivers and the source tree's content folder
-// unless the caller chose otherwise, so a test runs the same from ctest, a debugger or the command line.
+// and a data folder in the build tree unless the caller chose otherwise, so a test runs the same from ctest, a debugger or the command line.
 #include <cstdlib>
 
 #include <gtest/gtest.h>
@@ -8,6 +8,7 @@ int main(int argc, char** argv) {
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("DOLLHOUSE_CONTENT_DIR", DOLLHOUSE_SOURCE_DIR "/content", 0);
+    setenv("DOLLHOUSE_DATA_DIR", DOLLHOUSE_TEST_DATA_DIR, 0);
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
