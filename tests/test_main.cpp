@@ -1,5 +1,5 @@
-// Shared main of the test programs: gives every test the headless drivers and the source tree's content folder
-// and a data folder in the build tree unless the caller chose otherwise, so a test runs the same from ctest, a debugger or the command line.
+// Shared main of the test programs: gives every test the headless drivers, the source tree's content folder and a
+// data folder in the build tree unless the caller chose otherwise, so a test runs alike from ctest or by hand.
 #include <cstdlib>
 
 #include <gtest/gtest.h>
