@@ -1,0 +1,115 @@
+// Engine core benchmarks: a frame over 10,000 updating objects, 5,000 running tweens, a 2,000-object scene
+// load. Every benchmark counts heap allocations per iteration (allocs/iter); a steady-state frame makes none.
+// GCC 12 at -O3 warns falsely on string concatenation (-Wrestrict) and on the malloc-backed operator new below.
+#pragma GCC diagnostic ignored "-Wrestrict"
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <string>
+
+#include "engine/core/world.h"
+#include "engine/data/component_registry.h"
+#include "engine/data/log.h"
+#include "engine/data/scenes.h"
+#include "engine/tween/tween.h"
+
+namespace {
+std::atomic<long> g_allocs{0};
+}
+
+void* operator new(std::size_t n) {
+    g_allocs.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+using namespace engine;
+
+namespace {
+
+struct Spinner : Component {
+    float speed = 1;
+    int count = 0;
+    std::string label;
+    Vec3 offset;
+    void Update() override { GetTransform().SetLocalRotation(GetTransform().LocalRotation() + speed * Time::DeltaTime()); }
+    static void Reflect(StructBuilder<Spinner>& r) {
+        r.Field("speed", &Spinner::speed).Field("count", &Spinner::count).Field("label", &Spinner::label);
+        r.Field("offset", &Spinner::offset);
+    }
+};
+
+void BM_Frame10kObjects(benchmark::State& state) {
+    World world;
+    for (int i = 0; i < 10000; ++i) CreateObject("O" + std::to_string(i)).AddComponent<Spinner>();
+    for (int i = 0; i < 3; ++i) world.Step(1.0f / 60); // starts, first-frame work
+    const long before = g_allocs.load();
+    long frames = 0;
+    for (auto _ : state) {
+        world.Step(1.0f / 60);
+        ++frames;
+    }
+    state.counters["allocs/iter"] = static_cast<double>(g_allocs.load() - before) / static_cast<double>(frames);
+    state.counters["items"] = 10000;
+}
+BENCHMARK(BM_Frame10kObjects)->Unit(benchmark::kMillisecond);
+
+void BM_Advance5kTweens(benchmark::State& state) {
+    World world;
+    for (int i = 0; i < 5000; ++i) {
+        Transform& t = CreateObject("T").GetTransform();
+        TweenLocalPosition(t, {10, 5, 0}, 2.0f).SetLoops(-1, LoopType::Yoyo).SetEase(Ease::InOutQuad);
+    }
+    for (int i = 0; i < 3; ++i) world.Step(1.0f / 60);
+    const long before = g_allocs.load();
+    long frames = 0;
+    for (auto _ : state) {
+        world.Step(1.0f / 60);
+        ++frames;
+    }
+    state.counters["allocs/iter"] = static_cast<double>(g_allocs.load() - before) / static_cast<double>(frames);
+    state.counters["items"] = ActiveTweenCount();
+}
+BENCHMARK(BM_Advance5kTweens)->Unit(benchmark::kMillisecond);
+
+std::string MakeScene(int objects) {
+    std::string s = "{\"objects\": [";
+    for (int i = 0; i < objects / 4; ++i) {
+        if (i) s += ",";
+        s += "{\"name\": \"Room" + std::to_string(i) + "\", \"transform\": {\"position\": [" + std::to_string(i) +
+             ", 0, 0]}, \"children\": [";
+        for (int c = 0; c < 3; ++c) {
+            if (c) s += ",";
+            s += "{\"name\": \"Item" + std::to_string(c) + "\", \"layer\": \"Floor\", \"components\": [{\"type\": "
+                 "\"Spinner\", \"speed\": 2.5, \"count\": 3, \"label\": \"toy\", \"offset\": [1, 2, 0]}]}";
+        }
+        s += "]}";
+    }
+    return s + "]}";
+}
+
+void BM_LoadScene2kObjects(benchmark::State& state) {
+    LogHistory::SetEcho(false);
+    World world;
+    ComponentRegistry::Register<Spinner>("Spinner");
+    const std::string text = MakeScene(2000);
+    const long before = g_allocs.load();
+    long loads = 0;
+    for (auto _ : state) {
+        Scene* s = Scenes::LoadTextNow(text, "Big", LoadMode::Single);
+        benchmark::DoNotOptimize(s);
+        ++loads;
+    }
+    state.counters["allocs/iter"] = static_cast<double>(g_allocs.load() - before) / static_cast<double>(loads);
+    state.counters["items"] = 2000;
+}
+BENCHMARK(BM_LoadScene2kObjects)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

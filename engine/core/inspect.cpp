@@ -1,0 +1,25 @@
+#include "engine/core/inspect.h"
+
+namespace engine {
+namespace {
+Inspect::RendererLister& lister() {
+    static Inspect::RendererLister f;
+    return f;
+}
+Inspect::WorldToScreenFn& toScreen() {
+    static Inspect::WorldToScreenFn f;
+    return f;
+}
+} // namespace
+
+void Inspect::SetRendererLister(RendererLister fn) { lister() = std::move(fn); }
+void Inspect::ListRenderers(const SceneObject& o, std::vector<RendererInfo>& out) {
+    if (lister()) lister()(o, out);
+}
+void Inspect::SetWorldToScreen(WorldToScreenFn fn) { toScreen() = std::move(fn); }
+std::optional<Vec2> Inspect::WorldToScreen(Vec3 world) {
+    if (!toScreen()) return std::nullopt;
+    return toScreen()(world);
+}
+
+} // namespace engine

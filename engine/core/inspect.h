@@ -1,0 +1,35 @@
+// Hooks through which drawing layers describe objects for the headless dump: the renderers on an object and the
+// screen position of a world point (through the main camera). Empty until a layer registers them.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/math.h"
+
+namespace engine {
+
+class SceneObject;
+
+struct RendererInfo {
+    std::string type;
+    std::string sortingLayer;
+    int order = 0;
+    std::string mask; // "None", "VisibleInsideMask", "VisibleOutsideMask"
+    Color color;
+};
+
+class Inspect {
+public:
+    using RendererLister = std::function<void(const SceneObject&, std::vector<RendererInfo>&)>;
+    using WorldToScreenFn = std::function<std::optional<Vec2>(Vec3 world)>;
+
+    static void SetRendererLister(RendererLister fn);
+    static void ListRenderers(const SceneObject& o, std::vector<RendererInfo>& out);
+    static void SetWorldToScreen(WorldToScreenFn fn);
+    static std::optional<Vec2> WorldToScreen(Vec3 world);
+};
+
+} // namespace engine

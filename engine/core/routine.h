@@ -1,0 +1,157 @@
+// Timed routines: C++20 coroutines owned by a component (Component::StartRoutine). A routine runs at once up
+// to its first wait; `co_await Wait(s)`, `NextFrame()`, `EndOfFrame()` (after drawing, same frame; from the
+// end-of-frame slot itself: the next frame's), `Until(op)`, `Until(pred)`, or `co_await Child()` to run another
+// routine to its end. Routines stop when their object is deactivated or destroyed, or through their handle.
+// Pass state as parameters: lambda coroutines with captures dangle.
+#pragma once
+
+#include <coroutine>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <utility>
+
+#include "engine/core/async_operation.h"
+
+namespace engine {
+
+enum class WaitKind : uint8_t { None, Seconds, Realtime, NextFrame, EndOfFrame, Predicate, Operation };
+
+struct WaitState {
+    WaitKind kind = WaitKind::None;
+    double until = 0;          // clock value for Seconds / Realtime
+    uint64_t stamp = 0;        // frame (or end-of-frame pass) at which the wait began
+    std::function<bool()> predicate;
+    std::shared_ptr<AsyncOperation> operation;
+    const AsyncOperation* operationRef = nullptr;
+};
+
+class Routine {
+public:
+    struct promise_type {
+        WaitState wait;
+        std::coroutine_handle<promise_type> parent;
+        std::coroutine_handle<promise_type> leaf; // meaningful on the outermost routine only
+
+        Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
+        std::suspend_never initial_suspend() noexcept { return {}; }
+        std::suspend_always final_suspend() noexcept { return {}; }
+        void return_void() {}
+        void unhandled_exception();
+    };
+    using Handle = std::coroutine_handle<promise_type>;
+
+    Routine() = default;
+    explicit Routine(Handle h) : h_(h) {
+        if (h_) h_.promise().leaf = h_;
+    }
+    Routine(Routine&& o) noexcept : h_(std::exchange(o.h_, {})) {}
+    Routine& operator=(Routine&& o) noexcept {
+        if (this != &o) {
+            Reset();
+            h_ = std::exchange(o.h_, {});
+        }
+        return *this;
+    }
+    ~Routine() { Reset(); }
+
+    bool Done() const { return !h_ || h_.done(); }
+    Handle Raw() const { return h_; }
+
+    // Awaiting a routine runs it to its end; it has already run up to its first wait.
+    bool await_ready() const noexcept { return Done(); }
+    bool await_suspend(Handle parent) noexcept;
+    void await_resume() const noexcept {}
+
+    static Handle Top(Handle h) {
+        while (h.promise().parent) h = h.promise().parent;
+        return h;
+    }
+
+private:
+    void Reset() {
+        if (h_) h_.destroy();
+        h_ = {};
+    }
+    Handle h_;
+};
+
+namespace detail {
+// Filled in by the world: current clocks and counters that a wait records.
+double GameNow();
+double RealNow();
+uint64_t FrameCounter();
+uint64_t EndOfFramePass();
+
+struct WaitAwaiter {
+    WaitState state;
+    bool await_ready() const noexcept { return false; }
+    bool await_suspend(Routine::Handle h) noexcept {
+        h.promise().wait = std::move(state);
+        Routine::Top(h).promise().leaf = h;
+        return true;
+    }
+    void await_resume() const noexcept {}
+};
+} // namespace detail
+
+// Resumes in the routine slot of the first frame at which the game clock has advanced by `seconds`.
+inline detail::WaitAwaiter Wait(double seconds) {
+    WaitState w;
+    w.kind = WaitKind::Seconds;
+    w.until = detail::GameNow() + seconds;
+    w.stamp = detail::FrameCounter();
+    return {std::move(w)};
+}
+// Same on the unscaled clock.
+inline detail::WaitAwaiter WaitRealtime(double seconds) {
+    WaitState w;
+    w.kind = WaitKind::Realtime;
+    w.until = detail::RealNow() + seconds;
+    w.stamp = detail::FrameCounter();
+    return {std::move(w)};
+}
+inline detail::WaitAwaiter NextFrame() {
+    WaitState w;
+    w.kind = WaitKind::NextFrame;
+    w.stamp = detail::FrameCounter();
+    return {std::move(w)};
+}
+inline detail::WaitAwaiter EndOfFrame() {
+    WaitState w;
+    w.kind = WaitKind::EndOfFrame;
+    w.stamp = detail::EndOfFramePass();
+    return {std::move(w)};
+}
+// Checked in each later frame's routine slot.
+inline detail::WaitAwaiter Until(std::function<bool()> predicate) {
+    WaitState w;
+    w.kind = WaitKind::Predicate;
+    w.predicate = std::move(predicate);
+    w.stamp = detail::FrameCounter();
+    return {std::move(w)};
+}
+inline detail::WaitAwaiter Until(std::shared_ptr<AsyncOperation> op) {
+    WaitState w;
+    w.kind = WaitKind::Operation;
+    w.operation = std::move(op);
+    w.operationRef = w.operation.get();
+    w.stamp = detail::FrameCounter();
+    return {std::move(w)};
+}
+// The operation must outlive the wait.
+inline detail::WaitAwaiter Until(const AsyncOperation& op) {
+    WaitState w;
+    w.kind = WaitKind::Operation;
+    w.operationRef = &op;
+    w.stamp = detail::FrameCounter();
+    return {std::move(w)};
+}
+
+struct RoutineHandle {
+    uint64_t id = 0;
+    explicit operator bool() const { return id != 0; }
+    bool operator==(const RoutineHandle&) const = default;
+};
+
+} // namespace engine

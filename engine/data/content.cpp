@@ -1,0 +1,69 @@
+#include "engine/data/content.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+
+namespace engine {
+namespace {
+std::mutex g_mutex;
+std::string g_content, g_data;
+
+std::string Env(const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v ? std::string(v) : std::string();
+}
+} // namespace
+
+std::string ContentDir() {
+    std::lock_guard lock(g_mutex);
+    if (!g_content.empty()) return g_content;
+    std::string env = Env("DOLLHOUSE_CONTENT_DIR");
+    return env.empty() ? std::string("content") : env;
+}
+
+void SetContentDir(std::string dir) {
+    std::lock_guard lock(g_mutex);
+    g_content = std::move(dir);
+}
+
+std::string ContentPath(const std::string& relative) {
+    if (!relative.empty() && relative.front() == '/') return relative;
+    return (std::filesystem::path(ContentDir()) / relative).string();
+}
+
+std::string DataDir() {
+    std::lock_guard lock(g_mutex);
+    if (!g_data.empty()) return g_data;
+    std::string env = Env("DOLLHOUSE_DATA_DIR");
+    if (!env.empty()) return env;
+    std::string xdg = Env("XDG_DATA_HOME");
+    if (!xdg.empty()) return (std::filesystem::path(xdg) / "dollhouse").string();
+    std::string home = Env("HOME");
+    if (home.empty()) home = ".";
+    return (std::filesystem::path(home) / ".local" / "share" / "dollhouse").string();
+}
+
+void SetDataDir(std::string dir) {
+    std::lock_guard lock(g_mutex);
+    g_data = std::move(dir);
+}
+
+bool EnsureDataDir() {
+    std::error_code ec;
+    std::filesystem::create_directories(DataDir(), ec);
+    return std::filesystem::is_directory(DataDir(), ec);
+}
+
+std::optional<std::string> ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    if (in.bad()) return std::nullopt;
+    return ss.str();
+}
+
+} // namespace engine

@@ -1,0 +1,24 @@
+// Where files live. Content (scenes, sprites, texts): DOLLHOUSE_CONTENT_DIR or the app's --content flag, else
+// "content" beside the working directory. Data (prefs, analytics): DOLLHOUSE_DATA_DIR or --data-dir, else
+// $XDG_DATA_HOME/dollhouse, else ~/.local/share/dollhouse.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace engine {
+
+std::string ContentDir();
+void SetContentDir(std::string dir);
+// Joins a content-relative path ("scenes/02_Main.json").
+std::string ContentPath(const std::string& relative);
+
+std::string DataDir();
+void SetDataDir(std::string dir);
+// Creates the data directory when missing; false on failure.
+bool EnsureDataDir();
+
+// Reads a whole file; nullopt when it cannot be read.
+std::optional<std::string> ReadFile(const std::string& path);
+
+} // namespace engine

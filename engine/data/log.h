@@ -1,0 +1,51 @@
+// The engine log: plain, warning and error lines, printed to stderr and kept (the last 1000) for dumps and
+// tests. Thread-safe. LogCapture collects every line written while it exists.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+enum class LogLevel { Info, Warning, Error };
+
+struct LogLine {
+    LogLevel level;
+    std::string text;
+};
+
+void Log(std::string_view message);
+void LogWarning(std::string_view message);
+void LogError(std::string_view message);
+
+class LogHistory {
+public:
+    static std::vector<LogLine> Recent(size_t count);
+    // Lines formatted as the dump shows them ("text", "warning: text", "error: text").
+    static std::vector<std::string> RecentText(size_t count);
+    static void SetEcho(bool toStderr); // stderr printing (on by default)
+    static void Clear();
+};
+
+class LogCapture {
+public:
+    LogCapture();
+    ~LogCapture();
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+    std::vector<LogLine> Lines() const;
+    std::vector<std::string> Texts() const;
+    bool Contains(std::string_view fragment) const;
+    size_t Count(LogLevel level) const;
+    void Clear();
+
+private:
+    friend void WriteLog(LogLevel, std::string_view);
+    size_t id_;
+};
+
+void WriteLog(LogLevel level, std::string_view message);
+
+} // namespace engine

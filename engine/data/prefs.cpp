@@ -1,0 +1,192 @@
+#include "engine/data/prefs.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <nlohmann/json.hpp>
+
+#include "engine/data/content.h"
+#include "engine/data/log.h"
+
+namespace engine {
+namespace {
+
+struct Store {
+    std::mutex mutex;
+    bool loaded = false;
+    std::map<std::string, PrefValue, std::less<>> values;
+};
+Store& store() {
+    static Store s;
+    return s;
+}
+
+std::string PathLocked() { return (std::filesystem::path(DataDir()) / "prefs.json").string(); }
+
+void LoadLocked(Store& s) {
+    if (s.loaded) return;
+    s.loaded = true;
+    s.values.clear();
+    const std::string path = PathLocked();
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) return;
+    auto text = ReadFile(path);
+    nlohmann::json doc;
+    bool ok = text.has_value();
+    if (ok) {
+        doc = nlohmann::json::parse(*text, nullptr, false);
+        ok = !doc.is_discarded() && doc.is_object();
+    }
+    if (!ok) {
+        const std::string aside = path + ".unreadable";
+        std::filesystem::rename(path, aside, ec);
+        LogError("Prefs: " + path + " is unreadable; moved aside to " + aside + " and starting with defaults");
+        return;
+    }
+    for (auto& [key, v] : doc.items()) {
+        if (v.is_number_integer()) {
+            const auto x = v.get<long long>();
+            if (x >= INT32_MIN && x <= INT32_MAX) s.values[key] = static_cast<int>(x);
+        } else if (v.is_number_float()) {
+            const double d = v.get<double>();
+            if (std::fabs(d) <= 3.4e38) s.values[key] = static_cast<float>(d);
+        } else if (v.is_string()) {
+            s.values[key] = v.get<std::string>();
+        } else {
+            LogWarning("Prefs: entry '" + key + "' has an unsupported value; ignored");
+        }
+    }
+}
+
+template <class T> T Get(std::string_view key, T def) {
+    Store& s = store();
+    std::lock_guard lock(s.mutex);
+    LoadLocked(s);
+    auto it = s.values.find(key);
+    if (it == s.values.end()) return def;
+    if (const T* v = std::get_if<T>(&it->second)) return *v;
+    return def;
+}
+
+template <class T> void Set(std::string_view key, T value) {
+    Store& s = store();
+    std::lock_guard lock(s.mutex);
+    LoadLocked(s);
+    s.values.insert_or_assign(std::string(key), PrefValue(std::move(value)));
+}
+
+bool WriteAll(int fd, const std::string& data) {
+    size_t off = 0;
+    while (off < data.size()) {
+        const ssize_t n = ::write(fd, data.data() + off, data.size() - off);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        off += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+} // namespace
+
+int Prefs::GetInt(std::string_view key, int def) { return Get<int>(key, def); }
+void Prefs::SetInt(std::string_view key, int value) { Set<int>(key, value); }
+float Prefs::GetFloat(std::string_view key, float def) { return Get<float>(key, def); }
+void Prefs::SetFloat(std::string_view key, float value) { Set<float>(key, value); }
+std::string Prefs::GetString(std::string_view key, std::string_view def) {
+    return Get<std::string>(key, std::string(def));
+}
+void Prefs::SetString(std::string_view key, std::string_view value) { Set<std::string>(key, std::string(value)); }
+
+bool Prefs::HasKey(std::string_view key) {
+    Store& s = store();
+    std::lock_guard lock(s.mutex);
+    LoadLocked(s);
+    return s.values.find(key) != s.values.end();
+}
+
+void Prefs::DeleteKey(std::string_view key) {
+    Store& s = store();
+    std::lock_guard lock(s.mutex);
+    LoadLocked(s);
+    auto it = s.values.find(key);
+    if (it != s.values.end()) s.values.erase(it);
+}
+
+void Prefs::DeleteAll() {
+    Store& s = store();
+    std::lock_guard lock(s.mutex);
+    s.loaded = true;
+    s.values.clear();
+}
+
+bool Prefs::Save() {
+    Store& s = store();
+    std::lock_guard lock(s.mutex);
+    LoadLocked(s);
+    nlohmann::json doc = nlohmann::json::object();
+    for (auto& entry : s.values) {
+        const std::string& key = entry.first;
+        std::visit([&](auto& x) { doc[key] = x; }, entry.second);
+    }
+    const std::string text = doc.dump(1);
+
+    if (!EnsureDataDir()) {
+        LogError("Prefs: cannot create " + DataDir());
+        return false;
+    }
+    const std::string path = PathLocked();
+    const std::string tmp = path + ".tmp" + std::to_string(::getpid());
+    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        LogError("Prefs: cannot write " + tmp + ": " + std::strerror(errno));
+        return false;
+    }
+    // Temporary file, synced, renamed over the old one: a crash leaves one whole file or the other.
+    const bool ok = WriteAll(fd, text) && ::fsync(fd) == 0;
+    ::close(fd);
+    if (!ok || ::rename(tmp.c_str(), path.c_str()) != 0) {
+        LogError("Prefs: saving " + path + " failed: " + std::strerror(errno));
+        ::unlink(tmp.c_str());
+        return false;
+    }
+    const int dir = ::open(DataDir().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return true;
+}
+
+void Prefs::ForEach(const std::function<void(const std::string&, const PrefValue&)>& fn) {
+    std::map<std::string, PrefValue, std::less<>> copy;
+    {
+        Store& s = store();
+        std::lock_guard lock(s.mutex);
+        LoadLocked(s);
+        copy = s.values;
+    }
+    for (auto& [k, v] : copy) fn(k, v);
+}
+
+void Prefs::Reload() {
+    Store& s = store();
+    std::lock_guard lock(s.mutex);
+    s.loaded = false;
+    s.values.clear();
+}
+
+std::string Prefs::FilePath() {
+    Store& s = store();
+    std::lock_guard lock(s.mutex);
+    return PathLocked();
+}
+
+} // namespace engine

@@ -1,0 +1,37 @@
+// The preference store: ints, floats and strings by key; an absent key (or one of another type) reads as the
+// caller's default. Loaded lazily from <DataDir>/prefs.json; Save() writes a temporary file, syncs it and renames
+// it over the old one, so a crash leaves the old or the new file. An unreadable file is moved aside
+// (prefs.json.unreadable) with a log line and the store starts empty. The world saves on pause and on quit.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace engine {
+
+using PrefValue = std::variant<int, float, std::string>;
+
+class Prefs {
+public:
+    static int GetInt(std::string_view key, int defaultValue = 0);
+    static void SetInt(std::string_view key, int value);
+    static float GetFloat(std::string_view key, float defaultValue = 0);
+    static void SetFloat(std::string_view key, float value);
+    static std::string GetString(std::string_view key, std::string_view defaultValue = {});
+    static void SetString(std::string_view key, std::string_view value);
+    static bool HasKey(std::string_view key);
+    static void DeleteKey(std::string_view key);
+    static void DeleteAll();
+    // False (and a log line) when the file could not be written.
+    static bool Save();
+
+    // Every entry in key order.
+    static void ForEach(const std::function<void(const std::string&, const PrefValue&)>& fn);
+    // Drops the in-memory store so the next access reads the file again (tests, --data-dir).
+    static void Reload();
+    static std::string FilePath();
+};
+
+} // namespace engine

@@ -1,0 +1,128 @@
+#include "engine/platform/script.h"
+
+#include <cmath>
+#include <sstream>
+
+#include "engine/platform/input.h"
+
+namespace engine {
+namespace {
+
+bool ReadFloats(std::istringstream& in, float* out, int n) {
+    for (int i = 0; i < n; ++i) {
+        std::string tok;
+        if (!(in >> tok)) return false;
+        char* end = nullptr;
+        const float v = std::strtof(tok.c_str(), &end);
+        if (end == tok.c_str() || *end != '\0' || !std::isfinite(v)) return false;
+        out[i] = v;
+    }
+    return true;
+}
+
+bool SafeName(const std::string& s) {
+    if (s.empty() || s.size() > 100) return false;
+    for (char c : s)
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.')) return false;
+    return s.find("..") == std::string::npos;
+}
+
+} // namespace
+
+ParsedScript ParseScript(std::string_view text) {
+    ParsedScript out;
+    std::istringstream lines{std::string(text)};
+    std::string line;
+    int number = 0;
+    using K = ScriptCommand::Kind;
+    struct Spec {
+        const char* word;
+        K kind;
+        int floats;
+        bool name;
+    };
+    static const Spec specs[] = {{"wait", K::Wait, 1, false},  {"down", K::Down, 2, false}, {"move", K::Move, 2, false},
+                                 {"up", K::Up, 2, false},      {"drag", K::Drag, 5, false}, {"tap", K::Tap, 2, false},
+                                 {"key", K::Key, 0, true},     {"shot", K::Shot, 0, true},  {"dump", K::Dump, 0, true},
+                                 {"pause", K::Pause, 0, false}, {"resume", K::Resume, 0, false}};
+    while (std::getline(lines, line)) {
+        ++number;
+        const size_t hash = line.find('#');
+        if (hash != std::string::npos) line.resize(hash);
+        std::istringstream in(line);
+        std::string word;
+        if (!(in >> word)) continue;
+        auto fail = [&](const std::string& m) {
+            out.error = "line " + std::to_string(number) + ": " + m;
+            out.errorLine = number;
+            out.commands.clear();
+            return out;
+        };
+        const Spec* spec = nullptr;
+        for (const Spec& s : specs)
+            if (word == s.word) spec = &s;
+        if (!spec) return fail("unknown command '" + word + "'");
+        ScriptCommand c;
+        c.kind = spec->kind;
+        c.line = number;
+        if (!ReadFloats(in, c.args, spec->floats)) return fail("'" + word + "' needs " + std::to_string(spec->floats) + " numbers");
+        if (spec->name) {
+            if (!(in >> c.text)) return fail("'" + word + "' needs a name");
+            if (spec->kind != K::Key && !SafeName(c.text))
+                return fail("names are letters, digits, '_', '-' and '.'");
+        }
+        std::string extra;
+        if (in >> extra) return fail("unexpected '" + extra + "'");
+        if ((c.kind == K::Wait && c.args[0] < 0) || (c.kind == K::Drag && c.args[4] < 0))
+            return fail("a duration cannot be negative");
+        out.commands.push_back(std::move(c));
+    }
+    return out;
+}
+
+void RunScript(const ParsedScript& script, const ScriptHooks& hooks) {
+    using K = ScriptCommand::Kind;
+    auto frames = [&](float seconds) { return static_cast<int>(std::lround(seconds * hooks.frameRate)); };
+    for (const ScriptCommand& c : script.commands) {
+        const Vec2 p{c.args[0], c.args[1]};
+        switch (c.kind) {
+        case K::Wait:
+            for (int i = frames(c.args[0]); i > 0; --i) hooks.frame();
+            break;
+        case K::Down: InputQueue::Push(InputEvent::Down(p)); hooks.frame(); break;
+        case K::Move: InputQueue::Push(InputEvent::Move(p)); hooks.frame(); break;
+        case K::Up: InputQueue::Push(InputEvent::Up(p)); hooks.frame(); break;
+        case K::Tap:
+            InputQueue::Push(InputEvent::Down(p));
+            hooks.frame();
+            InputQueue::Push(InputEvent::Up(p));
+            hooks.frame();
+            break;
+        case K::Drag: {
+            const Vec2 to{c.args[2], c.args[3]};
+            const int n = std::max(1, frames(c.args[4]));
+            InputQueue::Push(InputEvent::Down(p));
+            hooks.frame();
+            for (int i = 1; i <= n; ++i) {
+                const float t = static_cast<float>(i) / static_cast<float>(n);
+                InputQueue::Push(InputEvent::Move(p + (to - p) * t));
+                hooks.frame();
+            }
+            InputQueue::Push(InputEvent::Up(to));
+            hooks.frame();
+            break;
+        }
+        case K::Key: InputQueue::Push(InputEvent::Key(c.text)); hooks.frame(); break;
+        case K::Shot:
+            if (hooks.shot) hooks.shot(c.text);
+            break;
+        case K::Dump:
+            if (hooks.dump) hooks.dump(c.text);
+            break;
+        case K::Pause: InputQueue::Push(InputEvent::Of(InputEvent::Type::Pause)); hooks.frame(); break;
+        case K::Resume: InputQueue::Push(InputEvent::Of(InputEvent::Type::Resume)); hooks.frame(); break;
+        }
+    }
+}
+
+} // namespace engine

@@ -1,0 +1,42 @@
+// Headless input scripts: one command a line, `#` starts a comment.
+//   wait S | down X Y | move X Y | up X Y | drag X1 Y1 X2 Y2 S | tap X Y | key NAME | shot NAME | dump NAME |
+//   pause | resume
+// Coordinates are screen pixels, origin bottom left. Running a script pushes raw input and advances frames
+// through the caller's frame function: input commands take one frame, `wait S` takes round(S * 60) frames,
+// `drag` moves once per frame over S seconds, `tap` is a down frame and an up frame.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+struct ScriptCommand {
+    enum class Kind { Wait, Down, Move, Up, Drag, Tap, Key, Shot, Dump, Pause, Resume };
+    Kind kind = Kind::Wait;
+    float args[5] = {0, 0, 0, 0, 0};
+    std::string text;
+    int line = 0;
+};
+
+struct ParsedScript {
+    std::vector<ScriptCommand> commands;
+    std::string error; // "line N: ..." when malformed
+    int errorLine = 0;
+    bool ok() const { return error.empty(); }
+};
+
+ParsedScript ParseScript(std::string_view text);
+
+struct ScriptHooks {
+    std::function<void()> frame;                  // advance one frame (step + present)
+    std::function<void(const std::string&)> shot; // screenshot NAME
+    std::function<void(const std::string&)> dump; // dump NAME
+    float frameRate = 60;
+};
+
+void RunScript(const ParsedScript& script, const ScriptHooks& hooks);
+
+} // namespace engine

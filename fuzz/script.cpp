@@ -1,0 +1,11 @@
+// Headless scripts come from files: parsing any text must give commands or a line-numbered error.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "engine/platform/script.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    engine::ParseScript(std::string_view(reinterpret_cast<const char*>(data), size));
+    return 0;
+}

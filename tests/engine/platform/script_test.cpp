@@ -1,0 +1,52 @@
+#include <gtest/gtest.h>
+
+#include "engine/core/world.h"
+#include "engine/platform/input.h"
+#include "engine/platform/script.h"
+
+using namespace engine;
+
+namespace {
+
+TEST(ScriptTest, MalformedLinesNameTheirLineNumber) {
+    struct Case {
+        const char* text;
+        const char* error;
+    } cases[] = {{"wait 1\njump 2 3\n", "line 2: unknown command 'jump'"},
+                 {"# comment\n\ntap 10\n", "line 3: 'tap' needs 2 numbers"},
+                 {"down 1 2 3\n", "line 1: unexpected '3'"},
+                 {"wait -1\n", "line 1: a duration cannot be negative"},
+                 {"shot ../x\n", "line 1: names are letters, digits, '_', '-' and '.'"},
+                 {"move 1 nan\n", "line 1: 'move' needs 2 numbers"},
+                 {"key\n", "line 1: 'key' needs a name"}};
+    for (const Case& c : cases) {
+        ParsedScript s = ParseScript(c.text);
+        EXPECT_FALSE(s.ok());
+        EXPECT_EQ(s.error, c.error);
+    }
+    ParsedScript good = ParseScript("wait 0.5 # half a second\ndrag 0 0 100 50 0.1\nkey Escape\nshot a-1\npause\nresume\n");
+    ASSERT_TRUE(good.ok()) << good.error;
+    EXPECT_EQ(good.commands.size(), 6u);
+}
+
+TEST(ScriptTest, RunPushesInputAndAdvancesFrames) {
+    World world;
+    std::vector<InputEvent::Type> seen;
+    std::vector<std::string> shots;
+    world.AddPhaseHook(FramePhase::Input, [&](World&) {
+        for (auto& e : InputQueue::FrameEvents()) seen.push_back(e.type);
+    });
+    ParsedScript s = ParseScript("tap 5 5\nwait 0.5\ndrag 0 0 10 0 0.05\nshot one\n");
+    ASSERT_TRUE(s.ok());
+    ScriptHooks hooks;
+    hooks.frame = [&] { world.Step(1.0f / 60); };
+    hooks.shot = [&](const std::string& n) { shots.push_back(n); };
+    RunScript(s, hooks);
+    using T = InputEvent::Type;
+    EXPECT_EQ(seen, (std::vector<T>{T::PointerDown, T::PointerUp, T::PointerDown, T::PointerMove, T::PointerMove,
+                                    T::PointerMove, T::PointerUp}));
+    EXPECT_EQ(world.FrameCount(), 2u + 30u + 5u);
+    EXPECT_EQ(shots, (std::vector<std::string>{"one"}));
+}
+
+} // namespace
