@@ -1,10 +1,18 @@
 #include "game/components.h"
 
+#include "engine/physics/register.h"
+#include "engine/render/register.h"
 #include "game/ads/register.h"
+#include "game/parents/parents_components.h"
 #include "game/services/services_components.h"
+#include "game/texts/texts_components.h"
 
 // Each engine layer and game subsystem adds its registration call here as it lands.
 void RegisterGameComponents() {
     RegisterAdsComponents();
     RegisterServicesComponents();
+    engine::RegisterPhysicsComponents();
+    engine::RegisterDrawingLayer();
+    RegisterTextsComponents();
+    RegisterParentsComponents();
 }
