@@ -4,6 +4,7 @@
 #include "engine/render/register.h"
 #include "game/ads/register.h"
 #include "game/parents/parents_components.h"
+#include "game/play/register.h"
 #include "game/services/services_components.h"
 #include "game/texts/texts_components.h"
 
@@ -15,4 +16,5 @@ void RegisterGameComponents() {
     engine::RegisterDrawingLayer();
     RegisterTextsComponents();
     RegisterParentsComponents();
+    RegisterPlayComponents();
 }
