@@ -101,6 +101,26 @@ TEST_F(CharacterFixture, FoodWithinReachIsEatenAndDeactivated) {
     }
 }
 
+TEST_F(CharacterFixture, FoodDrawnByAChildGoesInFrontOfTheCharacter) {
+    // Its own renderer shows no sprite (it only lets the pointer find the object); a child draws the bunch.
+    engine::SceneObject& o = w().Inactive("Grapes", Vec3(-6, -3.5f, 0));
+    o.AddComponent<engine::BoxCollider2D>();
+    o.AddComponent<engine::SpriteRenderer>().sortingLayerID = SortingId("Items");
+    engine::SceneObject& bunch = engine::CreateObject("Bunch", &o.GetTransform());
+    bunch.AddComponent<engine::SpriteRenderer>().sortingLayerID = SortingId("Items");
+    auto& food = o.AddComponent<Draggable>();
+    food.Surfaces = engine::LayerMask::Of({"Floor", "Mouth"});
+    o.SetActive(true);
+    w().Settle();
+    CarryTo(food, Vec2(1.2f, 2.5f));
+    w().Frame();
+    auto* sprite = bunch.GetComponent<engine::SpriteRenderer>();
+    EXPECT_EQ(sprite->sortingLayerID, SortingId("Character"));
+    EXPECT_EQ(sprite->sortingOrder, 22);
+    w().Settle();
+    EXPECT_FALSE(o.ActiveSelf());
+}
+
 TEST_F(CharacterFixture, FoodFallingPastTheMouthIsNotEaten) {
     Draggable& food = Food("Apple", Vec3(0, 4, 0));
     w().Settle();
