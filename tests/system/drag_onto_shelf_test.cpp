@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -7,13 +6,14 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "tests/system/system_support.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-fs::path Binary() {
-    return fs::read_symlink("/proc/self/exe").parent_path() / "dollhouse";
-}
+using system_support::DollhouseBinary;
+using system_support::ExitStatus;
 
 // A 1000x500 screen over a camera of size 5 at the origin: 50 pixels per unit, screen (500, 250) is world (0, 0).
 const char* kScene = R"({"objects": [
@@ -43,11 +43,11 @@ protected:
 
     int Run(const std::string& script, const fs::path& dump) {
         std::ofstream(dir_ / "drag.txt") << script;
-        const std::string cmd = Binary().string() + " --headless --scene 10_Drag --size 1000x500 --content " +
+        const std::string cmd = DollhouseBinary().string() + " --headless --scene 10_Drag --size 1000x500 --content " +
                                 (dir_ / "content").string() + " --data-dir " + (dir_ / "data").string() + " --script " +
                                 (dir_ / "drag.txt").string() + " --dump " + dump.string() + " >/dev/null 2>&1";
         const int rc = std::system(cmd.c_str());
-        return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+        return ExitStatus(rc);
     }
 
     static const nlohmann::json* Find(const nlohmann::json& dump, const std::string& name) {

@@ -1,7 +1,6 @@
 #include <SDL.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -9,13 +8,14 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "tests/system/system_support.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-fs::path Binary() {
-    return fs::read_symlink("/proc/self/exe").parent_path() / "dollhouse";
-}
+using system_support::DollhouseBinary;
+using system_support::ExitStatus;
 
 // 1000x500 pixels over a camera of size 5 at the origin: 50 pixels per unit, screen (500, 250) is world (0, 0).
 // A light switch drives a lamp (an openable without a collider), a cupboard opens on a tap, and an egg dropped
@@ -84,12 +84,13 @@ protected:
 
     int Run(const std::string& script, const fs::path& dump, const fs::path& shots) {
         std::ofstream(dir_ / "kitchen.txt") << script;
-        const std::string cmd = Binary().string() + " --headless --scene 11_Kitchen --size 1000x500 --content " +
+        const std::string cmd = DollhouseBinary().string() +
+                                " --headless --scene 11_Kitchen --size 1000x500 --content " +
                                 (dir_ / "content").string() + " --data-dir " + (dir_ / "data").string() + " --script " +
                                 (dir_ / "kitchen.txt").string() + " --dump " + dump.string() + " --shots " +
                                 shots.string() + " >/dev/null 2>&1";
         const int rc = std::system(cmd.c_str());
-        return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+        return ExitStatus(rc);
     }
 
     static const nlohmann::json* Find(const nlohmann::json& dump, const std::string& path) {
