@@ -27,18 +27,16 @@ int RunApp(const std::string& args, std::string* err = nullptr) {
     return ExitStatus(rc);
 }
 
-class HeadlessAppTest : public ::testing::Test {
+class HeadlessAppTest : public system_support::ScratchGameTest {
 protected:
+    HeadlessAppTest() : ScratchGameTest("app") {}
+
     void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("dollhouse-app-" + std::to_string(getpid()));
-        fs::create_directories(dir_ / "content" / "scenes");
-        std::ofstream(dir_ / "content" / "scenes" / "01_Test.json")
-            << R"({"objects": [{"name": "Root", "transform": {"position": [1, 2, 0]},
-                  "children": [{"name": "Child", "active": false}]}]})";
-        base_ = "--headless --content " + (dir_ / "content").string() + " --data-dir " + (dir_ / "data").string();
+        ScratchGameTest::SetUp();
+        WriteContent("scenes/01_Test.json", R"({"objects": [{"name": "Root", "transform": {"position": [1, 2, 0]},
+                  "children": [{"name": "Child", "active": false}]}]})");
+        base_ = HeadlessArgs();
     }
-    void TearDown() override { fs::remove_all(dir_); }
-    fs::path dir_;
     std::string base_;
 };
 
