@@ -8,10 +8,9 @@
 #include "engine/data/content.h"
 #include "engine/data/scenes.h"
 #include "engine/events/main_queue.h"
-#include "engine/physics/register.h"
 #include "engine/platform/screen.h"
-#include "engine/render/register.h"
 #include "game/ads/admob_ads_manager.h"
+#include "game/components.h"
 #include "services/ads/ad_engine_link.h"
 #include "services/ads/ad_layout.h"
 
@@ -33,8 +32,7 @@ std::filesystem::path ShotsDir() {
 
 struct HouseShot : ::testing::Test {
     void SetUp() override {
-        engine::RegisterDrawingLayer();
-        engine::RegisterPhysicsComponents();
+        RegisterGameComponents(); // the house scene carries the game's components
         std::string error;
 #ifdef __SANITIZE_THREAD__
         const auto kind = engine::sdl::RendererKind::Software; // llvmpipe's threads are not instrumented
@@ -93,8 +91,9 @@ struct HouseShot : ::testing::Test {
 } // namespace
 
 TEST_F(HouseShot, BannerThenInterstitialOverTheHouse) {
-    auto& object = engine::CreateObject("AdmobAdsManager");
-    auto& ads = object.AddComponent<AdmobAdsManager>();
+    // The house's persistent root brings a manager; a second one would remove itself.
+    AdmobAdsManager* inScene = AdmobAdsManager::Instance.Get();
+    auto& ads = inScene ? *inScene : engine::CreateObject("AdmobAdsManager").AddComponent<AdmobAdsManager>();
     ads.m_testMode = true;
     ads.m_useBanner = ads.m_useInterstitial = true;
     ads.SetService(service);
