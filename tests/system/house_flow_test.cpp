@@ -153,4 +153,31 @@ TEST_F(HouseFlow, StoreyChosenInOneRunIsShownInTheNext) {
     EXPECT_NEAR((*Object(second, "Main Camera"))["world"][1].get<double>(), 9.75, 1e-3);
 }
 
+TEST_F(HouseFlow, PianoPlaysUnderTheFingerAndItsBackArrowReturnsHome) {
+    fs::create_directories(dir_ / "data");
+    std::ofstream(dir_ / "data" / "prefs.json") << R"({"currentRoom": 3})";
+    const nlohmann::json d = Run(R"(wait 0.3
+down 80 330
+drag 80 330 1200 330 1.5
+shot flow_08_piano
+up 1200 330
+wait 0.1
+dump piano
+tap 1212 652
+wait 2.5
+)",
+                                 "--scene 05_Room");
+    ASSERT_FALSE(d.is_null());
+    std::ifstream in(dir_ / "piano.json");
+    const nlohmann::json piano = nlohmann::json::parse(in);
+    int notes = 0;
+    for (const auto& o : piano["objects"])
+        if (o["path"].get<std::string>().starts_with("Rooms/Piano/ParticleZone/")) {
+            ++notes;
+            EXPECT_EQ(o["world"][2].get<double>(), 0);
+        }
+    EXPECT_EQ(notes, 25) << "one note for each of the 25 keys crossed";
+    EXPECT_EQ(ActiveScene(d), "02_Main");
+}
+
 } // namespace

@@ -8,10 +8,9 @@
 #include "engine/data/content.h"
 #include "engine/data/scenes.h"
 #include "engine/events/main_queue.h"
-#include "engine/physics/register.h"
 #include "engine/platform/screen.h"
-#include "engine/render/register.h"
 #include "game/ads/admob_ads_manager.h"
+#include "game/components.h"
 #include "services/ads/ad_engine_link.h"
 #include "services/ads/ad_layout.h"
 #include "tests/system/system_support.h"
@@ -28,8 +27,7 @@ using system_support::ShotsDir;
 
 struct HouseShot : ::testing::Test {
     void SetUp() override {
-        engine::RegisterDrawingLayer();
-        engine::RegisterPhysicsComponents();
+        RegisterGameComponents(); // the house scene carries the game's components
         std::string error;
         ctx = system_support::OpenShotContext(kW, kH, error);
         if (!ctx)
@@ -81,8 +79,9 @@ struct HouseShot : ::testing::Test {
 } // namespace
 
 TEST_F(HouseShot, BannerThenInterstitialOverTheHouse) {
-    auto& object = engine::CreateObject("AdmobAdsManager");
-    auto& ads = object.AddComponent<AdmobAdsManager>();
+    // The house's persistent root brings a manager; a second one would remove itself.
+    AdmobAdsManager* inScene = AdmobAdsManager::Instance.Get();
+    auto& ads = inScene ? *inScene : engine::CreateObject("AdmobAdsManager").AddComponent<AdmobAdsManager>();
     ads.m_testMode = true;
     ads.m_useBanner = ads.m_useInterstitial = true;
     ads.SetService(service);
