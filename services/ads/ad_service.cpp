@@ -257,16 +257,22 @@ using detail::AdRecord;
 using detail::AdState;
 
 namespace {
-// Runs `f(core, record)` under the lock, while the service lives and the ad is not destroyed.
-template <class F> void WithLiveAd(const std::weak_ptr<detail::Core>& weak, uint64_t id, F f) {
+// Runs `f(core, record)` under the lock, while the service lives and knows the ad.
+template <class F> void WithAd(const std::weak_ptr<detail::Core>& weak, uint64_t id, F f) {
     auto core = weak.lock();
     if (!core)
         return;
     std::lock_guard lock(core->mutex);
-    AdRecord* rec = core->Find(id);
-    if (!rec || rec->destroyed)
-        return;
-    f(*core, *rec);
+    if (AdRecord* rec = core->Find(id))
+        f(*core, *rec);
+}
+
+// The same while the ad is not destroyed.
+template <class F> void WithLiveAd(const std::weak_ptr<detail::Core>& weak, uint64_t id, F f) {
+    WithAd(weak, id, [&](detail::Core& core, AdRecord& rec) {
+        if (!rec.destroyed)
+            f(core, rec);
+    });
 }
 } // namespace
 
@@ -276,12 +282,7 @@ FullScreenAd::FullScreenAd(std::weak_ptr<detail::Core> core, AdKind kind, std::s
     : core_(std::move(core)), kind_(kind), adUnitId_(std::move(adUnitId)), id_(id) {}
 
 void FullScreenAd::SetHandlers(FullScreenHandlers handlers) {
-    auto core = core_.lock();
-    if (!core)
-        return;
-    std::lock_guard lock(core->mutex);
-    if (AdRecord* rec = core->Find(id_))
-        rec->fullScreen = std::move(handlers);
+    WithAd(core_, id_, [&](detail::Core&, AdRecord& rec) { rec.fullScreen = std::move(handlers); });
 }
 
 bool FullScreenAd::IsLoaded() const {
@@ -425,12 +426,7 @@ BannerView::BannerView(std::weak_ptr<detail::Core> core, std::string adUnitId, A
     : core_(std::move(core)), adUnitId_(std::move(adUnitId)), size_(size), position_(position), id_(id) {}
 
 void BannerView::SetHandlers(BannerHandlers handlers) {
-    auto core = core_.lock();
-    if (!core)
-        return;
-    std::lock_guard lock(core->mutex);
-    if (AdRecord* rec = core->Find(id_))
-        rec->banner = std::move(handlers);
+    WithAd(core_, id_, [&](detail::Core&, AdRecord& rec) { rec.banner = std::move(handlers); });
 }
 
 void BannerView::LoadAd(const AdRequest& request) {
