@@ -18,16 +18,16 @@
 // Each engine layer and game subsystem adds its registration call here as it lands.
 void RegisterGameComponents() {
     RegisterGameLayers();
+    RegisterAdsComponents();
+    RegisterServicesComponents();
     engine::RegisterPhysicsComponents();
     engine::RegisterDrawingLayer();
+    RegisterTextsComponents();
+    RegisterParentsComponents();
     RegisterPlayComponents();
     RegisterHouseComponents();
     RegisterMinigamesComponents();
     RegisterShellComponents();
-    RegisterTextsComponents();
-    RegisterParentsComponents();
-    RegisterAdsComponents();
-    RegisterServicesComponents();
     engine::ComponentRegistry::Register<ActivateObject>("ActivateObject");
     engine::ComponentRegistry::Register<BackKey>("BackKey");
 }

@@ -13,35 +13,23 @@
 #include "game/components.h"
 #include "services/ads/ad_engine_link.h"
 #include "services/ads/ad_layout.h"
+#include "tests/system/system_support.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 
 namespace {
 
 constexpr int kW = 1280, kH = 720;
 
-std::filesystem::path ShotsDir() {
-    const char* dir = std::getenv("DOLLHOUSE_SHOTS_DIR");
-    std::filesystem::path p = dir && *dir ? dir : "shots";
-    std::filesystem::create_directories(p);
-    return p;
-}
+using system_support::ShotsDir;
 
 struct HouseShot : ::testing::Test {
     void SetUp() override {
         RegisterGameComponents(); // the house scene carries the game's components
         std::string error;
-#ifdef __SANITIZE_THREAD__
-        const auto kind = engine::sdl::RendererKind::Software; // llvmpipe's threads are not instrumented
-#else
-        const auto kind = engine::sdl::RendererKind::OpenGL;
-#endif
-        ctx = engine::sdl::OpenOffscreen(kind, kW, kH, error);
-        if (!ctx)
-            ctx = engine::sdl::OpenOffscreen(engine::sdl::RendererKind::Software, kW, kH, error);
+        ctx = system_support::OpenShotContext(kW, kH, error);
         if (!ctx)
             GTEST_SKIP() << error;
         engine::SetCurrentRenderDevice(ctx->device.get());
