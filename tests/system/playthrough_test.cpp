@@ -132,15 +132,15 @@ TEST_F(PlaythroughTest, TwoMinutesFromTheSplashKeepEveryItemInTheHouse) {
         const char* item;
         const char* parentEnd; // where the item rests now
     } cases[] = {
-        {"Apple", "Mum/Mouth"},        // fed to mum
-        {"Cookie", "Grandpa/Mouth"},   // fed to grandpa
-        {"Cap", "Boy/Hand"},           // held in the boy's hand
-        {"Milk", "DownStairs/Table"},  // taken out of the fridge
-        {"Fish", "Stove/Pan"},         // cooked on the pan
-        {"Banana", "DownStairs/Bin"},  // thrown in the bin
-        {"BlockA", "UpStairs/ToyBox"}, // tidied into the toy box
-        {"Soap", "UpStairs/Bath"},     // washed in the bath
-        {"Dress", "UpStairs/Bed"},     // out of the wardrobe
+        {"Apple", "Mum/Mouth"},         // fed to mum
+        {"Cookie", "Grandpa/Mouth"},    // fed to grandpa
+        {"Cap", "Boy/Hand"},            // held in the boy's hand
+        {"Cheese", "DownStairs/Table"}, // taken out of the fridge
+        {"Fish", "Stove/Pan"},          // cooked on the pan
+        {"Banana", "DownStairs/Bin"},   // thrown in the bin
+        {"BlockA", "UpStairs/ToyBox"},  // tidied into the toy box
+        {"Soap", "UpStairs/Bath"},      // washed in the bath
+        {"Dress", "UpStairs/Bed"},      // out of the wardrobe
     };
     for (const Case& c : cases) {
         const json* o = Named(dump, c.item);

@@ -380,10 +380,11 @@ def kitchen(b):
     for i, hy in enumerate((0.8, 1.4, 2.1)):
         fridge_items.append(obj("Shelf%d" % (i + 1), (0, hy - fo[1]), [
             {"type": "BoxCollider2D", "size": [1.4, 0.2], "offset": [0, -0.1]}, {"type": "Surface"}], layer="Shelf"))
-    fb.item("milk", -0.4, 2.1 - fo[1], **FOOD)
-    fb.item("cheese", 0.35, 2.1 - fo[1], **FOOD)
-    fb.item("juice", -0.35, 1.4 - fo[1], **FOOD)
-    fb.item("ice_cream", 0.4, 1.4 - fo[1], **FOOD)
+    # Only food short enough for the gap between two shelves.
+    fb.item("cheese", -0.35, 2.1 - fo[1], **FOOD)
+    fb.item("donut", 0.4, 2.1 - fo[1], **FOOD)
+    fb.item("orange", -0.35, 1.4 - fo[1], **FOOD)
+    fb.item("tomato", 0.4, 1.4 - fo[1], **FOOD)
     fb.item("watermelon", 0, 0.8 - fo[1], **FOOD)
     fridge["children"] = [obj("Inside", (0, 0), [], fridge_items + fb.objects)]
     b.surface("table", 11.6, 0, 1.6, name="Table")
@@ -402,7 +403,7 @@ def kitchen(b):
     b.item("pizza", 10.8, 2.0, **FOOD)
     b.item("bowl", 11.9, 1.6)
     b.item("spoon", 12.5, 1.6)
-    b.item("orange", 10.2, 1.6, **FOOD)
+    b.item("milk", 10.25, 1.6, **FOOD)
     b.item("fried_egg", 11.4, 0, cookable=True, drop_events=cook_on_drop, **FOOD)
     b.item("fish", 10.4, 0, cookable=True, drop_events=cook_on_drop, **FOOD)
     b.item("carrot", 12.4, 0, **FOOD)
