@@ -99,6 +99,7 @@ TEST_F(SceneContents, HouseHasItsRoomsPeopleItemsAndProps) {
     EXPECT_EQ(n["RoomDoor"], 4);
     EXPECT_EQ(n["RemoteButton"], 1);
     EXPECT_EQ(n["ParentalController"], 1);
+    EXPECT_EQ(n["RatePopUp"], 1);
     EXPECT_EQ(n["AppOpenAdLoading"], 1);
     int rooms = 0;
     for (const json& o : d["objects"]) {

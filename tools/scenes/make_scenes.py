@@ -311,6 +311,16 @@ def parents_panel():
     return canvas
 
 
+def rate_prompt():
+    """The rating prompt from its own scene file; it decides on its first frame whether to show."""
+    doc = json.load(open(os.path.join(CONTENT, "scenes", "RatePrompt.json"), encoding="utf-8"))
+    canvas = json.loads(json.dumps(next(o for o in doc["objects"] if o["name"] == "RateCanvas")))
+    for child in canvas.get("children", []):
+        # The review client lives under the persistent root.
+        child["components"] = [c for c in child["components"] if c["type"] != "AndroidRate"]
+    return canvas
+
+
 def startup_cover():
     """The start-up cover: holds the play screen's buttons until it goes."""
     return obj("StartupCanvas", components=[
@@ -589,7 +599,7 @@ def house_scene():
                   obj("DownCamera", (6.5, 2.25), [], z=-10),
                   obj("UpCamera", (28.5, 9.75), [], z=-10)])
     return {"objects": [persistent_root(), camera(6.5, 2.25), scroller(), house, hud(), storey_buttons(), parents_panel(),
-                        startup_cover()]}
+                        rate_prompt(), startup_cover()]}
 
 
 # ---------------------------------------------------------------- the rooms behind the doors
