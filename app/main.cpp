@@ -2,6 +2,7 @@
 //   dollhouse [--headless] [--scene NAME] [--frames N | --seconds S] [--script FILE] [--dump FILE]
 //             [--shots DIR] [--data-dir DIR] [--content DIR] [--size WxH] [--language CODE]
 //             [--safe-area X,Y,W,H] [--seed N] [--device phone|tablet|wide] [--window WxH]
+//             [--remote-config URL] [--help]
 // --device picks the logical screen of a device shape (phone 19.5:9, tablet 4:3, wide 16:9 = --size 1280x720);
 // --window sizes the desktop window, which keeps the logical aspect and letterboxes when resized.
 // Exit status: 0 done, 1 start-up failure (missing scene), 2 bad arguments or a malformed script line.
@@ -25,6 +26,7 @@
 #include "engine/platform/script.h"
 #include "engine/platform/system_info.h"
 #include "game/components.h"
+#include "services/remote_config/remote_config.h"
 
 using namespace engine;
 
@@ -33,7 +35,7 @@ namespace {
 constexpr float kStep = 1.0f / 60.0f;
 
 struct Options {
-    bool headless = false;
+    bool headless = false, help = false;
     std::string scene, script, dump, shots, dataDir, content, language;
     long frames = -1;
     long long seed = -1;
@@ -44,12 +46,13 @@ struct Options {
     Rect safeArea;
 };
 
+constexpr const char* kUsage =
+    "usage: dollhouse [--headless] [--scene NAME] [--frames N | --seconds S] [--script FILE] [--dump FILE] "
+    "[--shots DIR] [--data-dir DIR] [--content DIR] [--size WxH] [--language CODE] [--safe-area X,Y,W,H] "
+    "[--seed N] [--device phone|tablet|wide] [--window WxH] [--remote-config URL] [--help]\n";
+
 int Usage(const std::string& problem) {
-    std::fprintf(stderr,
-                 "dollhouse: %s\nusage: dollhouse [--headless] [--scene NAME] [--frames N | --seconds S] "
-                 "[--script FILE] [--dump FILE] [--shots DIR] [--data-dir DIR] [--content DIR] [--size WxH] "
-                 "[--language CODE] [--safe-area X,Y,W,H] [--seed N] [--device phone|tablet|wide] [--window WxH]\n",
-                 problem.c_str());
+    std::fprintf(stderr, "dollhouse: %s\n%s", problem.c_str(), kUsage);
     return 2;
 }
 
@@ -83,6 +86,13 @@ bool ParseArgs(int argc, char** argv, Options& o, std::string& problem) {
         std::string v;
         if (a == "--headless")
             o.headless = true;
+        else if (a == "--help" || a == "-h")
+            o.help = true;
+        else if (a == "--remote-config") {
+            if (!value(v))
+                return false;
+            services::SetRemoteConfigUrl(v);
+        }
         else if (a == "--scene") {
             if (!value(o.scene))
                 return false;
@@ -190,6 +200,10 @@ int main(int argc, char** argv) {
     std::string problem;
     if (!ParseArgs(argc, argv, opt, problem))
         return Usage(problem);
+    if (opt.help) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
 
     if (!opt.content.empty())
         SetContentDir(opt.content);
