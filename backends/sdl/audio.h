@@ -1,0 +1,34 @@
+// SDL_mixer playback for audio sources. Under SDL_AUDIODRIVER=dummy (headless) the same code runs
+// silently in real time. Registers itself as the engine's audio device while alive.
+#pragma once
+#include "engine/audio/audio_clip.h"
+
+#include <string>
+#include <vector>
+
+struct Mix_Chunk;
+
+namespace engine::sdl {
+
+class SdlAudioDevice final : public AudioDevice {
+public:
+    SdlAudioDevice();
+    ~SdlAudioDevice() override;
+    SdlAudioDevice(const SdlAudioDevice&) = delete;
+    SdlAudioDevice& operator=(const SdlAudioDevice&) = delete;
+    bool Ok() const { return ok_; }
+
+    int LoadSound(const std::string& file) override;
+    int Play(int sound, float volume, bool loop) override;
+    void Stop(int channel) override;
+    bool IsPlaying(int channel) override;
+    void SetVolume(int channel, float volume) override;
+    void PauseAll(bool paused) override;
+
+private:
+    bool ok_ = false;
+    std::vector<Mix_Chunk*> chunks_;
+    std::vector<Mix_Chunk*> playing_; // chunk started on each channel, to tell reused channels apart
+};
+
+} // namespace engine::sdl

@@ -1,0 +1,98 @@
+// The SDL drawing backend. Draws a sorted draw list into an offscreen frame texture of the game's
+// logical size with SDL_RenderGeometry, then presents it letterboxed (window) or reads it back
+// (screenshots). Masks are exact on both renderers: OpenGL composites with custom blend modes,
+// the software renderer (which lacks them) composites the masked runs on the CPU.
+#pragma once
+#include "engine/render/draw_list.h"
+#include "engine/render/render_device.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+struct SDL_Renderer;
+struct SDL_Window;
+struct SDL_Texture;
+struct SDL_Surface;
+struct SDL_Rect;
+
+namespace engine::sdl {
+
+enum class RendererKind { OpenGL, Software };
+
+class SdlRenderDevice final : public RenderDevice {
+public:
+    // Takes an existing renderer (not owned) and makes a frame target of the logical size.
+    SdlRenderDevice(SDL_Renderer* renderer, int logicalWidth, int logicalHeight);
+    ~SdlRenderDevice() override;
+    SdlRenderDevice(const SdlRenderDevice&) = delete;
+    SdlRenderDevice& operator=(const SdlRenderDevice&) = delete;
+
+    TextureInfo LoadTexture(const std::string& path, int svgWidth, int svgHeight, std::string& error) override;
+    TextureInfo DecodeTexture(std::span<const std::uint8_t> bytes, std::string& error) override;
+    TextureInfo CreateTexture(const std::uint8_t* rgba, int width, int height) override;
+    void UpdateTexture(TextureId id, int x, int y, int w, int h, const std::uint8_t* rgba) override;
+    void DestroyTexture(TextureId id) override;
+    TextureId PlaceholderTexture() override;
+    void Draw(const DrawList& list) override;
+
+    // Overrides the list's clear colour (tests of the bare list).
+    void SetClearColor(Color c) { clear_ = c, useListClear_ = false; }
+    bool IsSoftware() const { return software_; }
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    // Copies the frame into the window's current target, scaled to fit and centred (letterbox).
+    void Present();
+    // Frame pixels as RGBA rows, top to bottom.
+    bool ReadFrame(std::vector<std::uint8_t>& rgba);
+    bool SavePng(const std::string& file);
+    // Waits until the frame is drawn (reads one pixel back), for timing.
+    void Finish();
+    // Where the frame lands in a window of the given size: x, y, w, h in window pixels.
+    static void LetterboxRect(int windowW, int windowH, int logicalW, int logicalH, int out[4]);
+
+private:
+    struct Tex;
+    Tex* Find(TextureId id);
+    SDL_Texture* MaskTexture(Tex& t, float cutoff);
+    void DrawBatch(std::size_t from, std::size_t to, const DrawList& list, SDL_Texture* target, float dx = 0,
+                   float dy = 0, const SDL_Rect* clip = nullptr);
+    bool RunBox(std::size_t from, std::size_t to, const DrawList& list, SDL_Rect& box) const;
+    void DrawWithRunsInAtlas(const DrawList& list);
+    void BuildMask(const DrawList& list, std::uint16_t group);
+    void DrawMaskedRun(std::size_t from, std::size_t to, const DrawList& list);
+    TextureInfo AddSurface(SDL_Surface* s);
+
+    SDL_Renderer* renderer_;
+    int width_, height_;
+    bool software_ = false;
+    Color clear_{0, 0, 0, 1};
+    bool useListClear_ = true;
+    SDL_Texture* frame_ = nullptr;
+    SDL_Texture* scratch_ = nullptr;
+    SDL_Texture* mask_ = nullptr;
+    SDL_Texture* upload_ = nullptr; // software path: composited run
+    int builtMaskGroup_ = -1;
+    std::vector<std::unique_ptr<Tex>> textures_;
+    TextureId placeholder_ = 0;
+    std::vector<DrawVertex> batchVertices_;
+    std::vector<int> batchIndices_;
+    std::vector<std::uint32_t> maskPixels_, runPixels_;
+    struct Run {
+        std::size_t from, to;
+        int box[4], slot[4];
+    };
+    std::vector<Run> runs_;
+};
+
+// Opens a hidden window and a renderer of the given kind, for headless drawing and tests.
+struct OffscreenContext {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Surface* surface = nullptr;
+    std::unique_ptr<SdlRenderDevice> device;
+    ~OffscreenContext();
+};
+std::unique_ptr<OffscreenContext> OpenOffscreen(RendererKind kind, int width, int height, std::string& error);
+
+} // namespace engine::sdl

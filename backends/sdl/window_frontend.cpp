@@ -1,0 +1,156 @@
+#include "backends/sdl/window_frontend.h"
+
+#include "backends/sdl/audio.h"
+#include "backends/sdl/font.h"
+#include "backends/sdl/render_device.h"
+#include "engine/core/world.h"
+#include "engine/data/log.h"
+#include "engine/platform/input.h"
+#include "engine/platform/screen.h"
+#include "engine/render/register.h"
+#include "engine/render/renderer.h"
+
+#include <SDL.h>
+
+namespace engine::sdl {
+
+std::unique_ptr<WindowFrontend> WindowFrontend::Open(const FrontendOptions& options) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        Log(std::string("window: ") + SDL_GetError());
+        return nullptr;
+    }
+    std::unique_ptr<WindowFrontend> f(new WindowFrontend());
+    f->width_ = options.width;
+    f->height_ = options.height;
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengl");
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    f->window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
+                                  options.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!f->window_) {
+        Log(std::string("window: ") + SDL_GetError());
+        return nullptr;
+    }
+    f->renderer_ = SDL_CreateRenderer(
+        f->window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE | SDL_RENDERER_PRESENTVSYNC);
+    if (!f->renderer_) {
+        Log(std::string("window: no OpenGL renderer (") + SDL_GetError() + "), using the software renderer");
+        f->renderer_ = SDL_CreateRenderer(f->window_, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
+    }
+    if (!f->renderer_) {
+        Log(std::string("window: ") + SDL_GetError());
+        return nullptr;
+    }
+    RegisterDrawingLayer();
+    Screen::SetSize(options.width, options.height);
+    f->device_ = std::make_unique<SdlRenderDevice>(f->renderer_, options.width, options.height);
+    SetCurrentRenderDevice(f->device_.get());
+    f->font_ = std::make_unique<SdlFontProvider>(f->device_.get());
+    f->audio_ = std::make_unique<SdlAudioDevice>();
+    return f;
+}
+
+WindowFrontend::~WindowFrontend() {
+    audio_.reset();
+    font_.reset();
+    device_.reset();
+    if (renderer_)
+        SDL_DestroyRenderer(renderer_);
+    if (window_)
+        SDL_DestroyWindow(window_);
+}
+
+bool WindowFrontend::WindowToScreen(int windowW, int windowH, int logicalW, int logicalH, float wx, float wy, float& sx,
+                                    float& sy) {
+    int r[4];
+    SdlRenderDevice::LetterboxRect(windowW, windowH, logicalW, logicalH, r);
+    if (r[2] <= 0 || r[3] <= 0)
+        return false;
+    sx = (wx - static_cast<float>(r[0])) * static_cast<float>(logicalW) / static_cast<float>(r[2]);
+    float yDown = (wy - static_cast<float>(r[1])) * static_cast<float>(logicalH) / static_cast<float>(r[3]);
+    sy = static_cast<float>(logicalH) - yDown;
+    return sx >= 0 && sy >= 0 && sx <= static_cast<float>(logicalW) && sy <= static_cast<float>(logicalH);
+}
+
+bool WindowFrontend::PollEvents() {
+    SDL_Event e;
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    auto toScreen = [&](float wx, float wy, Vec2& out) {
+        float x, y;
+        bool inside = WindowToScreen(ww, wh, width_, height_, wx, wy, x, y);
+        out = {x, y};
+        return inside;
+    };
+    bool open = true;
+    while (SDL_PollEvent(&e)) {
+        Vec2 p;
+        switch (e.type) {
+        case SDL_QUIT:
+            InputQueue::Push(InputEvent::Of(InputEvent::Type::Quit));
+            open = false;
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+            if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID) {
+                toScreen(static_cast<float>(e.button.x), static_cast<float>(e.button.y), p);
+                InputQueue::Push(InputEvent::Down(p, 0));
+            }
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID) {
+                toScreen(static_cast<float>(e.button.x), static_cast<float>(e.button.y), p);
+                InputQueue::Push(InputEvent::Up(p, 0));
+            }
+            break;
+        case SDL_MOUSEMOTION:
+            if (e.motion.which != SDL_TOUCH_MOUSEID) {
+                toScreen(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y), p);
+                InputQueue::Push(InputEvent::Move(p, 0));
+            }
+            break;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERUP:
+        case SDL_FINGERMOTION: {
+            toScreen(e.tfinger.x * static_cast<float>(ww), e.tfinger.y * static_cast<float>(wh), p);
+            // Touch ids start above the mouse's 0.
+            int id = 1 + static_cast<int>(e.tfinger.fingerId & 0xFFFF);
+            if (e.type == SDL_FINGERDOWN)
+                InputQueue::Push(InputEvent::Down(p, id));
+            else if (e.type == SDL_FINGERUP)
+                InputQueue::Push(InputEvent::Up(p, id));
+            else
+                InputQueue::Push(InputEvent::Move(p, id));
+            break;
+        }
+        case SDL_KEYDOWN:
+            if (e.key.repeat)
+                break;
+            if (e.key.keysym.scancode == SDL_SCANCODE_ESCAPE || e.key.keysym.scancode == SDL_SCANCODE_AC_BACK)
+                InputQueue::Push(InputEvent::Key("Escape"));
+            else if (e.key.keysym.scancode >= SDL_SCANCODE_1 && e.key.keysym.scancode <= SDL_SCANCODE_0) {
+                int digit = (e.key.keysym.scancode - SDL_SCANCODE_1 + 1) % 10;
+                InputQueue::Push(InputEvent::Key(std::to_string(digit)));
+            }
+            break;
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
+                InputQueue::Push(InputEvent::Of(InputEvent::Type::Pause));
+            else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)
+                InputQueue::Push(InputEvent::Of(InputEvent::Type::Resume));
+            break;
+        default:
+            break;
+        }
+    }
+    return open;
+}
+
+void WindowFrontend::Present(World& world) {
+    world.Extension<RenderWorld>(); // so a world without renderers still clears and draws its frames
+    device_->Present();
+}
+
+bool WindowFrontend::Screenshot(const std::string& path) {
+    return device_->SavePng(path);
+}
+
+} // namespace engine::sdl

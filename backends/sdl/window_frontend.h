@@ -1,0 +1,43 @@
+// The desktop front end: a resizable SDL window that keeps the game's logical screen size and
+// letterboxes it. Mouse and touch go into the raw input queue (screen pixels, origin bottom left),
+// Escape and the main-row digits as keys, focus loss and regain as application pause and resume.
+#pragma once
+#include "engine/platform/frontend.h"
+
+#include <memory>
+
+struct SDL_Window;
+struct SDL_Renderer;
+
+namespace engine::sdl {
+
+class SdlRenderDevice;
+class SdlFontProvider;
+class SdlAudioDevice;
+
+class WindowFrontend final : public Frontend {
+public:
+    // Null when no window can be opened (no display).
+    static std::unique_ptr<WindowFrontend> Open(const FrontendOptions& options);
+    ~WindowFrontend() override;
+
+    bool PollEvents() override;
+    void Present(World& world) override;
+    bool Screenshot(const std::string& path) override;
+    bool Headless() const override { return false; }
+
+    // Window pixels to game screen pixels (origin bottom left); false outside the letterboxed frame.
+    static bool WindowToScreen(int windowW, int windowH, int logicalW, int logicalH, float wx, float wy, float& sx,
+                               float& sy);
+
+private:
+    WindowFrontend() = default;
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    int width_ = 0, height_ = 0;
+    std::unique_ptr<SdlRenderDevice> device_;
+    std::unique_ptr<SdlFontProvider> font_;
+    std::unique_ptr<SdlAudioDevice> audio_;
+};
+
+} // namespace engine::sdl

@@ -1,0 +1,79 @@
+#include "engine/audio/audio_source.h"
+
+#include "engine/data/reflection.h"
+#include "engine/render/sprite.h"
+
+#include <algorithm>
+
+namespace engine {
+
+void AudioSource::Reflect(StructBuilder<AudioSource>& r) {
+    r.Field("clip", &AudioSource::clip)
+        .Field("volume", &AudioSource::volume)
+        .Field("loop", &AudioSource::loop)
+        .Field("playOnAwake", &AudioSource::playOnAwake)
+        .Field("mute", &AudioSource::mute)
+        .Op("Play", &AudioSource::Play)
+        .Op("Stop", &AudioSource::Stop);
+}
+
+int AudioSource::StartSound(const AudioClip* c, float vol, bool looping) {
+    if (!c || !IsActiveAndEnabled())
+        return -1;
+    ++plays_;
+    AudioDevice* dev = CurrentAudioDevice();
+    if (!dev || c->silent || mute)
+        return -1;
+    if (c->handle < 0)
+        c->handle = dev->LoadSound(ResolveContentPath(c->name));
+    return dev->Play(c->handle, std::clamp(vol, 0.0f, 1.0f), looping);
+}
+
+void AudioSource::PlayOneShot(const AudioClip* c, float volumeScale) {
+    AudioDevice* dev = CurrentAudioDevice();
+    if (dev)
+        oneShots_.erase(std::remove_if(oneShots_.begin(), oneShots_.end(), [&](int ch) { return !dev->IsPlaying(ch); }),
+                        oneShots_.end());
+    int ch = StartSound(c, volume * volumeScale, false);
+    if (ch >= 0)
+        oneShots_.push_back(ch);
+}
+
+void AudioSource::Play() {
+    if (AudioDevice* dev = CurrentAudioDevice(); dev && mainChannel_ >= 0 && dev->IsPlaying(mainChannel_))
+        dev->Stop(mainChannel_);
+    mainChannel_ = StartSound(clip.Get(), volume, loop);
+}
+
+void AudioSource::Stop() {
+    AudioDevice* dev = CurrentAudioDevice();
+    if (!dev)
+        return;
+    if (mainChannel_ >= 0 && dev->IsPlaying(mainChannel_))
+        dev->Stop(mainChannel_);
+    for (int ch : oneShots_)
+        if (dev->IsPlaying(ch))
+            dev->Stop(ch);
+    oneShots_.clear();
+    mainChannel_ = -1;
+}
+
+bool AudioSource::IsPlaying() {
+    AudioDevice* dev = CurrentAudioDevice();
+    if (!dev)
+        return false;
+    if (mainChannel_ >= 0 && dev->IsPlaying(mainChannel_))
+        return true;
+    return std::any_of(oneShots_.begin(), oneShots_.end(), [&](int ch) { return dev->IsPlaying(ch); });
+}
+
+void AudioSource::Start() {
+    if (playOnAwake)
+        Play();
+}
+
+void AudioSource::OnDisable() {
+    Stop();
+}
+
+} // namespace engine

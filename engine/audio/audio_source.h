@@ -1,0 +1,42 @@
+// Plays clips on the current audio device. PlayOneShot overlaps with whatever this source already
+// plays; Play() (re)starts the assigned clip, looping when loop is set. Without a device, or with a
+// silent clip, nothing is heard but lengths stay true. Stops its sounds when disabled.
+#pragma once
+#include "engine/audio/audio_clip.h"
+#include "engine/core/component.h"
+#include "engine/data/assets.h"
+
+#include <vector>
+
+namespace engine {
+
+template <class S> class StructBuilder;
+
+class AudioSource : public Component {
+public:
+    AssetRef<AudioClip> clip;
+    float volume = 1;
+    bool loop = false;
+    bool playOnAwake = false;
+    bool mute = false;
+
+    void PlayOneShot(const AudioClip* clip, float volumeScale = 1);
+    void PlayOneShot(const AudioClipRef& c, float volumeScale = 1) { PlayOneShot(c.get(), volumeScale); }
+    void Play();
+    void Stop();
+    bool IsPlaying();
+    // How many sounds were started, for tests (one-shots included).
+    int PlayCount() const { return plays_; }
+
+    void Start() override;
+    void OnDisable() override;
+    static void Reflect(StructBuilder<AudioSource>& r);
+
+private:
+    int StartSound(const AudioClip* c, float vol, bool looping);
+    int mainChannel_ = -1;
+    std::vector<int> oneShots_;
+    int plays_ = 0;
+};
+
+} // namespace engine

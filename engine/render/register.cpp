@@ -1,0 +1,135 @@
+#include "engine/render/register.h"
+
+#include "engine/anim/animator.h"
+#include "engine/audio/audio_source.h"
+#include "engine/core/inspect.h"
+#include "engine/data/component_registry.h"
+#include "engine/input/pointer_dispatch.h"
+#include "engine/physics/register.h"
+#include "engine/render/camera.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/particle_system.h"
+#include "engine/render/skeleton.h"
+#include "engine/render/sprite_mask.h"
+#include "engine/render/sprite_renderer.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/layout_group.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/world_text.h"
+
+#include <mutex>
+
+namespace engine {
+
+namespace {
+
+void ListRenderers(const SceneObject& o, std::vector<RendererInfo>& out) {
+    for (Renderer* r : o.GetComponents<Renderer>()) {
+        RendererInfo info;
+        r->Describe(info);
+        out.push_back(info);
+    }
+    if (auto* m = o.GetComponent<SpriteMask>()) {
+        RendererInfo info;
+        info.type = m->TypeName();
+        info.sortingLayer = "";
+        info.mask = "None";
+        out.push_back(info);
+    }
+    for (Graphic* g : o.GetComponents<Graphic>()) {
+        RendererInfo info;
+        info.type = g->TypeName();
+        Canvas* c = FindCanvas(o);
+        info.sortingLayer = c ? SortingLayer::IDToName(c->sortingLayerID) : "UI";
+        info.order = c ? c->sortingOrder : 0;
+        bool masked = false;
+        for (const Transform* t = o.GetTransform().Parent(); t && !masked; t = t->Parent())
+            if (auto* mk = t->Object().GetComponent<Mask>(); mk && mk->Enabled())
+                masked = true;
+        info.mask = masked ? "VisibleInsideMask" : "None";
+        info.color = g->color;
+        out.push_back(info);
+    }
+}
+
+std::optional<DrawRank> RankOf(const SceneObject& o) {
+    std::optional<DrawRank> best;
+    for (Renderer* r : o.GetComponents<Renderer>()) {
+        if (!r->Enabled())
+            continue;
+        DrawRank d{SortingLayer::GetLayerValueFromID(r->sortingLayerID), r->sortingOrder};
+        if (!best || *best < d)
+            best = d;
+    }
+    return best;
+}
+
+} // namespace
+
+void RegisterDrawingLayer() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // Cameras and colliders come with drawing: a front end needs them even when nothing links physics.
+        RegisterPhysicsComponents();
+        RegisterEnum<MaskInteraction>({{"None", MaskInteraction::None},
+                                       {"VisibleInsideMask", MaskInteraction::VisibleInsideMask},
+                                       {"VisibleOutsideMask", MaskInteraction::VisibleOutsideMask}});
+        RegisterEnum<RenderMode>({{"ScreenSpaceOverlay", RenderMode::ScreenSpaceOverlay},
+                                  {"ScreenSpaceCamera", RenderMode::ScreenSpaceCamera},
+                                  {"WorldSpace", RenderMode::WorldSpace}});
+        RegisterEnum<TextAnchor>({{"UpperLeft", TextAnchor::UpperLeft},
+                                  {"UpperCenter", TextAnchor::UpperCenter},
+                                  {"UpperRight", TextAnchor::UpperRight},
+                                  {"MiddleLeft", TextAnchor::MiddleLeft},
+                                  {"MiddleCenter", TextAnchor::MiddleCenter},
+                                  {"MiddleRight", TextAnchor::MiddleRight},
+                                  {"LowerLeft", TextAnchor::LowerLeft},
+                                  {"LowerCenter", TextAnchor::LowerCenter},
+                                  {"LowerRight", TextAnchor::LowerRight}});
+
+        ComponentRegistry::Register<SpriteRenderer>("SpriteRenderer");
+        ComponentRegistry::Register<MeshRenderer>("MeshRenderer");
+        ComponentRegistry::Register<SpriteMask>("SpriteMask");
+        ComponentRegistry::Register<ParticleSystem>("ParticleSystem");
+        ComponentRegistry::Register<SkeletonRenderer>("SkeletonRenderer");
+        ComponentRegistry::Register<BoneFollower>("BoneFollower");
+        ComponentRegistry::Register<Animator>("Animator");
+        ComponentRegistry::Register<AudioSource>("AudioSource");
+        ComponentRegistry::Register<Canvas>("Canvas");
+        ComponentRegistry::Register<RectTransform>("RectTransform");
+        ComponentRegistry::Register<Image>("Image");
+        ComponentRegistry::Register<Text>("Text");
+        ComponentRegistry::Register<RichText>("RichText");
+        ComponentRegistry::Register<Button>("Button");
+        ComponentRegistry::Register<Mask>("Mask");
+        ComponentRegistry::Register<RectMask2D>("RectMask2D");
+        ComponentRegistry::Register<WorldText>("WorldText");
+        ComponentRegistry::Register<HorizontalLayoutGroup>("HorizontalLayoutGroup");
+        ComponentRegistry::Register<VerticalLayoutGroup>("VerticalLayoutGroup");
+
+        Assets::SetResolver<Sprite>(
+            [](const std::string& p) { return std::const_pointer_cast<Sprite>(LoadSprite(p)); });
+        Assets::SetResolver<AudioClip>(
+            [](const std::string& p) { return std::const_pointer_cast<AudioClip>(LoadAudioClip(p)); });
+        Assets::SetResolver<AnimatorController>(
+            [](const std::string& p) { return std::const_pointer_cast<AnimatorController>(LoadController(p)); });
+        Assets::SetResolver<SkeletonData>([](const std::string& p) { return LoadSkeleton(p); });
+    });
+    // The seams are process-wide and tests may replace them, so they are set on every call.
+    Inspect::SetRendererLister(ListRenderers);
+    Inspect::SetWorldToScreen([](Vec3 w) -> std::optional<Vec2> {
+        Camera* c = Camera::Main();
+        if (!c)
+            return std::nullopt;
+        Vec3 s = c->WorldToScreenPoint(w);
+        return Vec2(s.x, s.y);
+    });
+    PointerDispatch::SetUiHitTester([](Vec2 screen) -> SceneObject* {
+        Graphic* g = RaycastUI(screen);
+        return g ? &g->Object() : nullptr;
+    });
+    PointerDispatch::SetDrawRanker(RankOf);
+}
+
+} // namespace engine

@@ -1,0 +1,39 @@
+// What the engine needs from a drawing backend: textures (loaded from PNG/SVG files, decoded from
+// downloaded bytes, or made from pixels) and the execution of a sorted draw list. The engine keeps
+// no SDL types; the SDL backend implements this and registers itself as the current device.
+// Without a device, textures are 0 and nothing is drawn, but sizes are still known where possible.
+#pragma once
+#include "engine/render/draw_types.h"
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace engine {
+
+class DrawList;
+
+struct TextureInfo {
+    TextureId id = 0;
+    int width = 0, height = 0;
+};
+
+class RenderDevice {
+public:
+    virtual ~RenderDevice() = default;
+    // PNG or SVG; an SVG is rasterised at svgWidth x svgHeight when both are > 0. id 0 and error set on failure.
+    virtual TextureInfo LoadTexture(const std::string& path, int svgWidth, int svgHeight, std::string& error) = 0;
+    virtual TextureInfo DecodeTexture(std::span<const std::uint8_t> bytes, std::string& error) = 0;
+    // Pixels are RGBA, 8 bits a channel, rows top to bottom.
+    virtual TextureInfo CreateTexture(const std::uint8_t* rgba, int width, int height) = 0;
+    virtual void UpdateTexture(TextureId id, int x, int y, int w, int h, const std::uint8_t* rgba) = 0;
+    virtual void DestroyTexture(TextureId id) = 0;
+    // A 2x2 opaque magenta texture, shown in place of missing or broken assets.
+    virtual TextureId PlaceholderTexture() = 0;
+    virtual void Draw(const DrawList& list) = 0;
+};
+
+RenderDevice* CurrentRenderDevice();
+void SetCurrentRenderDevice(RenderDevice* device);
+
+} // namespace engine

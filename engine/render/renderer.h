@@ -1,0 +1,109 @@
+// Renderers: components that put something in the frame's draw list. Each has a sorting layer (by
+// id; the name is shown in dumps and read from scene data), an order in layer, world bounds and a
+// visible flag. RenderWorld (one per World) keeps the enabled renderers, masks and canvases,
+// raises the became-visible / became-invisible notifications in the visibility phase and builds,
+// sorts and submits the draw list in the draw phase. Components that want the notifications
+// derive from VisibilityListener; every such component on the renderer's object is told.
+#pragma once
+#include "engine/core/component.h"
+#include "engine/core/math.h"
+#include "engine/core/world.h"
+#include "engine/render/draw_list.h"
+#include "engine/render/sorting_layers.h"
+
+#include <vector>
+
+namespace engine {
+
+template <class S> class StructBuilder;
+struct RendererInfo;
+struct OrthoView;
+class SpriteMask;
+class Canvas;
+
+class VisibilityListener {
+public:
+    virtual ~VisibilityListener() = default;
+    virtual void OnBecameVisible() {}
+    virtual void OnBecameInvisible() {}
+};
+
+// World to draw-target mapping for one frame.
+struct EmitContext {
+    DrawList& list;
+    Vec3 cameraPosition{};
+    float pixelsPerUnitX = 1, pixelsPerUnitY = 1; // target pixels per world unit
+    float targetW = 0, targetH = 0;
+    Rect worldView; // visible world rectangle
+
+    // World point to target pixels (y down).
+    void ToTarget(Vec3 w, float& x, float& y) const {
+        x = (w.x - cameraPosition.x) * pixelsPerUnitX + targetW * 0.5f;
+        y = targetH * 0.5f - (w.y - cameraPosition.y) * pixelsPerUnitY;
+    }
+};
+
+class Renderer : public Component {
+public:
+    int sortingLayerID = SortingLayer::DefaultID();
+    int sortingOrder = 0;
+
+    const std::string& SortingLayerName() const { return SortingLayer::IDToName(sortingLayerID); }
+    void SetSortingLayerName(std::string_view name) { sortingLayerID = SortingLayer::NameToID(name); }
+    bool IsVisible() const { return visible_; }
+
+    virtual bool WorldBounds(Rect& out) const = 0;
+    virtual void Emit(EmitContext& ctx) = 0;
+    virtual void Describe(RendererInfo& info) const;
+
+    DrawKey Key() const;
+    void OnEnable() override;
+    void OnDisable() override;
+
+    static void Reflect(StructBuilder<Renderer>& r);
+
+private:
+    friend class RenderWorld;
+    bool visible_ = false;
+};
+
+class RenderWorld : public WorldExtension {
+public:
+    explicit RenderWorld(World& world);
+    ~RenderWorld() override;
+
+    void Add(Renderer& r);
+    void Remove(Renderer& r);
+    void AddMask(SpriteMask& m);
+    void RemoveMask(SpriteMask& m);
+    void AddCanvas(Canvas& c);
+    void RemoveCanvas(Canvas& c);
+    const std::vector<Canvas*>& Canvases() const { return canvases_; }
+
+    // Builds and sorts this frame's list (the draw phase also submits it to the current device).
+    void BuildDrawList();
+    const DrawList& List() const { return list_; }
+    void UpdateVisibility();
+    // Draw even without a device (benchmarks, tests of the list itself).
+    void SetAlwaysBuild(bool v) { alwaysBuild_ = v; }
+    static RenderWorld* Of(World* w) { return w ? &w->Extension<RenderWorld>() : nullptr; }
+
+private:
+    void Draw();
+    World& world_;
+    World::HookId visibilityHook_ = 0, drawHook_ = 0, layoutHook_ = 0;
+    std::vector<Renderer*> renderers_;
+    std::vector<SpriteMask*> masks_;
+    std::vector<Canvas*> canvases_;
+    std::vector<Renderer*> changed_;
+    DrawList list_;
+    bool alwaysBuild_ = false;
+};
+
+EmitContext MakeEmitContext(DrawList& list);
+// Emits a textured quad for a local rectangle placed by an affine, with colour and mask.
+void EmitLocalQuad(EmitContext& ctx, const DrawKey& key, TextureId tex, const Affine& m, float x0, float y0, float x1,
+                   float y1, const float uv[8], Color color, MaskInteraction mask, BlendMode blend = BlendMode::Alpha);
+bool QuadBounds(const Affine& m, float x0, float y0, float x1, float y1, Rect& out);
+
+} // namespace engine

@@ -1,0 +1,22 @@
+// Named sorting layers in a fixed back-to-front order. An id is stable for the run and is what
+// renderers store; the value is the layer's position in the order, which is what sorting uses.
+// An unknown name maps to "Default" (with one log line per unknown name).
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace engine {
+
+class SortingLayer {
+public:
+    static int NameToID(std::string_view name);
+    static const std::string& IDToName(int id);
+    static int GetLayerValueFromID(int id);
+    static int GetLayerValueFromName(std::string_view name);
+    static bool Exists(std::string_view name);
+    static int Count();
+    static int DefaultID();
+};
+
+} // namespace engine

@@ -1,0 +1,172 @@
+#include "backends/sdl/render_device.h"
+#include "engine/render/draw_list.h"
+#include "engine/render/render_log.h"
+#include "engine/render/sprite.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+
+using namespace engine;
+
+namespace {
+
+struct Px {
+    int r, g, b;
+};
+
+class DrawBackend : public ::testing::TestWithParam<sdl::RendererKind> {
+protected:
+    void SetUp() override {
+        std::string err;
+        ctx_ = sdl::OpenOffscreen(GetParam(), 64, 64, err);
+        if (!ctx_)
+            GTEST_SKIP() << err;
+        dev_ = ctx_->device.get();
+        dev_->SetClearColor({0, 0, 1, 1});
+        list_.SetTargetSize(64, 64);
+    }
+    static void Rect(float x, float y, float w, float h, float out[8]) {
+        const float v[8] = {x, y, x + w, y, x + w, y + h, x, y + h};
+        std::copy(v, v + 8, out);
+    }
+    Px At(int x, int y) {
+        if (frame_.empty())
+            dev_->ReadFrame(frame_);
+        const auto* p = &frame_[(static_cast<std::size_t>(y) * 64 + x) * 4];
+        return {p[0], p[1], p[2]};
+    }
+    std::unique_ptr<sdl::OffscreenContext> ctx_;
+    sdl::SdlRenderDevice* dev_ = nullptr;
+    DrawList list_;
+    std::vector<std::uint8_t> frame_;
+    const float uv_[8] = {0, 0, 1, 0, 1, 1, 0, 1};
+};
+
+TEST_P(DrawBackend, SortsByLayerOrderThenDepth) {
+    float q[8];
+    Rect(0, 0, 32, 32, q);
+    // Submitted back to front wrongly on purpose: the later layer must win.
+    list_.AddQuad({0, 2, 0, 0}, 0, q, uv_, {255, 0, 0, 255});
+    list_.AddQuad({0, 1, 50, 0}, 0, q, uv_, {0, 255, 0, 255});
+    Rect(32, 0, 32, 32, q);
+    list_.AddQuad({0, 1, 3, 0}, 0, q, uv_, {255, 0, 0, 255});
+    list_.AddQuad({0, 1, 2, 0}, 0, q, uv_, {0, 255, 0, 255});
+    Rect(0, 32, 32, 32, q);
+    list_.AddQuad({0, 1, 0, 1}, 0, q, uv_, {255, 255, 0, 255}); // nearer
+    list_.AddQuad({0, 1, 0, 5}, 0, q, uv_, {0, 255, 0, 255});   // farther: drawn first
+    list_.Sort();
+    dev_->Draw(list_);
+    EXPECT_EQ(At(10, 10).r, 255);
+    EXPECT_EQ(At(40, 10).r, 255);
+    EXPECT_EQ(At(10, 40).g, 255);
+    EXPECT_EQ(At(10, 40).r, 255);
+}
+
+// A mask over the left half; a full-frame red sprite inside it, a green one outside it.
+TEST_P(DrawBackend, MasksClipInsideAndOutside) {
+    const std::uint8_t white[4] = {255, 255, 255, 255};
+    TextureId tex = dev_->CreateTexture(white, 1, 1).id;
+    float q[8];
+    Rect(0, 0, 32, 64, q);
+    list_.AddMask(0, tex, q, uv_, 0.5f);
+    Rect(0, 0, 64, 32, q);
+    list_.AddQuad({0, 0, 1, 0}, tex, q, uv_, {255, 0, 0, 255}, MaskInteraction::VisibleInsideMask);
+    Rect(0, 32, 64, 32, q);
+    list_.AddQuad({0, 0, 1, 0}, tex, q, uv_, {0, 255, 0, 255}, MaskInteraction::VisibleOutsideMask);
+    list_.Sort();
+    dev_->Draw(list_);
+    auto in = At(10, 10), cut = At(50, 10), hidden = At(10, 50), out = At(50, 50);
+    EXPECT_EQ(in.r, 255);
+    EXPECT_EQ(in.b, 0);
+    EXPECT_EQ(cut.r, 0);
+    EXPECT_EQ(cut.b, 255);
+    EXPECT_EQ(hidden.g, 0);
+    EXPECT_EQ(hidden.b, 255);
+    EXPECT_EQ(out.g, 255);
+    EXPECT_EQ(out.b, 0);
+}
+
+// Half-transparent masked sprites must blend like unmasked ones inside the mask.
+TEST_P(DrawBackend, MaskedBlendMatchesUnmasked) {
+    float q[8];
+    Rect(0, 0, 64, 64, q);
+    list_.AddMask(0, 0, q, uv_, 0.5f);
+    Rect(0, 0, 32, 64, q);
+    list_.AddQuad({0, 0, 1, 0}, 0, q, uv_, {255, 0, 0, 128}, MaskInteraction::VisibleInsideMask);
+    Rect(32, 0, 32, 64, q);
+    list_.AddQuad({0, 0, 1, 0}, 0, q, uv_, {255, 0, 0, 128});
+    list_.Sort();
+    dev_->Draw(list_);
+    auto a = At(10, 10), b = At(50, 10);
+    EXPECT_NEAR(a.r, b.r, 2);
+    EXPECT_NEAR(a.b, b.b, 2);
+}
+
+// Many overlapping masked runs between unmasked sprites: both renderers give the same picture.
+TEST(DrawBackendAgreement, OpenGLAndSoftwareMatchOnInterleavedMaskedRuns) {
+    std::string err;
+    auto gl = sdl::OpenOffscreen(sdl::RendererKind::OpenGL, 96, 96, err);
+    auto sw = sdl::OpenOffscreen(sdl::RendererKind::Software, 96, 96, err);
+    ASSERT_TRUE(gl && sw) << err;
+    std::vector<std::uint8_t> frames[2];
+    int f = 0;
+    for (auto* ctx : {gl.get(), sw.get()}) {
+        // Mask shapes drawn at their texture's own size and untextured sprites keep the comparison
+        // free of filtering differences.
+        std::vector<std::uint8_t> disc(48 * 48 * 4);
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 48; ++x) {
+                std::uint8_t* p = &disc[static_cast<std::size_t>(y * 48 + x) * 4];
+                p[0] = p[1] = p[2] = 255;
+                p[3] = (x - 23.5f) * (x - 23.5f) + (y - 23.5f) * (y - 23.5f) < 23 * 23 ? 255 : 0;
+            }
+        TextureId tex = ctx->device->CreateTexture(disc.data(), 48, 48).id;
+        DrawList list;
+        list.SetTargetSize(96, 96);
+        list.clearColor = {0.2f, 0.2f, 0.2f, 1};
+        const float uv[8] = {0, 0, 1, 0, 1, 1, 0, 1};
+        float q[8];
+        auto rect = [&](float x, float y, float w, float h) {
+            const float v[8] = {x, y, x + w, y, x + w, y + h, x, y + h};
+            std::copy(v, v + 8, q);
+        };
+        rect(8, 8, 48, 48);
+        list.AddMask(0, tex, q, uv, 0.5f);
+        rect(44, 40, 48, 48);
+        list.AddMask(0, tex, q, uv, 0.5f);
+        std::uint32_t rng = 7;
+        auto rnd = [&] {
+            rng = rng * 1664525u + 1013904223u;
+            return static_cast<float>(rng >> 8) / static_cast<float>(1u << 24);
+        };
+        for (int i = 0; i < 60; ++i) {
+            rect(std::floor(rnd() * 80), std::floor(rnd() * 80), std::floor(8 + rnd() * 24),
+                 std::floor(8 + rnd() * 24));
+            auto m = static_cast<MaskInteraction>(i % 3);
+            Color32 c{static_cast<std::uint8_t>(rnd() * 255), static_cast<std::uint8_t>(rnd() * 255),
+                      static_cast<std::uint8_t>(rnd() * 255), static_cast<std::uint8_t>(i % 2 ? 255 : 160)};
+            list.AddQuad({0, 0, i, 0}, 0, q, uv, c, m);
+        }
+        list.Sort();
+        ctx->device->Draw(list);
+        ctx->device->ReadFrame(frames[f++]);
+        if (const char* d = std::getenv("DOLLHOUSE_SHOTS"))
+            ctx->device->SavePng(std::string(d) + "/agree" + std::to_string(f) + ".png");
+    }
+    int bad = 0;
+    for (std::size_t i = 0; i < frames[0].size(); ++i)
+        if (std::abs(frames[0][i] - frames[1][i]) > 8)
+            ++bad;
+    EXPECT_EQ(bad, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Renderers, DrawBackend,
+                         ::testing::Values(sdl::RendererKind::OpenGL, sdl::RendererKind::Software),
+                         [](const auto& info) {
+                             return info.param == sdl::RendererKind::OpenGL ? "OpenGL" : "Software";
+                         });
+
+} // namespace
