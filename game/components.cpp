@@ -1,4 +1,8 @@
 #include "game/components.h"
 
+#include "game/ads/register.h"
+
 // Each engine layer and game subsystem adds its registration call here as it lands.
-void RegisterGameComponents() {}
+void RegisterGameComponents() {
+    RegisterAdsComponents();
+}

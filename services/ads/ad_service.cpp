@@ -1,0 +1,758 @@
+#include "services/ads/ad_service.h"
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <random>
+#include <set>
+#include <thread>
+#include <unordered_map>
+
+namespace services::ads {
+
+const char* KindName(AdKind kind) {
+    switch (kind) {
+    case AdKind::Banner:
+        return "banner";
+    case AdKind::Interstitial:
+        return "interstitial";
+    case AdKind::Rewarded:
+        return "rewarded";
+    case AdKind::RewardedInterstitial:
+        return "rewarded-interstitial";
+    case AdKind::AppOpen:
+        return "app-open";
+    }
+    return "?";
+}
+
+std::string AdRequest::Extra(const std::string& key) const {
+    auto it = extras_.find(key);
+    return it == extras_.end() ? std::string() : it->second;
+}
+
+namespace detail {
+
+using Clock = std::chrono::steady_clock;
+
+enum class AdState { Created, Loading, Loaded, Failed, Showing, Consumed };
+
+struct AdRecord {
+    AdKind kind = AdKind::Interstitial;
+    std::string adUnitId;
+    AdState state = AdState::Created;
+    bool destroyed = false;
+    FullScreenHandlers fullScreen;
+    BannerHandlers banner;
+    std::function<void(Reward)> onReward;
+    bool bannerVisible = false;
+    bool bannerLoaded = false;
+    AdSize size;
+    AdPosition position = AdPosition::Bottom;
+    uint64_t loadGeneration = 0;
+    Clock::time_point loadedAt{};
+};
+
+struct Task {
+    uint64_t strand = 0; // tasks of one strand run one at a time, in due order; 0: no strand
+    std::function<void()> run;
+};
+
+struct Core {
+    mutable std::mutex mutex;
+    std::condition_variable wake;
+    mutable std::condition_variable idle;
+    std::map<std::pair<Clock::time_point, uint64_t>, Task> tasks;
+    std::set<uint64_t> busyStrands;
+    int running = 0;
+    bool stopping = false;
+    uint64_t sequence = 0;
+    uint64_t nextId = 1;
+    std::vector<std::thread> workers;
+
+    AdServiceSettings settings;
+    std::mt19937_64 random;
+    std::map<AdKind, std::deque<bool>> loadScript;
+    std::map<AdKind, std::deque<bool>> showScript;
+    std::vector<RecordedRequest> requests;
+    std::vector<RecordedCall> calls;
+    std::unordered_map<uint64_t, AdRecord> ads;
+    std::optional<FullScreenOverlay> overlay;
+    bool initialized = false;
+    RequestConfiguration configuration;
+    bool iosPauseOnBackground = false;
+    std::function<void(bool)> pauseHook;
+
+    explicit Core(AdServiceSettings s) : settings(std::move(s)), random(settings.seed) {}
+
+    // Locked helpers (the caller holds `mutex`).
+    void Schedule(double delaySeconds, uint64_t strand, std::function<void()> run) {
+        auto due = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                      std::chrono::duration<double>(delaySeconds > 0 ? delaySeconds : 0));
+        tasks.emplace(std::make_pair(due, sequence++), Task{strand, std::move(run)});
+        wake.notify_one();
+    }
+    double Uniform() { return std::uniform_real_distribution<double>(0.0, 1.0)(random); }
+    bool DrawFill(AdKind kind) {
+        auto& script = loadScript[kind];
+        if (!script.empty()) {
+            bool fill = script.front();
+            script.pop_front();
+            return fill;
+        }
+        return Uniform() < settings.fillRate;
+    }
+    bool DrawShow(AdKind kind) {
+        auto& script = showScript[kind];
+        if (!script.empty()) {
+            bool present = script.front();
+            script.pop_front();
+            return present;
+        }
+        return !(Uniform() < settings.showFailRate);
+    }
+    double DrawLatency() {
+        double lo = settings.minLatency, hi = settings.maxLatency;
+        if (hi <= lo)
+            return lo;
+        return lo + (hi - lo) * Uniform();
+    }
+    void Record(std::string op, AdKind kind, const std::string& unit, uint64_t id) {
+        calls.push_back(RecordedCall{std::move(op), kind, unit, id});
+    }
+    bool Expired(const AdRecord& rec) const {
+        return settings.expireAfter > 0 &&
+               Clock::now() - rec.loadedAt > std::chrono::duration<double>(settings.expireAfter);
+    }
+    AdRecord* Find(uint64_t id) {
+        auto it = ads.find(id);
+        return it == ads.end() ? nullptr : &it->second;
+    }
+    // Whether an event for this ad may still be delivered.
+    bool Deliverable(const AdRecord* rec) const { return rec && (!rec->destroyed || settings.deliverAfterDestroy); }
+
+    // Runs a handler picked under the lock, without the lock.
+    template <class Pick> void Deliver(uint64_t id, Pick pick) {
+        std::function<void()> call;
+        {
+            std::lock_guard lock(mutex);
+            AdRecord* rec = Find(id);
+            if (!Deliverable(rec))
+                return;
+            call = pick(*rec);
+        }
+        if (call)
+            call();
+    }
+    void Pause(bool paused) {
+        std::function<void(bool)> hook;
+        {
+            std::lock_guard lock(mutex);
+            hook = pauseHook;
+        }
+        if (hook)
+            hook(paused);
+    }
+
+    void WorkerLoop() {
+        std::unique_lock lock(mutex);
+        while (!stopping) {
+            auto it = tasks.begin();
+            while (it != tasks.end() && it->second.strand != 0 && busyStrands.count(it->second.strand))
+                ++it;
+            if (it == tasks.end()) {
+                wake.wait(lock);
+                continue;
+            }
+            if (it->first.first > Clock::now()) {
+                Clock::time_point due = it->first.first; // the entry may go while we wait
+                wake.wait_until(lock, due);
+                continue;
+            }
+            Task task = std::move(it->second);
+            tasks.erase(it);
+            if (task.strand)
+                busyStrands.insert(task.strand);
+            ++running;
+            lock.unlock();
+            task.run();
+            task.run = nullptr; // release what the step captured outside the lock
+            lock.lock();
+            if (task.strand)
+                busyStrands.erase(task.strand);
+            --running;
+            wake.notify_all();
+            idle.notify_all();
+        }
+    }
+
+    void BannerResult(uint64_t id, uint64_t generation, bool fill);
+    void CloseAd(uint64_t id);
+};
+
+void Core::BannerResult(uint64_t id, uint64_t generation, bool fill) {
+    std::function<void()> loaded, failed, paid;
+    {
+        std::lock_guard lock(mutex);
+        AdRecord* rec = Find(id);
+        if (!Deliverable(rec) || rec->loadGeneration != generation)
+            return;
+        if (fill) {
+            if (!rec->destroyed)
+                rec->bannerLoaded = true;
+            if (rec->banner.loaded)
+                loaded = rec->banner.loaded;
+            if (rec->banner.paid)
+                paid = [h = rec->banner.paid] { h(AdValue{1000, "USD"}); };
+        } else if (rec->banner.failedToLoad) {
+            failed = [h = rec->banner.failedToLoad, text = settings.noFillText] { h(AdError{3, text}); };
+        }
+        if (!rec->destroyed && settings.bannerRefresh > 0) {
+            bool next = DrawFill(AdKind::Banner);
+            Schedule(settings.bannerRefresh, id, [this, id, generation, next] { BannerResult(id, generation, next); });
+        }
+    }
+    if (loaded)
+        loaded();
+    if (paid)
+        paid();
+    if (failed)
+        failed();
+}
+
+void Core::CloseAd(uint64_t id) {
+    std::function<void(Reward)> reward;
+    std::function<void()> closed;
+    {
+        std::lock_guard lock(mutex);
+        AdRecord* rec = Find(id);
+        if (!rec || rec->state != AdState::Showing)
+            return;
+        rec->state = AdState::Consumed;
+        if (overlay && overlay->adId == id)
+            overlay.reset();
+        if (settings.grantReward) {
+            if (rec->kind == AdKind::Rewarded)
+                reward = rec->fullScreen.rewardEarned;
+            else if (rec->kind == AdKind::RewardedInterstitial)
+                reward = rec->onReward;
+        }
+        closed = rec->fullScreen.closed;
+        Record("close", rec->kind, rec->adUnitId, id);
+    }
+    if (reward)
+        reward(Reward{});
+    if (closed)
+        closed();
+    Pause(false);
+}
+
+} // namespace detail
+
+using detail::AdRecord;
+using detail::AdState;
+
+// ---- full-screen ads ----
+
+FullScreenAd::FullScreenAd(std::weak_ptr<detail::Core> core, AdKind kind, std::string adUnitId, uint64_t id)
+    : core_(std::move(core)), kind_(kind), adUnitId_(std::move(adUnitId)), id_(id) {}
+
+void FullScreenAd::SetHandlers(FullScreenHandlers handlers) {
+    auto core = core_.lock();
+    if (!core)
+        return;
+    std::lock_guard lock(core->mutex);
+    if (AdRecord* rec = core->Find(id_))
+        rec->fullScreen = std::move(handlers);
+}
+
+bool FullScreenAd::IsLoaded() const {
+    auto core = core_.lock();
+    if (!core)
+        return false;
+    std::lock_guard lock(core->mutex);
+    const AdRecord* rec = core->Find(id_);
+    return rec && !rec->destroyed && rec->state == AdState::Loaded && !core->Expired(*rec);
+}
+
+void FullScreenAd::Destroy() {
+    auto core = core_.lock();
+    if (!core)
+        return;
+    std::lock_guard lock(core->mutex);
+    AdRecord* rec = core->Find(id_);
+    if (!rec || rec->destroyed)
+        return;
+    rec->destroyed = true;
+    core->Record("destroy", kind_, adUnitId_, id_);
+    if (rec->state == AdState::Showing) {
+        rec->state = AdState::Consumed;
+        if (core->overlay && core->overlay->adId == id_)
+            core->overlay.reset();
+        detail::Core* c = core.get();
+        core->Schedule(0, id_, [c] { c->Pause(false); });
+    }
+}
+
+void FullScreenAd::Load(const AdRequest& request, std::optional<Orientation> orientation,
+                        std::function<void(std::optional<AdError>)> done) {
+    auto core = core_.lock();
+    if (!core)
+        return;
+    std::lock_guard lock(core->mutex);
+    AdRecord* rec = core->Find(id_);
+    if (!rec || rec->destroyed)
+        return;
+    rec->state = AdState::Loading;
+    core->requests.push_back(RecordedRequest{kind_, adUnitId_, request, orientation, std::nullopt, std::nullopt});
+    core->Record("load", kind_, adUnitId_, id_);
+    bool fill = core->DrawFill(kind_);
+    double latency = core->DrawLatency();
+    detail::Core* c = core.get();
+    uint64_t id = id_;
+    core->Schedule(latency, id_, [c, id, fill, done = std::move(done), text = core->settings.noFillText] {
+        {
+            std::lock_guard lock(c->mutex);
+            AdRecord* rec = c->Find(id);
+            if (!c->Deliverable(rec))
+                return;
+            if (!rec->destroyed) {
+                rec->state = fill ? AdState::Loaded : AdState::Failed;
+                rec->loadedAt = detail::Clock::now();
+            }
+        }
+        done(fill ? std::nullopt : std::optional<AdError>(AdError{3, text}));
+    });
+}
+
+void FullScreenAd::ShowAd(std::function<void(Reward)> onReward) {
+    auto core = core_.lock();
+    if (!core)
+        return;
+    std::lock_guard lock(core->mutex);
+    AdRecord* rec = core->Find(id_);
+    if (!rec || rec->destroyed)
+        return;
+    core->Record("show", kind_, adUnitId_, id_);
+    detail::Core* c = core.get();
+    uint64_t id = id_;
+    auto fail = [c, id](AdError error) {
+        c->Deliver(id, [&](AdRecord& r) -> std::function<void()> {
+            if (!r.fullScreen.failedToShow)
+                return nullptr;
+            return [h = r.fullScreen.failedToShow, error] { h(error); };
+        });
+    };
+    if (rec->state != AdState::Loaded) {
+        core->Schedule(0, id_, [fail] { fail(AdError{1, "The ad is not ready."}); });
+        return;
+    }
+    if (core->Expired(*rec)) {
+        rec->state = AdState::Consumed;
+        core->Schedule(0, id_, [fail] { fail(AdError{5, "The ad has expired."}); });
+        return;
+    }
+    if (core->overlay) {
+        core->Schedule(0, id_, [fail] { fail(AdError{2, "Another full-screen ad is showing."}); });
+        return;
+    }
+    if (!core->DrawShow(kind_)) {
+        rec->state = AdState::Consumed;
+        core->Schedule(0, id_, [fail] { fail(AdError{4, "The ad failed to show."}); });
+        return;
+    }
+    rec->state = AdState::Showing;
+    rec->onReward = std::move(onReward);
+    core->overlay = FullScreenOverlay{id_, kind_, adUnitId_};
+    core->Schedule(0, id_, [c, id] {
+        c->Pause(true);
+        c->Deliver(id, [](AdRecord& r) { return r.fullScreen.opened; });
+        c->Deliver(id, [](AdRecord& r) { return r.fullScreen.impression; });
+        c->Deliver(id, [](AdRecord& r) -> std::function<void()> {
+            if (!r.fullScreen.paid)
+                return nullptr;
+            return [h = r.fullScreen.paid] { h(AdValue{5000, "USD"}); };
+        });
+    });
+    if (core->settings.closeAfter >= 0)
+        core->Schedule(core->settings.closeAfter, id_, [c, id] { c->CloseAd(id); });
+}
+
+namespace {
+std::function<void(std::optional<AdError>)> LoadedOrFailed(std::weak_ptr<detail::Core> weak, uint64_t id) {
+    // Runs on a worker with no lock held; picks the handler at delivery time.
+    return [weak, id](std::optional<AdError> error) {
+        auto core = weak.lock();
+        if (!core)
+            return;
+        core->Deliver(id, [&](AdRecord& r) -> std::function<void()> {
+            if (!error)
+                return r.fullScreen.loaded;
+            if (!r.fullScreen.failedToLoad)
+                return nullptr;
+            return [h = r.fullScreen.failedToLoad, e = *error] { h(e); };
+        });
+    };
+}
+} // namespace
+
+void InterstitialAd::LoadAd(const AdRequest& request) {
+    Load(request, std::nullopt, LoadedOrFailed(core_, Id()));
+}
+void InterstitialAd::Show() {
+    ShowAd(nullptr);
+}
+void RewardedAd::LoadAd(const AdRequest& request) {
+    Load(request, std::nullopt, LoadedOrFailed(core_, Id()));
+}
+void RewardedAd::Show() {
+    ShowAd(nullptr);
+}
+void RewardedInterstitialAd::Show(std::function<void(Reward)> onReward) {
+    ShowAd(std::move(onReward));
+}
+void AppOpenAd::Show() {
+    ShowAd(nullptr);
+}
+
+// ---- banner ----
+
+BannerView::BannerView(std::weak_ptr<detail::Core> core, std::string adUnitId, AdSize size, AdPosition position,
+                       uint64_t id)
+    : core_(std::move(core)), adUnitId_(std::move(adUnitId)), size_(size), position_(position), id_(id) {}
+
+void BannerView::SetHandlers(BannerHandlers handlers) {
+    auto core = core_.lock();
+    if (!core)
+        return;
+    std::lock_guard lock(core->mutex);
+    if (AdRecord* rec = core->Find(id_))
+        rec->banner = std::move(handlers);
+}
+
+void BannerView::LoadAd(const AdRequest& request) {
+    auto core = core_.lock();
+    if (!core)
+        return;
+    std::lock_guard lock(core->mutex);
+    AdRecord* rec = core->Find(id_);
+    if (!rec || rec->destroyed)
+        return;
+    core->requests.push_back(RecordedRequest{AdKind::Banner, adUnitId_, request, std::nullopt, size_, position_});
+    core->Record("load", AdKind::Banner, adUnitId_, id_);
+    uint64_t generation = ++rec->loadGeneration;
+    bool fill = core->DrawFill(AdKind::Banner);
+    detail::Core* c = core.get();
+    uint64_t id = id_;
+    core->Schedule(core->DrawLatency(), id_, [c, id, generation, fill] { c->BannerResult(id, generation, fill); });
+}
+
+void BannerView::Show() {
+    auto core = core_.lock();
+    if (!core)
+        return;
+    std::lock_guard lock(core->mutex);
+    AdRecord* rec = core->Find(id_);
+    if (!rec || rec->destroyed)
+        return;
+    rec->bannerVisible = true;
+    core->Record("show", AdKind::Banner, adUnitId_, id_);
+}
+
+void BannerView::Hide() {
+    auto core = core_.lock();
+    if (!core)
+        return;
+    std::lock_guard lock(core->mutex);
+    AdRecord* rec = core->Find(id_);
+    if (!rec || rec->destroyed)
+        return;
+    rec->bannerVisible = false;
+    core->Record("hide", AdKind::Banner, adUnitId_, id_);
+}
+
+void BannerView::Destroy() {
+    auto core = core_.lock();
+    if (!core)
+        return;
+    std::lock_guard lock(core->mutex);
+    AdRecord* rec = core->Find(id_);
+    if (!rec || rec->destroyed)
+        return;
+    rec->destroyed = true;
+    rec->bannerVisible = false;
+    rec->bannerLoaded = false;
+    core->Record("destroy", AdKind::Banner, adUnitId_, id_);
+}
+
+// ---- service ----
+
+AdService::AdService(AdServiceSettings settings) : core_(std::make_shared<detail::Core>(std::move(settings))) {
+    int n = core_->settings.workerThreads > 0 ? core_->settings.workerThreads : 1;
+    detail::Core* c = core_.get();
+    for (int i = 0; i < n; ++i)
+        core_->workers.emplace_back([c] { c->WorkerLoop(); });
+}
+
+AdService::~AdService() {
+    {
+        std::lock_guard lock(core_->mutex);
+        core_->stopping = true;
+        core_->wake.notify_all();
+    }
+    for (auto& t : core_->workers)
+        t.join();
+    std::map<std::pair<detail::Clock::time_point, uint64_t>, detail::Task> dropped;
+    {
+        std::lock_guard lock(core_->mutex);
+        dropped.swap(core_->tasks);
+        core_->idle.notify_all();
+    }
+}
+
+namespace {
+std::mutex defaultMutex;
+std::shared_ptr<AdService> defaultService;
+} // namespace
+
+std::shared_ptr<AdService> AdService::Default() {
+    std::lock_guard lock(defaultMutex);
+    if (!defaultService) {
+        // What a player meets: ads take a moment to come, most requests fill, banners refresh each minute.
+        AdServiceSettings play;
+        play.minLatency = 0.2;
+        play.maxLatency = 1.0;
+        play.fillRate = 0.9;
+        play.bannerRefresh = 60;
+        defaultService = std::make_shared<AdService>(play);
+    }
+    return defaultService;
+}
+
+void AdService::SetDefault(std::shared_ptr<AdService> service) {
+    std::shared_ptr<AdService> old;
+    {
+        std::lock_guard lock(defaultMutex);
+        old = std::move(defaultService);
+        defaultService = std::move(service);
+    }
+}
+
+void AdService::Initialize(std::function<void(InitializationStatus)> onComplete) {
+    std::lock_guard lock(core_->mutex);
+    core_->Record("initialize", AdKind::Banner, "", 0);
+    if (core_->settings.initNeverCompletes)
+        return;
+    detail::Core* c = core_.get();
+    core_->Schedule(core_->settings.initLatency, 0, [c, onComplete = std::move(onComplete)] {
+        InitializationStatus status;
+        {
+            std::lock_guard lock(c->mutex);
+            c->initialized = true;
+            status.version = c->settings.version;
+        }
+        if (onComplete)
+            onComplete(status);
+    });
+}
+
+bool AdService::IsInitialized() const {
+    std::lock_guard lock(core_->mutex);
+    return core_->initialized;
+}
+
+std::string AdService::Version() const {
+    std::lock_guard lock(core_->mutex);
+    return core_->settings.version;
+}
+
+void AdService::SetRequestConfiguration(RequestConfiguration configuration) {
+    std::lock_guard lock(core_->mutex);
+    core_->configuration = std::move(configuration);
+    core_->Record("configure", AdKind::Banner, "", 0);
+}
+
+RequestConfiguration AdService::GetRequestConfiguration() const {
+    std::lock_guard lock(core_->mutex);
+    return core_->configuration;
+}
+
+void AdService::SetiOSAppPauseOnBackground(bool pause) {
+    std::lock_guard lock(core_->mutex);
+    core_->iosPauseOnBackground = pause;
+}
+
+bool AdService::IOSAppPauseOnBackground() const {
+    std::lock_guard lock(core_->mutex);
+    return core_->iosPauseOnBackground;
+}
+
+namespace {
+template <class Ad>
+std::shared_ptr<Ad> MakeAd(const std::shared_ptr<detail::Core>& core, AdKind kind, const std::string& unit,
+                           AdState state) {
+    std::lock_guard lock(core->mutex);
+    uint64_t id = core->nextId++;
+    AdRecord rec;
+    rec.kind = kind;
+    rec.adUnitId = unit;
+    rec.state = state;
+    core->ads.emplace(id, std::move(rec));
+    return std::make_shared<Ad>(core, kind, unit, id);
+}
+} // namespace
+
+std::shared_ptr<BannerView> AdService::CreateBannerView(const std::string& adUnitId, AdSize size, AdPosition position) {
+    std::lock_guard lock(core_->mutex);
+    uint64_t id = core_->nextId++;
+    AdRecord rec;
+    rec.kind = AdKind::Banner;
+    rec.adUnitId = adUnitId;
+    rec.size = size;
+    rec.position = position;
+    core_->ads.emplace(id, std::move(rec));
+    core_->Record("create", AdKind::Banner, adUnitId, id);
+    return std::make_shared<BannerView>(core_, adUnitId, size, position, id);
+}
+
+std::shared_ptr<InterstitialAd> AdService::CreateInterstitialAd(const std::string& adUnitId) {
+    return MakeAd<InterstitialAd>(core_, AdKind::Interstitial, adUnitId, AdState::Created);
+}
+
+std::shared_ptr<RewardedAd> AdService::CreateRewardedAd(const std::string& adUnitId) {
+    return MakeAd<RewardedAd>(core_, AdKind::Rewarded, adUnitId, AdState::Created);
+}
+
+void AdService::LoadRewardedInterstitialAd(const std::string& adUnitId, const AdRequest& request,
+                                           RewardedInterstitialLoadCallback onResult) {
+    auto ad = MakeAd<RewardedInterstitialAd>(core_, AdKind::RewardedInterstitial, adUnitId, AdState::Loading);
+    // The ad is handed over only with its result, so the caller has no handle to destroy before then.
+    ad->Load(request, std::nullopt, [ad, onResult = std::move(onResult)](std::optional<AdError> error) mutable {
+        if (onResult)
+            onResult(error ? nullptr : ad, error);
+        ad.reset();
+    });
+}
+
+void AdService::LoadAppOpenAd(const std::string& adUnitId, Orientation orientation, const AdRequest& request,
+                              AppOpenLoadCallback onResult) {
+    auto ad = MakeAd<AppOpenAd>(core_, AdKind::AppOpen, adUnitId, AdState::Loading);
+    ad->Load(request, orientation, [ad, onResult = std::move(onResult)](std::optional<AdError> error) mutable {
+        if (onResult)
+            onResult(error ? nullptr : ad, error);
+        ad.reset();
+    });
+}
+
+void AdService::SetAppPauseHook(std::function<void(bool)> hook) {
+    std::lock_guard lock(core_->mutex);
+    core_->pauseHook = std::move(hook);
+}
+
+void AdService::ScriptLoads(AdKind kind, std::vector<bool> fills) {
+    std::lock_guard lock(core_->mutex);
+    auto& script = core_->loadScript[kind];
+    script.insert(script.end(), fills.begin(), fills.end());
+}
+
+void AdService::ScriptShows(AdKind kind, std::vector<bool> presents) {
+    std::lock_guard lock(core_->mutex);
+    auto& script = core_->showScript[kind];
+    script.insert(script.end(), presents.begin(), presents.end());
+}
+
+void AdService::UpdateSettings(const std::function<void(AdServiceSettings&)>& change) {
+    std::lock_guard lock(core_->mutex);
+    change(core_->settings);
+}
+
+AdServiceSettings AdService::Settings() const {
+    std::lock_guard lock(core_->mutex);
+    return core_->settings;
+}
+
+std::vector<RecordedRequest> AdService::Requests() const {
+    std::lock_guard lock(core_->mutex);
+    return core_->requests;
+}
+
+std::vector<RecordedRequest> AdService::Requests(AdKind kind) const {
+    std::lock_guard lock(core_->mutex);
+    std::vector<RecordedRequest> out;
+    for (const auto& r : core_->requests)
+        if (r.kind == kind)
+            out.push_back(r);
+    return out;
+}
+
+std::vector<RecordedCall> AdService::Calls() const {
+    std::lock_guard lock(core_->mutex);
+    return core_->calls;
+}
+
+std::vector<RecordedCall> AdService::Calls(const std::string& op, AdKind kind) const {
+    std::lock_guard lock(core_->mutex);
+    std::vector<RecordedCall> out;
+    for (const auto& c : core_->calls)
+        if (c.op == op && c.kind == kind)
+            out.push_back(c);
+    return out;
+}
+
+std::optional<FullScreenOverlay> AdService::ShownFullScreen() const {
+    std::lock_guard lock(core_->mutex);
+    return core_->overlay;
+}
+
+std::vector<BannerStrip> AdService::VisibleBanners() const {
+    std::lock_guard lock(core_->mutex);
+    std::vector<std::pair<uint64_t, BannerStrip>> found;
+    for (const auto& [id, rec] : core_->ads)
+        if (rec.kind == AdKind::Banner && !rec.destroyed && rec.bannerVisible && rec.bannerLoaded)
+            found.push_back({id, BannerStrip{id, rec.adUnitId, rec.size, rec.position}});
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<BannerStrip> out;
+    for (auto& f : found)
+        out.push_back(f.second);
+    return out;
+}
+
+bool AdService::CloseFullScreen() {
+    std::lock_guard lock(core_->mutex);
+    if (!core_->overlay)
+        return false;
+    uint64_t id = core_->overlay->adId;
+    detail::Core* c = core_.get();
+    core_->Schedule(0, id, [c, id] { c->CloseAd(id); });
+    return true;
+}
+
+bool AdService::ClickBanner(uint64_t viewId) {
+    std::lock_guard lock(core_->mutex);
+    AdRecord* rec = core_->Find(viewId);
+    if (!rec || rec->kind != AdKind::Banner || rec->destroyed || !rec->bannerLoaded)
+        return false;
+    detail::Core* c = core_.get();
+    core_->Schedule(0, viewId, [c, viewId] {
+        c->Pause(true);
+        c->Deliver(viewId, [](AdRecord& r) { return r.banner.opened; });
+        c->Deliver(viewId, [](AdRecord& r) { return r.banner.closed; });
+        c->Pause(false);
+    });
+    return true;
+}
+
+void AdService::WaitIdle() const {
+    std::unique_lock lock(core_->mutex);
+    for (;;) {
+        bool due = !core_->tasks.empty() && core_->tasks.begin()->first.first <= detail::Clock::now();
+        if ((!due && core_->running == 0) || core_->stopping)
+            return;
+        core_->idle.wait_for(lock, std::chrono::milliseconds(1));
+    }
+}
+
+} // namespace services::ads

@@ -1,0 +1,117 @@
+// The house scene drawn headless with the ad manager on the game's linked service stand-in: a banner strip at
+// the bottom of the house, then an interstitial over it. Checks pixels of the strip and the close button and
+// writes ads_house_banner.png and ads_house_interstitial.png (to DOLLHOUSE_SHOTS_DIR, else shots/).
+#include "backends/sdl/font.h"
+#include "backends/sdl/render_device.h"
+#include "engine/core/scene_object.h"
+#include "engine/core/world.h"
+#include "engine/data/content.h"
+#include "engine/data/scenes.h"
+#include "engine/events/main_queue.h"
+#include "engine/physics/register.h"
+#include "engine/platform/screen.h"
+#include "engine/render/register.h"
+#include "game/ads/admob_ads_manager.h"
+#include "services/ads/ad_engine_link.h"
+#include "services/ads/ad_layout.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace {
+
+constexpr int kW = 1280, kH = 720;
+
+std::filesystem::path ShotsDir() {
+    const char* dir = std::getenv("DOLLHOUSE_SHOTS_DIR");
+    std::filesystem::path p = dir && *dir ? dir : "shots";
+    std::filesystem::create_directories(p);
+    return p;
+}
+
+struct HouseShot : ::testing::Test {
+    void SetUp() override {
+        engine::RegisterDrawingLayer();
+        engine::RegisterPhysicsComponents();
+        std::string error;
+#ifdef __SANITIZE_THREAD__
+        const auto kind = engine::sdl::RendererKind::Software; // llvmpipe's threads are not instrumented
+#else
+        const auto kind = engine::sdl::RendererKind::OpenGL;
+#endif
+        ctx = engine::sdl::OpenOffscreen(kind, kW, kH, error);
+        if (!ctx)
+            ctx = engine::sdl::OpenOffscreen(engine::sdl::RendererKind::Software, kW, kH, error);
+        if (!ctx)
+            GTEST_SKIP() << error;
+        engine::SetCurrentRenderDevice(ctx->device.get());
+        fonts = std::make_unique<engine::sdl::SdlFontProvider>(ctx->device.get());
+        engine::SetCurrentFontProvider(fonts.get());
+        engine::Screen::SetSize(kW, kH);
+        world = std::make_unique<engine::World>();
+        // The test's environment may not name the content folder; the source tree's is the one under test.
+        if (!std::filesystem::exists(engine::ContentPath("scenes/02_Main.json")))
+            engine::SetContentDir(DOLLHOUSE_SOURCE_DIR "/content");
+        engine::Scenes::RegisterContentScenes();
+        if (!engine::Scenes::FileFor("02_Main"))
+            GTEST_SKIP() << "no house scene";
+        // The scene's own components are not this test's subject (the plain-backdrop shots always run).
+        if (!engine::Scenes::LoadNow("02_Main", engine::LoadMode::Single, &error))
+            GTEST_SKIP() << "house scene does not load here: " << error;
+    }
+    void TearDown() override {
+        world.reset();
+        service.reset();
+        AdmobAdsManager::Instance = {};
+        engine::MainQueue::Clear();
+        engine::SetCurrentFontProvider(nullptr);
+        fonts.reset();
+        engine::SetCurrentRenderDevice(nullptr);
+        ctx.reset();
+    }
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) {
+            service->WaitIdle();
+            world->Step(1 / 30.0f);
+        }
+    }
+    std::array<int, 3> Pixel(int x, int y) {
+        std::vector<std::uint8_t> rgba;
+        EXPECT_TRUE(ctx->device->ReadFrame(rgba));
+        const auto* p = &rgba[(static_cast<size_t>(y) * kW + x) * 4];
+        return {p[0], p[1], p[2]};
+    }
+
+    std::unique_ptr<engine::sdl::OffscreenContext> ctx;
+    std::unique_ptr<engine::sdl::SdlFontProvider> fonts;
+    std::unique_ptr<engine::World> world;
+    std::shared_ptr<services::ads::AdService> service = std::make_shared<services::ads::AdService>();
+};
+
+} // namespace
+
+TEST_F(HouseShot, BannerThenInterstitialOverTheHouse) {
+    auto& object = engine::CreateObject("AdmobAdsManager");
+    auto& ads = object.AddComponent<AdmobAdsManager>();
+    ads.m_testMode = true;
+    ads.m_useBanner = ads.m_useInterstitial = true;
+    ads.SetService(service);
+    services::ads::LinkAdServiceToEngine(*world, service);
+    ads.ShowBanner();
+    Frames(5);
+    ASSERT_EQ(service->VisibleBanners().size(), 1u);
+    auto strip = services::ads::LayoutBanner(services::ads::AdSize::AnchoredAdaptiveFullWidth(),
+                                             services::ads::AdPosition::Bottom, kW, kH, engine::Screen::Dpi());
+    EXPECT_TRUE(ctx->device->SavePng((ShotsDir() / "ads_house_banner.png").string()));
+    EXPECT_EQ(Pixel(4, int(strip.y + strip.h / 2)), (std::array<int, 3>{120, 90, 200}));
+
+    ASSERT_TRUE(ads.WillInterstitialBeShown());
+    ads.ShowInterstitialAd();
+    Frames(3);
+    EXPECT_TRUE(world->Paused());
+    EXPECT_TRUE(ctx->device->SavePng((ShotsDir() / "ads_house_interstitial.png").string()));
+    auto close = services::ads::LayoutFullScreen(kW, kH).closeButton;
+    EXPECT_EQ(Pixel(int(close.x + 3), int(close.y + 3)), (std::array<int, 3>{245, 245, 245}));
+}
