@@ -5,4 +5,5 @@
 // Each engine layer and game subsystem adds its registration call here as it lands.
 void RegisterGameComponents() {
     RegisterAdsComponents();
+    RegisterServicesComponents();
 }

@@ -1,0 +1,150 @@
+#include "game/services/remote_config_manager.h"
+
+#include <cctype>
+
+#include "engine/data/log.h"
+#include "engine/events/main_queue.h"
+#include "game/services/firebase_manager.h"
+#include "services/http/http_client.h"
+#include "services/remote_config/remote_config.h"
+
+RemoteConfigManager::RemoteConfigReady RemoteConfigManager::OnRemoteConfigReady;
+engine::Ref<RemoteConfigManager> RemoteConfigManager::Instance;
+
+namespace {
+
+// A download finished on the client's thread; the routine reads it on the main thread.
+struct PictureDownload {
+    bool done = false;
+    services::HttpResult result;
+};
+
+} // namespace
+
+RemoteConfigManager::RemoteConfigManager() = default;
+RemoteConfigManager::~RemoteConfigManager() = default;
+
+void RemoteConfigManager::Awake() {
+    if (!Instance) {
+        Instance = this;
+    }
+}
+
+void RemoteConfigManager::OnEnable() {
+    // A later duplicate stays idle: it must not start a second read.
+    if (Instance.Get() != this) {
+        return;
+    }
+    subscription_ = FirebaseManager::OnFirebaseInitialized.Subscribe([this] { IniciarRemoteConfig(); });
+    if (state_ == ReadState::Idle) {
+        state_ = ReadState::Listening;
+    }
+}
+
+void RemoteConfigManager::OnDisable() {
+    FirebaseManager::OnFirebaseInitialized.Unsubscribe(subscription_);
+    subscription_ = 0;
+}
+
+void RemoteConfigManager::IniciarRemoteConfig() {
+    engine::Log("initRemote");
+    state_ = ReadState::Fetching;
+    config_ = std::make_unique<services::RemoteConfigService>();
+    config_->SetDefaultsAsync({
+        {m_crossPromo_Android.m_image, kDefaultValue},
+        {m_crossPromo_Android.m_link, kDefaultValue},
+        {m_crossPromo_iOS.m_image, kDefaultValue},
+        {m_crossPromo_iOS.m_link, kDefaultValue},
+    });
+    config_->FetchAndActivateAsync(
+        [self = engine::Ref<RemoteConfigManager>(this)](services::FetchStatus s, std::string) {
+            engine::MainQueue::Post([self, s] {
+                if (RemoteConfigManager* m = self.Get()) {
+                    m->FetchComplete(s);
+                }
+            });
+        });
+}
+
+void RemoteConfigManager::FetchComplete(services::FetchStatus status) {
+    state_ = ReadState::Defaults;
+    if (status == services::FetchStatus::Completed) {
+        StartRoutine(CargarRemoteConfigCross());
+    }
+}
+
+bool RemoteConfigManager::IsOpenableLink(const std::string& link) {
+    for (const char c : link) {
+        if (std::iscntrl(static_cast<unsigned char>(c)) || std::isspace(static_cast<unsigned char>(c))) {
+            return false;
+        }
+    }
+    const std::string scheme = services::UrlScheme(link);
+    if (scheme.empty()) {
+        return false;
+    }
+    const std::string rest = link.substr(scheme.size() + 1);
+    if (scheme == "https") {
+        // A host must follow: "https://" alone or "https:/x" is not a page.
+        return rest.size() > 2 && rest.compare(0, 2, "//") == 0 && rest[2] != '/';
+    }
+    if (scheme == "market") {
+        return rest.size() > 2 && rest.compare(0, 2, "//") == 0;
+    }
+    return false;
+}
+
+engine::Routine RemoteConfigManager::CargarRemoteConfigCross() {
+    m_cross_promo_imgURL = config_->GetString(m_crossPromo_Android.m_image);
+    if (m_cross_promo_imgURL == kDefaultValue) {
+        co_return;
+    }
+    if (!http_) {
+        http_ = std::make_unique<services::HttpClient>();
+    }
+    services::HttpRequest request;
+    request.url = m_cross_promo_imgURL;
+    request.connectTimeoutMs = kImageConnectTimeoutMs;
+    request.totalTimeoutMs = kImageTotalTimeoutMs;
+    request.maxBytes = kMaxImageBytes;
+    request.maxRedirects = kMaxImageRedirects;
+    request.schemes = {"http", "https"};
+    state_ = ReadState::Downloading;
+    auto download = std::make_shared<PictureDownload>();
+    http_->GetAsync(request, [download](services::HttpResult r) {
+        engine::MainQueue::Post([download, r = std::move(r)]() mutable {
+            download->result = std::move(r);
+            download->done = true;
+        });
+    });
+    // The predicate holds a plain pointer: shared_ptr captures inside a co_await expression were released twice
+    // by this compiler; the frame's `download` keeps the state alive.
+    const PictureDownload* pending = download.get();
+    co_await engine::Until([pending] { return pending->done; });
+
+    const services::HttpResult& result = download->result;
+    if (!result.Ok()) {
+        engine::Log("cross-promotion picture not loaded (" + std::string(services::HttpStatusName(result.status)) +
+                    "): " + result.error);
+        state_ = ReadState::Defaults;
+        co_return;
+    }
+    std::string why;
+    CrossPromoSprite sprite = DecodeCrossPromoPicture(m_cross_promo_imgURL, result.body, &why);
+    if (!sprite) {
+        engine::Log("cross-promotion picture not loaded: " + why);
+        state_ = ReadState::Defaults;
+        co_return;
+    }
+    m_crossPromoSprite = std::move(sprite);
+    const std::string link = config_->GetString(m_crossPromo_Android.m_link);
+    if (IsOpenableLink(link)) {
+        m_cross_promo_linkURL = link;
+    } else {
+        engine::Log("cross-promotion link refused, keeping the default link: " + link);
+        m_cross_promo_linkURL = m_defaultCrossPromoLink_Android;
+    }
+    m_crossPromoInfoLoaded = true;
+    state_ = ReadState::Loaded;
+    OnRemoteConfigReady.Raise();
+}

@@ -1,0 +1,211 @@
+#include "services/analytics/analytics.h"
+
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+
+namespace services {
+namespace {
+
+constexpr std::array<std::pair<DependencyStatus, const char*>, 8> kStatusNames = {{
+    {DependencyStatus::Available, "Available"},
+    {DependencyStatus::UnavailableDisabled, "UnavailableDisabled"},
+    {DependencyStatus::UnavailableInvalid, "UnavailableInvalid"},
+    {DependencyStatus::UnavailableMissing, "UnavailableMissing"},
+    {DependencyStatus::UnavailablePermission, "UnavailablePermission"},
+    {DependencyStatus::UnavailableUpdaterequired, "UnavailableUpdaterequired"},
+    {DependencyStatus::UnavailableUpdating, "UnavailableUpdating"},
+    {DependencyStatus::UnavailableOther, "UnavailableOther"},
+}};
+
+std::mutex settingsMutex;
+std::optional<AnalyticsSettings> settingsValue;
+
+AnalyticsSettings SettingsFromEnvironment() {
+    AnalyticsSettings s;
+    if (const char* status = std::getenv("DOLLHOUSE_ANALYTICS_STATUS")) {
+        s.checkResult = ParseDependencyStatus(status).value_or(DependencyStatus::UnavailableOther);
+    }
+    if (const char* delay = std::getenv("DOLLHOUSE_ANALYTICS_DELAY_MS")) {
+        s.checkDelayMs = std::max(0, std::atoi(delay));
+    }
+    return s;
+}
+
+std::string UtcNow() {
+    const auto now = std::chrono::system_clock::now();
+    const std::time_t secs = std::chrono::system_clock::to_time_t(now);
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+    std::tm tm{};
+    gmtime_r(&secs, &tm);
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+                  tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(ms));
+    return buf;
+}
+
+// Cuts a last line that lacks its newline (a write torn by a crash), so appends start on a line boundary.
+void CutTornTail(int fd) {
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || st.st_size == 0) {
+        return;
+    }
+    off_t end = st.st_size;
+    char last = 0;
+    if (pread(fd, &last, 1, end - 1) != 1 || last == '\n') {
+        return;
+    }
+    char buf[4096];
+    while (end > 0) {
+        const off_t start = end > static_cast<off_t>(sizeof buf) ? end - static_cast<off_t>(sizeof buf) : 0;
+        const ssize_t n = pread(fd, buf, static_cast<size_t>(end - start), start);
+        if (n <= 0) {
+            return;
+        }
+        for (ssize_t i = n - 1; i >= 0; --i) {
+            if (buf[i] == '\n') {
+                (void)ftruncate(fd, start + i + 1);
+                return;
+            }
+        }
+        end = start;
+    }
+    (void)ftruncate(fd, 0);
+}
+
+std::string Dump(const nlohmann::ordered_json& j) {
+    // Invalid UTF-8 in a parameter must not throw out of an analytics call.
+    return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+} // namespace
+
+const char* DependencyStatusName(DependencyStatus status) {
+    for (const auto& [s, name] : kStatusNames) {
+        if (s == status) {
+            return name;
+        }
+    }
+    return "UnavailableOther";
+}
+
+std::optional<DependencyStatus> ParseDependencyStatus(std::string_view name) {
+    for (const auto& [s, n] : kStatusNames) {
+        if (name == n) {
+            return s;
+        }
+    }
+    return std::nullopt;
+}
+
+AnalyticsSettings GetAnalyticsSettings() {
+    std::lock_guard lock(settingsMutex);
+    if (!settingsValue) {
+        settingsValue = SettingsFromEnvironment();
+    }
+    return *settingsValue;
+}
+
+void SetAnalyticsSettings(const AnalyticsSettings& settings) {
+    std::lock_guard lock(settingsMutex);
+    settingsValue = settings;
+}
+
+AnalyticsService::AnalyticsService(std::filesystem::path eventsFile, AnalyticsSettings settings)
+    : path_(std::move(eventsFile)), settings_(settings) {}
+
+AnalyticsService::~AnalyticsService() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    stopCv_.notify_all();
+    if (check_.joinable()) {
+        check_.join();
+    }
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
+}
+
+void AnalyticsService::CheckAndFixDependenciesAsync(std::function<void(DependencyStatus)> done) {
+    std::lock_guard lock(mutex_);
+    if (check_.joinable()) {
+        return; // one check per service; a real platform would return the same pending task
+    }
+    check_ = std::thread([this, done = std::move(done)] {
+        {
+            std::unique_lock lock(mutex_);
+            stopCv_.wait_for(lock, std::chrono::milliseconds(settings_.checkDelayMs), [this] { return stopping_; });
+            if (stopping_) {
+                return; // the owner is going away: nobody is left to hear the result
+            }
+        }
+        if (done) {
+            done(settings_.checkResult);
+        }
+    });
+}
+
+bool AnalyticsService::LogEvent(std::string_view name, std::string_view paramName, std::string_view paramValue) {
+    return LogEvent(name, EventParams{{std::string(paramName), std::string(paramValue)}});
+}
+
+bool AnalyticsService::LogEvent(std::string_view name, const EventParams& params) {
+    nlohmann::ordered_json line;
+    line["time"] = UtcNow();
+    line["event"] = std::string(name);
+    auto& p = line["params"] = nlohmann::ordered_json::object();
+    for (const auto& [key, value] : params) {
+        p[key] = value;
+    }
+    return AppendLine(Dump(line) + '\n');
+}
+
+bool AnalyticsService::OpenLocked() {
+    if (fd_ >= 0) {
+        return true;
+    }
+    std::error_code ec;
+    if (path_.has_parent_path()) {
+        std::filesystem::create_directories(path_.parent_path(), ec);
+    }
+    fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd_ < 0) {
+        return false;
+    }
+    CutTornTail(fd_);
+    return true;
+}
+
+bool AnalyticsService::AppendLine(std::string line) {
+    std::lock_guard lock(mutex_);
+    if (!OpenLocked()) {
+        return false;
+    }
+    // One write per line: O_APPEND places it whole at the end of the file.
+    const char* data = line.data();
+    size_t left = line.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd_, data, left);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        data += n;
+        left -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+} // namespace services

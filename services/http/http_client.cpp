@@ -1,0 +1,214 @@
+#include "services/http/http_client.h"
+
+#include <algorithm>
+#include <cctype>
+#include <utility>
+
+#include <curl/curl.h>
+
+namespace services {
+namespace {
+
+void GlobalInitOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct Transfer {
+    std::string body;
+    std::size_t maxBytes = 0;
+    bool tooLarge = false;
+    const std::atomic<bool>* abort = nullptr;
+};
+
+size_t WriteBody(char* data, size_t size, size_t count, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    const size_t n = size * count;
+    if (t->body.size() + n > t->maxBytes) {
+        t->tooLarge = true;
+        return 0; // ends the transfer with a write error
+    }
+    t->body.append(data, n);
+    return n;
+}
+
+int Progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    auto* t = static_cast<Transfer*>(user);
+    return t->abort && t->abort->load() ? 1 : 0;
+}
+
+std::string Join(const std::vector<std::string>& items, bool skipFile) {
+    std::string out;
+    for (const auto& s : items) {
+        if (skipFile && s == "file") {
+            continue;
+        }
+        if (!out.empty()) {
+            out += ',';
+        }
+        out += s;
+    }
+    return out;
+}
+
+HttpResult Fail(HttpStatus status, std::string error, long code = 0) {
+    HttpResult r;
+    r.status = status;
+    r.error = std::move(error);
+    r.httpCode = code;
+    return r;
+}
+
+} // namespace
+
+const char* HttpStatusName(HttpStatus status) {
+    switch (status) {
+    case HttpStatus::Ok:
+        return "Ok";
+    case HttpStatus::ProtocolError:
+        return "ProtocolError";
+    case HttpStatus::ConnectionError:
+        return "ConnectionError";
+    case HttpStatus::TimedOut:
+        return "TimedOut";
+    case HttpStatus::TooLarge:
+        return "TooLarge";
+    case HttpStatus::TooManyRedirects:
+        return "TooManyRedirects";
+    case HttpStatus::RefusedScheme:
+        return "RefusedScheme";
+    case HttpStatus::Cancelled:
+        return "Cancelled";
+    }
+    return "Unknown";
+}
+
+std::string UrlScheme(const std::string& url) {
+    const auto colon = url.find(':');
+    if (colon == std::string::npos || colon == 0) {
+        return {};
+    }
+    std::string scheme = url.substr(0, colon);
+    if (!std::isalpha(static_cast<unsigned char>(scheme[0]))) {
+        return {};
+    }
+    for (char& c : scheme) {
+        const auto u = static_cast<unsigned char>(c);
+        if (!std::isalnum(u) && c != '+' && c != '-' && c != '.') {
+            return {};
+        }
+        c = static_cast<char>(std::tolower(u));
+    }
+    return scheme;
+}
+
+HttpResult HttpGet(const HttpRequest& request, const std::atomic<bool>* abort) {
+    const std::string scheme = UrlScheme(request.url);
+    if (scheme.empty() || std::find(request.schemes.begin(), request.schemes.end(), scheme) == request.schemes.end()) {
+        return Fail(HttpStatus::RefusedScheme, "scheme not allowed: '" + scheme + "'");
+    }
+    GlobalInitOnce();
+    CURL* curl = curl_easy_init();
+    if (!curl) {
+        return Fail(HttpStatus::ConnectionError, "curl_easy_init failed");
+    }
+    Transfer t;
+    t.maxBytes = request.maxBytes;
+    t.abort = abort;
+    char errbuf[CURL_ERROR_SIZE] = {};
+    const std::string protocols = Join(request.schemes, false);
+    // A remote server must never redirect us into the local file system.
+    const std::string redirProtocols = Join(request.schemes, true);
+
+    curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, protocols.c_str());
+    const bool follow = request.maxRedirects > 0 && !redirProtocols.empty();
+    if (follow) {
+        curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, redirProtocols.c_str());
+    }
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, follow ? 1L : 0L);
+    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, request.maxRedirects);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, request.connectTimeoutMs);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, request.totalTimeoutMs);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L); // worker threads: no SIGALRM-based resolver time-outs
+    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxBytes));
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &t);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, Progress);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &t);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errbuf);
+    curl_easy_setopt(curl, CURLOPT_USERAGENT, "Dollhouse");
+
+    const CURLcode rc = curl_easy_perform(curl);
+    long code = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code);
+    char* type = nullptr;
+    curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &type);
+    const std::string contentType = type ? type : "";
+    const std::string reason = errbuf[0] ? errbuf : curl_easy_strerror(rc);
+    curl_easy_cleanup(curl);
+
+    if (rc != CURLE_OK) {
+        if (t.tooLarge || rc == CURLE_FILESIZE_EXCEEDED) {
+            return Fail(HttpStatus::TooLarge, "body larger than " + std::to_string(request.maxBytes) + " bytes", code);
+        }
+        switch (rc) {
+        case CURLE_OPERATION_TIMEDOUT:
+            return Fail(HttpStatus::TimedOut, reason, code);
+        case CURLE_TOO_MANY_REDIRECTS:
+            return Fail(HttpStatus::TooManyRedirects, reason, code);
+        case CURLE_UNSUPPORTED_PROTOCOL:
+            return Fail(HttpStatus::RefusedScheme, reason, code);
+        case CURLE_ABORTED_BY_CALLBACK:
+            return Fail(HttpStatus::Cancelled, reason, code);
+        default:
+            return Fail(HttpStatus::ConnectionError, reason, code);
+        }
+    }
+    if (scheme != "file" && (code < 200 || code >= 300)) {
+        return Fail(HttpStatus::ProtocolError, "HTTP status " + std::to_string(code), code);
+    }
+    HttpResult ok;
+    ok.status = HttpStatus::Ok;
+    ok.httpCode = code;
+    ok.body = std::move(t.body);
+    ok.contentType = contentType;
+    return ok;
+}
+
+HttpClient::HttpClient() : abort_(std::make_shared<std::atomic<bool>>(false)) {}
+
+HttpClient::~HttpClient() {
+    abort_->store(true);
+    std::vector<Worker> workers;
+    {
+        std::lock_guard lock(mutex_);
+        workers.swap(workers_);
+    }
+    for (auto& w : workers) {
+        w.thread.join();
+    }
+}
+
+void HttpClient::GetAsync(HttpRequest request, Completion done) {
+    std::lock_guard lock(mutex_);
+    std::erase_if(workers_, [](Worker& w) {
+        if (!w.finished->load()) {
+            return false;
+        }
+        w.thread.join();
+        return true;
+    });
+    auto finished = std::make_shared<std::atomic<bool>>(false);
+    std::thread thread([abort = abort_, finished, request = std::move(request), done = std::move(done)] {
+        HttpResult result = HttpGet(request, abort.get());
+        if (done) {
+            done(std::move(result));
+        }
+        finished->store(true);
+    });
+    workers_.push_back({std::move(thread), std::move(finished)});
+}
+
+} // namespace services

@@ -1,0 +1,57 @@
+// A cpp-httplib server on 127.0.0.1 for tests: started on a free port, stopped on destruction.
+// Handlers that wait (slow answers) poll Stopping() so that shutdown never hangs on them.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include <httplib.h>
+
+namespace testing_support {
+
+class TestServer {
+public:
+    TestServer() = default;
+    ~TestServer() { Stop(); }
+    TestServer(const TestServer&) = delete;
+    TestServer& operator=(const TestServer&) = delete;
+
+    httplib::Server& Http() { return server_; }
+
+    // Call after the routes are set.
+    void Start() {
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        while (!server_.is_running()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+
+    void Stop() {
+        stopping_.store(true);
+        if (thread_.joinable()) {
+            server_.stop();
+            thread_.join();
+        }
+    }
+
+    // Sleeps up to `ms`, returning early once the server is stopping.
+    void Nap(int ms) const {
+        for (int i = 0; i < ms / 5 && !stopping_.load(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+
+    int Port() const { return port_; }
+    std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+
+private:
+    httplib::Server server_;
+    std::thread thread_;
+    std::atomic<bool> stopping_{false};
+    int port_ = 0;
+};
+
+} // namespace testing_support
