@@ -5,5 +5,8 @@
 // Each engine layer and game subsystem adds its registration call here as it lands.
 void RegisterGameComponents() {
     RegisterAdsComponents();
+    RegisterParentsComponents();
+    RegisterPhysicsComponents();
     RegisterServicesComponents();
+    RegisterTextsComponents();
 }

@@ -1,0 +1,57 @@
+// CSVReader: parses a comma-separated text resource into rows keyed by header name.
+// Lines break at CR LF, LF CR, LF or CR; a comma splits cells when an even number of double quotes follows it
+// up to the end of its line. Cells lose their outer quotes and every backslash; lines whose first cell is empty
+// are skipped. Read types each value (strict, locale-free integer, then float, else string); ReadStrings keeps
+// the cleaned strings for callers that need text only. Runs in time linear in the input.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+using CSVValue = std::variant<std::int32_t, float, std::string>;
+
+// One parsed row: columns in first-seen order; setting an existing column replaces its value in place.
+class CSVRow {
+public:
+    void Set(std::string column, CSVValue value);
+    const CSVValue* Find(std::string_view column) const;
+    const std::vector<std::pair<std::string, CSVValue>>& Entries() const { return entries_; }
+    std::size_t Size() const { return entries_.size(); }
+    bool operator==(const CSVRow&) const = default;
+
+private:
+    std::vector<std::pair<std::string, CSVValue>> entries_;
+};
+
+class CSVReader {
+public:
+    static constexpr std::string_view SPLIT_RE = R"(,(?=(?:[^"]*"[^"]*")*(?![^"]*")))";
+    static constexpr std::string_view LINE_SPLIT_RE = R"(\r\n|\n\r|\n|\r)";
+    static constexpr char TRIM_CHARS[] = {'"'};
+
+    // The header and the kept rows as cleaned strings; rows keep every cell they have, short or long.
+    struct StringTable {
+        std::vector<std::string> header;
+        std::vector<std::vector<std::string>> rows;
+    };
+
+    // Rows in file order; empty when the data has fewer than two lines. A leading UTF-8 byte-order mark is ignored.
+    static std::vector<CSVRow> Read(std::string_view data);
+    static StringTable ReadStrings(std::string_view data);
+
+    // The pieces, exposed so the rules can be checked one by one.
+    static std::vector<std::string_view> SplitLines(std::string_view text);
+    static std::vector<std::string_view> SplitCells(std::string_view line);
+    static std::string CleanCell(std::string_view cell);
+    static CSVValue TypeValue(std::string cleaned);
+
+    // Strict number syntax: optional sign, decimal digits; floats may add a fraction and an exponent.
+    // No white space, no hex, no inf or nan; out-of-range values do not count as numbers.
+    static std::optional<std::int32_t> ParseInt(std::string_view s);
+    static std::optional<float> ParseFloat(std::string_view s);
+};

@@ -1,0 +1,56 @@
+// A small world for game-component tests: one active scene, a private data directory for the preference
+// store, the recording URL opener, a fixed local clock, and cleared singletons and input.
+#pragma once
+
+#include "engine/core/world.h"
+#include "engine/data/content.h"
+#include "engine/data/prefs.h"
+#include "engine/platform/clock.h"
+#include "engine/platform/input.h"
+#include "engine/platform/keys.h"
+#include "engine/platform/open_url.h"
+#include "engine/platform/system_info.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+class GameFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dataDir_ =
+            std::filesystem::temp_directory_path() / ("dollhouse-test-" + std::to_string(::getpid()) + "-" +
+                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(dataDir_);
+        engine::SetDataDir(dataDir_.string());
+        engine::SetContentDir(DOLLHOUSE_SOURCE_DIR "/content");
+        engine::Prefs::Reload();
+        engine::Prefs::DeleteAll();
+        engine::SystemInfo::Reset();
+        engine::Application::ClearOpenedUrls();
+        engine::InputQueue::Clear();
+        engine::Keys::Clear();
+        scene_ = &world_.CreateScene("Test");
+        world_.SetActiveScene(*scene_);
+    }
+    void TearDown() override {
+        engine::Clock::ClearFixed();
+        std::filesystem::remove_all(dataDir_);
+    }
+
+    void Step(int frames = 1, float dt = 1.0f / 60) {
+        for (int i = 0; i < frames; ++i)
+            world_.Step(dt);
+    }
+    void StepSeconds(float seconds, float dt = 1.0f / 60) {
+        for (float t = 0; t < seconds; t += dt)
+            world_.Step(dt);
+    }
+    void PressKey(const std::string& name) { engine::InputQueue::Push(engine::InputEvent::Key(name)); }
+
+    engine::World world_;
+    engine::Scene* scene_ = nullptr;
+    std::filesystem::path dataDir_;
+};
