@@ -1,17 +1,29 @@
-// GameManager: the game's persistent singleton. The first one created registers as Instance; a later one stays
-// idle. RateAsked records that the rating prompt has been considered in this run, so scene reloads skip it.
+// Holds the camera that play code measures screen positions against, refreshed from the scene's main camera at
+// creation and after every scene load whenever the held one is empty or gone, and the once-per-run flag of the
+// rating prompt. The first manager created registers itself as Instance; a later one stays idle.
 #pragma once
 
 #include "engine/core/component.h"
-#include "engine/data/reflection.h"
+#include "engine/events/notification.h"
+
+namespace engine {
+class Camera;
+template <class S> class StructBuilder;
+} // namespace engine
 
 class GameManager : public engine::Component {
 public:
-    static inline engine::Ref<GameManager> Instance;
+    static engine::Ref<GameManager> Instance;
 
+    engine::Ref<engine::Camera> MainCamera;
     bool RateAsked = false;
 
     void Awake() override;
+    void OnDestroy() override;
 
-    static void Reflect(engine::StructBuilder<GameManager>&) {}
+    static void Reflect(engine::StructBuilder<GameManager>& r);
+
+private:
+    void RefreshCamera();
+    engine::ListenerToken sceneLoadedToken_ = 0;
 };

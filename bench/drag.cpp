@@ -1,0 +1,170 @@
+// One full drag (press, 60 drag steps, release with placement) in a scene of 500 draggables and 200 surfaces,
+// against a bare overlap query of the same scene; the allocation counter reports heap allocations per drag step
+// once warm.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <memory>
+#include <new>
+
+#include "engine/core/world.h"
+#include "engine/input/pointer_dispatch.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/physics2d.h"
+#include "engine/physics/register.h"
+#include "engine/platform/input.h"
+#include "engine/platform/screen.h"
+#include "engine/render/camera.h"
+#include "engine/render/register.h"
+#include "engine/render/sprite_renderer.h"
+#include "game/play/audio_manager.h"
+#include "game/play/draggable.h"
+#include "game/play/event_manager.h"
+#include "game/play/game_manager.h"
+#include "game/play/register.h"
+
+namespace {
+std::atomic<long long> g_allocations{0};
+}
+
+// Counting replacements of the global allocation functions (GCC cannot see that they pair up).
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+void* operator new(std::size_t n) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(n ? n : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+
+namespace {
+
+using engine::Vec2;
+using engine::Vec3;
+
+struct DragScene {
+    engine::World world;
+    engine::Camera* camera = nullptr;
+    Draggable* item = nullptr;
+
+    DragScene() {
+        engine::RegisterPhysicsComponents();
+        engine::RegisterDrawingLayer();
+        RegisterPlayComponents();
+        engine::Screen::SetSize(1000, 500);
+        engine::InputQueue::Clear();
+        engine::Scene& scene = world.CreateScene("bench");
+        world.SetActiveScene(scene);
+        engine::InstallPointerInput(world);
+        engine::SceneObject& cam = engine::CreateObject("Camera");
+        camera = &cam.AddComponent<engine::Camera>();
+        cam.GetTransform().SetPosition(Vec3(0, 0, -10));
+        engine::SceneObject& managers = engine::CreateObject("Managers");
+        managers.AddComponent<EventManager>();
+        managers.AddComponent<AudioManager>();
+        managers.AddComponent<GameManager>();
+
+        const int floorLayer = engine::Layers::NameToLayer("Floor");
+        engine::SceneObject& floor = engine::CreateObject("Floor");
+        floor.SetLayer(floorLayer);
+        floor.GetTransform().SetPosition(Vec3(0, -4.5f, 0));
+        floor.AddComponent<engine::BoxCollider2D>().SetSize(Vec2(400, 1));
+        // 200 surfaces: shelves in rows over a wide house, a few inside the view.
+        for (int i = 0; i < 199; ++i) {
+            engine::SceneObject& s = engine::CreateObject("Shelf");
+            s.GetTransform().SetPosition(Vec3(-100.0f + (i % 50) * 4.0f, -2.0f + (i / 50) * 1.8f, 0));
+            s.AddComponent<engine::BoxCollider2D>().SetSize(Vec2(2.5f, 0.3f));
+            s.AddComponent<engine::SpriteRenderer>().sortingOrder = i % 7;
+        }
+        // 500 draggables resting on the shelves and the floor.
+        for (int i = 0; i < 500; ++i) {
+            engine::SceneObject& o = engine::CreateObject("Item");
+            o.SetActive(false);
+            o.GetTransform().SetPosition(Vec3(-99.0f + (i % 100) * 2.0f, -1.5f + (i / 100) * 1.8f, 0));
+            o.AddComponent<engine::BoxCollider2D>().SetSize(Vec2(0.8f, 0.8f));
+            o.AddComponent<engine::SpriteRenderer>();
+            auto& d = o.AddComponent<Draggable>();
+            d.Surfaces = engine::LayerMask::Of({"Floor", "Default"});
+            o.SetActive(true);
+            if (!item && o.GetTransform().Position().x > -1.5f)
+                item = &d;
+        }
+        for (int i = 0; i < 30; ++i)
+            world.Step(1.0f / 60.0f);
+    }
+
+    Vec2 Screen(Vec2 w) const { return camera->WorldToScreenPoint(Vec3(w.x, w.y, 0)).XY(); }
+    void Frame() { world.Step(1.0f / 60.0f); }
+
+    // Press on the item, 60 steps toward `to`, release and let the placement tween finish.
+    void FullDrag(Vec2 to) {
+        const Vec2 from = item->GetTransform().Position().XY();
+        engine::InputQueue::Push(engine::InputEvent::Down(Screen(from)));
+        Frame();
+        for (int i = 1; i <= 60; ++i) {
+            engine::InputQueue::Push(engine::InputEvent::Move(Screen(from + (to - from) * (i / 60.0f))));
+            Frame();
+        }
+        engine::InputQueue::Push(engine::InputEvent::Up(Screen(to)));
+        Frame();
+        for (int i = 0; i < 15; ++i)
+            Frame();
+    }
+};
+
+void BM_FullDrag(benchmark::State& state) {
+    DragScene s;
+    const Vec2 targets[2] = {Vec2(3.2f, 1.0f), Vec2(-4.0f, -1.3f)};
+    int k = 0;
+    for (auto _ : state)
+        s.FullDrag(targets[k++ & 1]);
+    state.SetLabel("press, 60 steps, release, placement");
+}
+BENCHMARK(BM_FullDrag)->Unit(benchmark::kMillisecond);
+
+void BM_BareOverlapQuery(benchmark::State& state) {
+    DragScene s;
+    for (auto _ : state) {
+        auto hits = engine::Physics2D::OverlapCircleAll(Vec2(3.2f, 1.0f), 2.0f, engine::LayerMask::Of({"Default"}));
+        benchmark::DoNotOptimize(hits.data());
+    }
+}
+BENCHMARK(BM_BareOverlapQuery)->Unit(benchmark::kMicrosecond);
+
+// Heap allocations of one warm drag step (a pointer move and its frame), averaged over a held drag.
+void BM_DragStepAllocations(benchmark::State& state) {
+    DragScene s;
+    const Vec2 from = s.item->GetTransform().Position().XY();
+    engine::InputQueue::Push(engine::InputEvent::Down(s.Screen(from)));
+    s.Frame();
+    for (int i = 1; i <= 10; ++i) {
+        engine::InputQueue::Push(engine::InputEvent::Move(s.Screen(from + Vec2(0.1f * i, 0))));
+        s.Frame();
+    }
+    long long steps = 0, allocations = 0;
+    float dx = 1.0f;
+    for (auto _ : state) {
+        dx = dx > 3.0f ? 1.0f : dx + 0.01f;
+        const Vec2 at = s.Screen(from + Vec2(dx, 0.2f));
+        const long long before = g_allocations.load();
+        engine::InputQueue::Push(engine::InputEvent::Move(at));
+        s.Frame();
+        allocations += g_allocations.load() - before;
+        ++steps;
+    }
+    engine::InputQueue::Push(engine::InputEvent::Up(s.Screen(from)));
+    s.Frame();
+    state.counters["allocs_per_step"] = static_cast<double>(allocations) / static_cast<double>(steps ? steps : 1);
+}
+BENCHMARK(BM_DragStepAllocations)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,555 @@
+#include "game/play/draggable.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/scene_object.h"
+#include "engine/data/reflection.h"
+#include "engine/input/pointer_dispatch.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/physics2d.h"
+#include "engine/render/camera.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/skeleton.h"
+#include "engine/render/sprite_mask.h"
+#include "engine/render/sprite_renderer.h"
+#include "game/play/arm.h"
+#include "game/play/audio_manager.h"
+#include "game/play/event_manager.h"
+#include "game/play/mouth.h"
+
+using engine::Ease;
+using engine::Vec2;
+using engine::Vec3;
+
+namespace {
+
+constexpr float kMoveSeconds = 0.2f;
+constexpr float kDragScale = 1.2f;
+constexpr float kSearchRadius = 2.0f;
+constexpr float kCharacterDepth = -2.0f;
+
+int32_t DraggingLayerId() {
+    return engine::SortingLayer::NameToID("Dragging");
+}
+int32_t CharacterLayerId() {
+    return engine::SortingLayer::NameToID("Character");
+}
+
+engine::SpriteRenderer* OwnSprite(const engine::SceneObject& o) {
+    return o.GetComponent<engine::SpriteRenderer>();
+}
+
+// The character component is known by its registered name: play objects need no link to its class.
+bool HasCharacter(const engine::SceneObject& o) {
+    for (const auto& c : o.RawComponents())
+        if (c->Alive() && c->TypeName() == "Character")
+            return true;
+    return false;
+}
+
+const std::vector<InteractionTag>* TagsOf(const engine::SceneObject& o) {
+    const auto* tags = o.GetComponent<InteractionsTags>();
+    return tags ? &tags->Tags : nullptr;
+}
+
+} // namespace
+
+// ---- drop events ----
+
+void Draggable::DropEvent::InvokeDrop(const std::vector<InteractionTag>* filterTags) {
+    bool matched = false;
+    if (filterTags)
+        for (InteractionTag t : *filterTags)
+            if (std::find(_filterTags.begin(), _filterTags.end(), t) != _filterTags.end()) {
+                matched = true;
+                break;
+            }
+    if (matched != Exclude)
+        onDrop.Invoke();
+}
+
+// ---- moments ----
+
+void Draggable::Awake() {
+    _camera = engine::Camera::Main();
+    RebuildSpriteRenderers();
+    if (!_meshRenderer)
+        _meshRenderer = GetComponent<engine::MeshRenderer>();
+    if (_meshRenderer)
+        savedMeshLayer_ = _meshRenderer->sortingLayerID;
+    _collider = GetComponent<engine::Collider2D>();
+    isCharacter_ = HasCharacter(Object());
+}
+
+void Draggable::OnEnable() {
+    // A drag elsewhere keeps every auto collider off until it ends, also one that appears meanwhile.
+    const bool dragRunning = EventManager::Instance && EventManager::Instance->DragsInProgress() > 0;
+    if (AutoCollider && dragRunning)
+        DisableCollider();
+    else
+        EnableCollider();
+    if (AutoCollider && EventManager::Instance && !listening_) {
+        EventManager& events = *EventManager::Instance;
+        listenedTo_ = &events;
+        stopToken_ = events.StopDraggingItem.Subscribe([this] {
+            if (!EventManager::Instance || EventManager::Instance->DragsInProgress() == 0)
+                EnableCollider();
+        });
+        startToken_ = events.StartDraggingItem.Subscribe([this] { DisableCollider(); });
+        listening_ = true;
+    }
+}
+
+void Draggable::OnDisable() {
+    // Deactivation or destruction mid-drag never delivers the drag end: finish it here so the colliders that
+    // this drag switched off come back.
+    if (dragging_)
+        FinishDrag(true);
+    if (listening_) {
+        // Tokens belong to the manager they came from, not to whichever one is registered now.
+        if (EventManager* events = listenedTo_.Get()) {
+            events->StopDraggingItem.Unsubscribe(stopToken_);
+            events->StartDraggingItem.Unsubscribe(startToken_);
+        }
+        listenedTo_.Reset();
+        listening_ = false;
+    }
+}
+
+void Draggable::Start() {
+    // A camera later in the scene than this object takes the main-camera slot only when it is enabled.
+    if (!_camera)
+        _camera = engine::Camera::Main();
+    isCharacter_ = HasCharacter(Object());
+    Fall();
+}
+
+void Draggable::EnableCollider() {
+    if (_collider)
+        _collider->SetEnabled(true);
+}
+
+void Draggable::DisableCollider() {
+    if (_collider)
+        _collider->SetEnabled(false);
+}
+
+// ---- pointer events ----
+
+void Draggable::OnPointerDown(engine::PointerEventData&) {
+    // A second press replaces the first one's routine instead of leaving it running unowned.
+    if (DraggingRoutineHandle)
+        StopRoutine(DraggingRoutineHandle);
+    DraggingRoutineHandle = StartRoutine(DraggingRoutine());
+}
+
+void Draggable::OnPointerUp(engine::PointerEventData&) {
+    if (DraggingRoutineHandle)
+        StopRoutine(DraggingRoutineHandle);
+}
+
+void Draggable::OnBeginDrag(engine::PointerEventData& eventData) {
+    if (dragging_) {
+        // Another finger on an object already carried: it must not count as a tap either.
+        eventData.eligibleForClick = false;
+        return;
+    }
+    dragging_ = true;
+    dragPointer_ = eventData.pointerId;
+    engine::Transform& t = GetTransform();
+    preDragParent_ = t.Parent();
+    preDragPosition_ = t.Position();
+
+    if (AudioManager::Instance) {
+        if (BeginDragClip)
+            AudioManager::Instance->PlayClip(BeginDragClip);
+        else
+            AudioManager::Instance->PlayBeginDrag();
+    }
+    if (auto* follower = GetComponent<engine::BoneFollower>()) {
+        engine::Destroy(*follower);
+        engine::TweenRotation(t, 0.0f, kMoveSeconds);
+    }
+    engine::TweenScale(t, kDragScale, kMoveSeconds);
+    eventData.eligibleForClick = false;
+    DragEvents.onBeginDrag.Invoke();
+    SaveCurrentLayer();
+    SetLayer(DraggingLayerId());
+    t.SetParent(nullptr, true);
+    SetMaskableByParent();
+    if (EventManager::Instance) {
+        EventManager::Instance->BeginDrag();
+        EventManager::Instance->StartDraggingItem.Raise();
+    }
+}
+
+void Draggable::OnDrag(engine::PointerEventData& eventData) {
+    if (!dragging_ || eventData.pointerId != dragPointer_)
+        return;
+    DragEvents.onDrag.Invoke();
+    SetPosition(eventData);
+}
+
+void Draggable::OnEndDrag(engine::PointerEventData& eventData) {
+    if (!dragging_ || eventData.pointerId != dragPointer_)
+        return;
+    if (AudioManager::Instance) {
+        if (DropClip)
+            AudioManager::Instance->PlayClip(DropClip);
+        else
+            AudioManager::Instance->PlayDrop();
+    }
+    DragEvents.onEndDrag.Invoke();
+    engine::TweenScale(GetTransform(), 1.0f, kMoveSeconds);
+    SetCurrentLayer();
+    if (!CloseSurface(PointerWorldPoint(eventData)) && !FallOnto())
+        RestorePreDragPlace();
+    FinishDrag(false);
+}
+
+void Draggable::FinishDrag(bool interrupted) {
+    // Once per drag, also when placement itself deactivates the object (a parent that has been hidden).
+    if (!dragging_)
+        return;
+    dragging_ = false;
+    dragPointer_ = -1;
+    if (interrupted) {
+        // The object is going away mid-drag: leave it as it was before the lift.
+        engine::TweenScale(GetTransform(), 1.0f, kMoveSeconds);
+        SetCurrentLayer();
+    }
+    if (EventManager::Instance) {
+        EventManager::Instance->EndDrag();
+        EventManager::Instance->StopDraggingItem.Raise();
+    }
+}
+
+Vec2 Draggable::PointerWorldPoint(const engine::PointerEventData& eventData) const {
+    if (eventData.pointerCurrentRaycast.IsValid())
+        return eventData.pointerCurrentRaycast.worldPosition.XY();
+    // Nothing hittable under the pointer: the screen position through the camera is still well defined.
+    if (_camera)
+        return _camera->ScreenToWorldPoint(Vec3(eventData.position.x, eventData.position.y, 0)).XY();
+    return eventData.pointerCurrentRaycast.worldPosition.XY();
+}
+
+// ---- movement ----
+
+void Draggable::SetPosition(const engine::PointerEventData& eventData) {
+    MoveTo(PointerWorldPoint(eventData), Ease::OutQuad, Placement::Clamped);
+}
+
+void Draggable::SetPosition(Vec2 position, Ease ease) {
+    MoveTo(position, ease, Placement::Clamped);
+}
+
+void Draggable::MoveTo(Vec2 position, Ease ease, Placement placement) {
+    Vec3 target(position.x, position.y, 0);
+    if (firstTimeFalling) {
+        firstTimeFalling = false;
+    } else {
+        if (placement == Placement::Clamped && _camera) {
+            const float left = _camera->ViewportToWorldPoint(Vec3(0.1f, 0, 0)).x;
+            const float right = _camera->ViewportToWorldPoint(Vec3(0.9f, 0, 0)).x;
+            const float bottom = _camera->ViewportToWorldPoint(Vec3(0, 0.15f, 0)).y;
+            const float top = _camera->ViewportToWorldPoint(Vec3(0, 0.9f, 0)).y;
+            target.x = std::clamp(target.x, left, right);
+            target.y = std::clamp(target.y, bottom, top);
+        }
+        if (isCharacter_)
+            target.z = kCharacterDepth;
+    }
+    goToTwee = engine::TweenPosition(GetTransform(), target, kMoveSeconds);
+    goToTwee.SetEase(ease);
+}
+
+engine::Routine Draggable::DraggingRoutine() {
+    for (;;) {
+        if (_camera) {
+            const Vec2 p = engine::Pointers::PrimaryPosition();
+            const float leftEdge = _camera->ViewportToScreenPoint(Vec3(0.1f, 0, 0)).x;
+            const float rightEdge = _camera->ViewportToScreenPoint(Vec3(0.9f, 0, 0)).x;
+            const bool left = p.x<leftEdge, right = p.x> rightEdge;
+            if (left && EventManager::Instance)
+                EventManager::Instance->ItemDragLeft.Raise();
+            if (right && EventManager::Instance)
+                EventManager::Instance->ItemDragRight.Raise();
+            // Only a carried object is pulled: a tap in an edge zone must not move it off its surface.
+            if ((left || right) && dragging_)
+                SetPosition(_camera->ScreenToWorldPoint(Vec3(p.x, p.y, 0)).XY(), Ease::OutQuad);
+        }
+        co_await engine::NextFrame();
+    }
+}
+
+// ---- placement ----
+
+bool Draggable::InOwnHierarchy(const engine::SceneObject& o) const {
+    return o.GetTransform().IsChildOf(GetTransform());
+}
+
+bool Draggable::CloseSurface(Vec2 position) {
+    const int floor = engine::Layers::NameToLayer("Floor");
+    engine::LayerMask mask = Surfaces;
+    if (floor >= 0)
+        mask.value &= ~(1u << floor);
+
+    // The first collider found is taken whatever its distance; a later one only when strictly nearer.
+    Vec2 nearest(1000, 1000);
+    float nearestDistance = 0;
+    engine::SceneObject* catcher = nullptr;
+    for (engine::Collider2D* c : engine::Physics2D::OverlapCircleAll(position, kSearchRadius, mask)) {
+        engine::SceneObject& o = c->Object();
+        if (InOwnHierarchy(o))
+            continue; // never its own surface, never its own parent
+        const Vec2 p = c->ClosestPoint(position);
+        const float d = Vec2::Distance(position, p);
+        if (!catcher || nearestDistance > d) {
+            nearest = p;
+            nearestDistance = d;
+            catcher = &o;
+        }
+    }
+    if (!catcher)
+        return false;
+
+    GetTransform().SetParent(&catcher->GetTransform(), true);
+    OfferDrop(*catcher);
+    MoveTo(nearest, Ease::OutQuad, Placement::Free);
+    AfterPlacement();
+    if (auto* mouth = catcher->GetComponent<Mouth>())
+        mouth->EatFood(*this);
+    if (auto* arm = catcher->GetComponent<Arm>())
+        arm->HoldItem(*this);
+    return true;
+}
+
+void Draggable::Fall() {
+    FallOnto();
+}
+
+bool Draggable::FallOnto() {
+    engine::LayerMask mask = Surfaces;
+    for (const char* name : {"Arms", "Mouth"}) {
+        const int layer = engine::Layers::NameToLayer(name);
+        if (layer >= 0)
+            mask.value &= ~(1u << layer);
+    }
+    const Vec2 from = GetTransform().Position().XY();
+    engine::SceneObject* hitObject = nullptr;
+    Vec2 hitPoint;
+    for (const engine::RaycastHit2D& hit :
+         engine::Physics2D::RaycastAll(from, Vec2(0, -1), engine::Physics2D::kInfinity, mask)) {
+        engine::SceneObject* o = hit.Object();
+        if (!o || InOwnHierarchy(*o) || InOwnHierarchy(hit.collider->Object()))
+            continue;
+        hitObject = o;
+        hitPoint = hit.point;
+        break;
+    }
+    if (!hitObject)
+        return false;
+
+    engine::Transform& t = GetTransform();
+    t.SetParent(&hitObject->GetTransform(), true);
+    t.SetRotation(0.0f);
+    OfferDrop(*hitObject);
+    MoveTo(hitPoint, bounceFall ? Ease::OutBounce : Ease::OutQuad, Placement::Free);
+    AfterPlacement();
+    return true;
+}
+
+void Draggable::RestorePreDragPlace() {
+    // Nothing caught the object: back where the drag began rather than floating outside every storey.
+    // A parent gone or hidden meanwhile (another storey shown) cannot take it back: it stays where it was released.
+    engine::Transform* parent = preDragParent_.Get();
+    if (preDragParent_.WasDestroyed() || (parent && !parent->Object().ActiveInHierarchy()))
+        return;
+    if (!parent) {
+        MoveTo(preDragPosition_.XY(), Ease::OutQuad, Placement::Free);
+        return;
+    }
+    GetTransform().SetParent(parent, true);
+    MoveTo(preDragPosition_.XY(), Ease::OutQuad, Placement::Free);
+    AfterPlacement();
+}
+
+void Draggable::OfferDrop(engine::SceneObject& catcher) {
+    const std::vector<InteractionTag>* tags = TagsOf(catcher);
+    for (DropEvent& e : dropEvents)
+        e.InvokeDrop(tags);
+}
+
+void Draggable::AfterPlacement() {
+    RebuildSpriteRenderers();
+    SetOrderInLayerBySiblings();
+    SetLayerByParent();
+    SetMaskableByParent();
+}
+
+// ---- render order and masking ----
+
+void Draggable::RebuildSpriteRenderers() {
+    std::vector<engine::SpriteRenderer*> found = GetComponentsInChildren<engine::SpriteRenderer>();
+    _spriteRenderers.assign(found.begin(), found.end());
+    // Keep the saved layer of renderers seen before; new ones start from their present layer.
+    std::vector<std::pair<engine::Ref<engine::SpriteRenderer>, int32_t>> saved;
+    saved.reserve(found.size());
+    const int32_t dragging = DraggingLayerId();
+    for (engine::SpriteRenderer* r : found) {
+        int32_t layer = r->sortingLayerID;
+        for (auto& [old, oldLayer] : savedSpriteLayers_)
+            if (old.Get() == r)
+                layer = oldLayer;
+        if (r->sortingLayerID != dragging)
+            layer = r->sortingLayerID;
+        saved.emplace_back(r, layer);
+    }
+    savedSpriteLayers_ = std::move(saved);
+}
+
+void Draggable::SaveCurrentLayer() {
+    // A renderer already on "Dragging" (a call-in, or a lift not yet ended) keeps its earlier saved layer.
+    const int32_t dragging = DraggingLayerId();
+    for (auto& [r, layer] : savedSpriteLayers_)
+        if (r && r->sortingLayerID != dragging)
+            layer = r->sortingLayerID;
+    if (_meshRenderer && _meshRenderer->sortingLayerID != dragging)
+        savedMeshLayer_ = _meshRenderer->sortingLayerID;
+    if (!savedSpriteLayers_.empty())
+        currentLayer = savedSpriteLayers_.front().second;
+    if (_meshRenderer)
+        currentLayer = savedMeshLayer_;
+}
+
+void Draggable::SetCurrentLayer() {
+    for (size_t i = 0; i < _spriteRenderers.size(); ++i) {
+        engine::SpriteRenderer* r = _spriteRenderers[i].Get();
+        if (!r)
+            continue;
+        int32_t layer = currentLayer;
+        for (auto& [saved, savedLayer] : savedSpriteLayers_)
+            if (saved.Get() == r)
+                layer = savedLayer;
+        r->sortingLayerID = layer;
+    }
+    if (_meshRenderer)
+        _meshRenderer->sortingLayerID = savedMeshLayer_;
+}
+
+void Draggable::SetLayer(int32_t layer) {
+    for (auto& r : _spriteRenderers)
+        if (r)
+            r->sortingLayerID = layer;
+    if (_meshRenderer)
+        _meshRenderer->sortingLayerID = layer;
+}
+
+void Draggable::SetOrderInLayer(int order) {
+    for (size_t i = 0; i < _spriteRenderers.size(); ++i)
+        if (auto* r = _spriteRenderers[i].Get())
+            r->sortingOrder = order + static_cast<int>(i);
+    if (_meshRenderer)
+        _meshRenderer->sortingOrder = order;
+}
+
+void Draggable::SetOrderInLayerBySiblings() {
+    engine::Transform* parent = GetTransform().Parent();
+    if (!parent)
+        return;
+    const int n = parent->ChildCount();
+    engine::SpriteRenderer* reference = nullptr;
+    if (n <= 1) {
+        reference = OwnSprite(parent->Object());
+        if (!reference)
+            return;
+    } else {
+        engine::Transform* sibling = parent->GetChild(n - 1);
+        if (sibling == &GetTransform())
+            sibling = parent->GetChild(n - 2);
+        reference = OwnSprite(sibling->Object());
+    }
+    if (!reference)
+        return;
+    for (size_t i = 0; i < _spriteRenderers.size(); ++i)
+        if (auto* r = _spriteRenderers[i].Get())
+            r->sortingOrder = reference->sortingOrder + 10 + static_cast<int>(i);
+    if (_meshRenderer)
+        _meshRenderer->sortingOrder = reference->sortingOrder + 1;
+}
+
+void Draggable::SetLayerByParent() {
+    engine::Transform* parent = GetTransform().Parent();
+    if (!parent)
+        return;
+    engine::SpriteRenderer* p = OwnSprite(parent->Object());
+    if (!p)
+        return;
+    const bool hasSprites = !_spriteRenderers.empty();
+    if (hasSprites) {
+        for (auto& r : _spriteRenderers)
+            if (r)
+                r->sortingLayerID = p->sortingLayerID;
+    }
+    if (_meshRenderer)
+        _meshRenderer->sortingLayerID = p->sortingLayerID;
+    if (hasSprites || _meshRenderer)
+        SetOrderInLayer(p->sortingOrder + 1);
+
+    if (parent->Object().Layer() != engine::Layers::NameToLayer("Floor"))
+        return;
+    // On a floor, lower objects draw in front; each renderer keeps its offset inside the object.
+    const int order = -static_cast<int>(std::trunc(GetTransform().Position().y));
+    const int32_t character = CharacterLayerId();
+    for (auto& r : _spriteRenderers)
+        if (r)
+            r->sortingLayerID = character;
+    if (_meshRenderer)
+        _meshRenderer->sortingLayerID = character;
+    SetOrderInLayer(order);
+}
+
+void Draggable::SetMaskableByParent() {
+    using engine::MaskInteraction;
+    engine::Transform* parent = GetTransform().Parent();
+    MaskInteraction mask = MaskInteraction::None;
+    if (parent && parent->Object().GetComponent<engine::SpriteMask>()) {
+        const auto* tags = parent->Object().GetComponent<InteractionsTags>();
+        mask = tags && tags->Contains(InteractionTag::visibleOutMask) ? MaskInteraction::VisibleOutsideMask
+                                                                      : MaskInteraction::VisibleInsideMask;
+    }
+    for (auto& r : _spriteRenderers)
+        if (r)
+            r->maskInteraction = mask;
+    // Carried, a masked skeleton would vanish outside its old container: it shows unmasked like the sprites.
+    if (_skeletonRenderer)
+        _skeletonRenderer->maskInteraction = mask;
+}
+
+// ---- scene data ----
+
+void DragEvents::Reflect(engine::StructBuilder<DragEvents>& r) {
+    r.Field("onBeginDrag", &DragEvents::onBeginDrag)
+        .Field("onDrag", &DragEvents::onDrag)
+        .Field("onEndDrag", &DragEvents::onEndDrag);
+}
+
+void Draggable::DropEvent::Reflect(engine::StructBuilder<DropEvent>& r) {
+    r.Field("Exclude", &DropEvent::Exclude)
+        .Field("_filterTags", &DropEvent::_filterTags)
+        .Field("onDrop", &DropEvent::onDrop);
+}
+
+void Draggable::Reflect(engine::StructBuilder<Draggable>& r) {
+    r.Field("Surfaces", &Draggable::Surfaces)
+        .Field("_meshRenderer", &Draggable::_meshRenderer)
+        .Field("_skeletonRenderer", &Draggable::_skeletonRenderer)
+        .Field("_AutoCollider", &Draggable::AutoCollider)
+        .Field("bounceFall", &Draggable::bounceFall)
+        .Field("BeginDragClip", &Draggable::BeginDragClip)
+        .Field("DropClip", &Draggable::DropClip)
+        .Field("_DragEvents", &Draggable::DragEvents)
+        .Field("dropEvents", &Draggable::dropEvents)
+        .Op("Fall", &Draggable::Fall);
+}

@@ -1,0 +1,138 @@
+// A play object the child can pick up: a press starts the dragging routine (edge notifications while held near a
+// side), a drag lifts it onto the "Dragging" layer and follows the pointer inside the view band, and a release
+// places it on the nearest surface within 2 units or lets it fall onto the first surface below; drop events
+// then fire by the catching surface's tags, and the object is re-layered and re-masked by its new parent.
+// Every object also falls once on its first frame, so a scene settles.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/audio/audio_clip.h"
+#include "engine/core/component.h"
+#include "engine/core/layers.h"
+#include "engine/core/ref.h"
+#include "engine/data/assets.h"
+#include "engine/events/bound_event.h"
+#include "engine/input/pointer_events.h"
+#include "engine/tween/tween.h"
+#include "game/play/interaction_tags.h"
+
+namespace engine {
+class Camera;
+class Collider2D;
+class MeshRenderer;
+class SkeletonRenderer;
+class SpriteRenderer;
+template <class S> class StructBuilder;
+} // namespace engine
+
+class EventManager;
+
+// The three bound events of a drag; other components (switches) add run-time listeners.
+struct DragEvents {
+    engine::BoundEvent<> onBeginDrag;
+    engine::BoundEvent<> onDrag;
+    engine::BoundEvent<> onEndDrag;
+
+    static void Reflect(engine::StructBuilder<DragEvents>& r);
+};
+
+class Draggable : public engine::Component,
+                  public engine::IPointerDownHandler,
+                  public engine::IPointerUpHandler,
+                  public engine::IBeginDragHandler,
+                  public engine::IDragHandler,
+                  public engine::IEndDragHandler {
+public:
+    // A drop event filtered by the catching surface's tags: include mode fires on a shared tag, exclude mode
+    // fires when none is shared (so also on a surface without tags).
+    class DropEvent {
+    public:
+        bool Exclude = false;
+        std::vector<InteractionTag> _filterTags;
+        engine::BoundEvent<> onDrop;
+
+        // filterTags: the catching surface's tags, or null when it has none.
+        void InvokeDrop(const std::vector<InteractionTag>* filterTags);
+
+        static void Reflect(engine::StructBuilder<DropEvent>& r);
+    };
+
+    engine::Ref<engine::Camera> _camera;
+    engine::TweenHandle goToTwee;
+    engine::LayerMask Surfaces;
+    std::vector<engine::Ref<engine::SpriteRenderer>> _spriteRenderers;
+    engine::Ref<engine::MeshRenderer> _meshRenderer;
+    engine::Ref<engine::SkeletonRenderer> _skeletonRenderer;
+    bool AutoCollider = true; // scene key "_AutoCollider"
+    bool bounceFall = false;
+    engine::AssetRef<engine::AudioClip> BeginDragClip;
+    engine::AssetRef<engine::AudioClip> DropClip;
+    ::DragEvents DragEvents; // scene key "_DragEvents"
+    std::vector<DropEvent> dropEvents;
+    int32_t currentLayer = 0;
+    engine::Ref<engine::Collider2D> _collider;
+    bool firstTimeFalling = true;
+    engine::RoutineHandle DraggingRoutineHandle; // the handle of the routine started by the last press
+
+    void Awake() override;
+    void OnEnable() override;
+    void OnDisable() override;
+    void Start() override;
+
+    void OnPointerDown(engine::PointerEventData& eventData) override;
+    void OnPointerUp(engine::PointerEventData& eventData) override;
+    void OnBeginDrag(engine::PointerEventData& eventData) override;
+    void OnDrag(engine::PointerEventData& eventData) override;
+    void OnEndDrag(engine::PointerEventData& eventData) override;
+
+    // Toward the pointer's world point, clamped to the view band, ease-out quadratic.
+    void SetPosition(const engine::PointerEventData& eventData);
+    // A 0.2 s move to `position`, clamped to the view band (the first move of the object's life is not).
+    void SetPosition(engine::Vec2 position, engine::Ease ease);
+    // Drops the object onto the first surface straight below it (floors included, hands and mouths not).
+    void Fall();
+
+    bool IsDragging() const { return dragging_; }
+    const std::vector<engine::Ref<engine::SpriteRenderer>>& SpriteRenderers() const { return _spriteRenderers; }
+
+    static void Reflect(engine::StructBuilder<Draggable>& r);
+
+private:
+    enum class Placement { Free, Clamped };
+
+    void EnableCollider();
+    void DisableCollider();
+    void MoveTo(engine::Vec2 position, engine::Ease ease, Placement placement);
+    bool CloseSurface(engine::Vec2 position);
+    bool FallOnto();
+    void RestorePreDragPlace();
+    void AfterPlacement();
+    void OfferDrop(engine::SceneObject& catcher);
+    void FinishDrag(bool interrupted);
+    engine::Vec2 PointerWorldPoint(const engine::PointerEventData& eventData) const;
+    bool InOwnHierarchy(const engine::SceneObject& o) const;
+    engine::Routine DraggingRoutine();
+
+    void RebuildSpriteRenderers();
+    void SaveCurrentLayer();
+    void SetCurrentLayer();
+    void SetLayer(int32_t layer);
+    void SetOrderInLayer(int order);
+    void SetLayerByParent();
+    void SetOrderInLayerBySiblings();
+    void SetMaskableByParent();
+
+    bool dragging_ = false;
+    int dragPointer_ = -1;
+    bool isCharacter_ = false;
+    engine::Ref<engine::Transform> preDragParent_;
+    engine::Vec3 preDragPosition_{};
+    // Sorting layer to restore after a drag, per sprite renderer and for the mesh renderer.
+    std::vector<std::pair<engine::Ref<engine::SpriteRenderer>, int32_t>> savedSpriteLayers_;
+    int32_t savedMeshLayer_ = 0;
+    bool listening_ = false;
+    engine::Ref<EventManager> listenedTo_;
+    engine::ListenerToken startToken_ = 0, stopToken_ = 0;
+};

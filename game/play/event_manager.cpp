@@ -1,0 +1,8 @@
+#include "game/play/event_manager.h"
+
+engine::Ref<EventManager> EventManager::Instance;
+
+void EventManager::Awake() {
+    if (!Instance)
+        Instance = this;
+}

@@ -1,0 +1,183 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "engine/anim/animator.h"
+#include "engine/anim/controller.h"
+#include "engine/audio/audio_source.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/skeleton.h"
+#include "game/play/arm.h"
+#include "game/play/mouth.h"
+#include "tests/game/play/play_world.h"
+
+using namespace playtest;
+
+namespace {
+
+const char* kEater = R"({
+  "parameters": [{"name": "eat", "type": "trigger"}],
+  "default": "Idle",
+  "states": [{"name": "Idle", "loop": true, "length": 1}, {"name": "Eat", "length": 1}],
+  "transitions": [{"from": "Idle", "to": "Eat", "conditions": [{"parameter": "eat"}]}]})";
+
+const char* kSkeleton = R"({"bones": [{"name": "root"}, {"name": "mano_D", "parent": "root", "x": 1, "y": 0.5}]})";
+
+// A character at (0, 0) drawn by a mesh renderer on "Character" order 20, with a skeleton whose hand bone sits at
+// (1, 0.5) from it, a mouth at (0, 2) and a hand at (3, 0), both with 1x1 colliders.
+struct CharacterFixture : ::testing::Test {
+    std::unique_ptr<PlayWorld> world;
+    PlayWorld& w() { return *world; }
+    engine::SceneObject* floor = nullptr;
+    engine::SceneObject* body = nullptr;
+    engine::MeshRenderer* mesh = nullptr;
+    engine::Animator* animator = nullptr;
+    engine::SkeletonRenderer* skeleton = nullptr;
+    Mouth* mouth = nullptr;
+    Arm* arm = nullptr;
+
+    void SetUp() override {
+        world = std::make_unique<PlayWorld>();
+        floor = &w().Surface("Floor", "Floor", Vec3(0, -4.5f, 0), Vec2(40, 1));
+        body = &w().Inactive("Character", Vec3(0, 0, 0));
+        mesh = &body->AddComponent<engine::MeshRenderer>();
+        mesh->sortingLayerID = SortingId("Character");
+        mesh->sortingOrder = 20;
+        skeleton = &body->AddComponent<engine::SkeletonRenderer>();
+        std::string error;
+        skeleton->SetSkeletonData(engine::ParseSkeleton(kSkeleton, "test", error));
+        animator = &body->AddComponent<engine::Animator>();
+        animator->SetController(engine::ParseController(kEater, error));
+        body->SetActive(true);
+
+        engine::SceneObject& m = w().Surface("Mouth", "Mouth", Vec3(0, 2, 0), Vec2(1, 1), &body->GetTransform());
+        mouth = &m.AddComponent<Mouth>();
+        mouth->CharacterRenderer = mesh;
+        mouth->characterAnimator = animator;
+        engine::SceneObject& a = w().Surface("Hand", "Arms", Vec3(3, 0, 0), Vec2(1, 1), &body->GetTransform());
+        arm = &a.AddComponent<Arm>();
+        arm->CharacterSkeleton = skeleton;
+    }
+
+    Draggable& Food(const std::string& name, Vec3 at) {
+        return w().Item(name, at, nullptr, {"Floor", "Mouth", "Arms"});
+    }
+
+    void CarryTo(Draggable& d, Vec2 to) {
+        const Vec2 from = WorldXY(d);
+        w().Press(from);
+        for (int i = 1; i <= 4; ++i)
+            w().Move(from + (to - from) * (i / 4.0f));
+        w().Settle();
+        w().Release(to);
+    }
+};
+
+TEST_F(CharacterFixture, FoodWithinReachIsEatenAndDeactivated) {
+    struct Case {
+        bool withClip;
+    };
+    for (Case c : {Case{true}, Case{false}}) {
+        SetUp();
+        if (c.withClip)
+            mouth->eatClip =
+                engine::AssetRef<engine::AudioClip>{"sounds/eat.wav", std::make_shared<engine::AudioClip>()};
+        Draggable& food = Food("Apple", Vec3(-6, -3.5f, 0));
+        w().Settle();
+        CarryTo(food, Vec2(1.2f, 2.5f)); // within 2 units of the mouth, beyond them from the hand
+        w().Frame();
+        EXPECT_EQ(food.GetTransform().Parent(), &mouth->GetTransform()) << c.withClip;
+        // Drawn just in front of the character while it moves to the mouth.
+        EXPECT_EQ(food.SpriteRenderers().front()->sortingLayerID, SortingId("Character"));
+        EXPECT_EQ(food.SpriteRenderers().front()->sortingOrder, 21);
+        w().Settle();
+        EXPECT_FALSE(food.Object().ActiveSelf()) << c.withClip;
+        EXPECT_TRUE(food.Object().Alive()) << "eaten food is kept, not destroyed";
+        EXPECT_EQ(animator->IsInState("Eat"), c.withClip);
+        // Nothing stays switched off by the lift.
+        EXPECT_EQ(w().events->DragsInProgress(), 0);
+    }
+}
+
+TEST_F(CharacterFixture, FoodFallingPastTheMouthIsNotEaten) {
+    Draggable& food = Food("Apple", Vec3(0, 4, 0));
+    w().Settle();
+    EXPECT_EQ(food.GetTransform().Parent(), &floor->GetTransform());
+    EXPECT_TRUE(food.Object().ActiveSelf());
+}
+
+TEST_F(CharacterFixture, EatenWhileHeldEndsTheDrag) {
+    Draggable& food = Food("Apple", Vec3(-6, -3.5f, 0));
+    Draggable& other = Food("Pear", Vec3(6, -3.5f, 0));
+    w().Settle();
+    CarryTo(food, Vec2(1.5f, 3.5f)); // 2.1 units from the mouth's centre: about 6 frames to get there
+    // Picked up again before it reaches the mouth: the eating still deactivates it, mid-drag.
+    const Vec2 at = WorldXY(food);
+    w().Press(at);
+    w().Move(at + Vec2(0.3f, -0.3f));
+    ASSERT_FALSE(other._collider->Enabled());
+    w().Settle();
+    EXPECT_FALSE(food.Object().ActiveSelf());
+    EXPECT_TRUE(other._collider->Enabled());
+    EXPECT_EQ(w().events->DragsInProgress(), 0);
+}
+
+TEST_F(CharacterFixture, HeldItemFollowsTheBoneAndASecondItemMakesTheFirstFall) {
+    Draggable& cup = Food("Cup", Vec3(-6, -3.5f, 0));
+    Draggable& ball = Food("Ball", Vec3(6, -3.5f, 0));
+    w().Settle();
+    CarryTo(cup, Vec2(3, 0));
+    w().Settle();
+    EXPECT_EQ(arm->holdingItem.Get(), &cup);
+    EXPECT_EQ(cup.GetTransform().Parent(), &arm->GetTransform()); // hides with its storey
+    EXPECT_NE(cup.GetComponent<engine::BoneFollower>(), nullptr);
+    EXPECT_NEAR(WorldXY(cup).x, 1.0f, 1e-3f); // on the bone, not where it was dropped
+    EXPECT_NEAR(WorldXY(cup).y, 0.5f, 1e-3f);
+    EXPECT_EQ(cup.SpriteRenderers().front()->sortingOrder, 21);
+
+    body->GetTransform().SetPosition(Vec3(-2, 1, 0));
+    w().Frame();
+    EXPECT_NEAR(WorldXY(cup).x, -1.0f, 1e-3f);
+    EXPECT_NEAR(WorldXY(cup).y, 1.5f, 1e-3f);
+
+    CarryTo(ball, arm->GetTransform().Position().XY());
+    w().Settle();
+    EXPECT_EQ(arm->holdingItem.Get(), &ball);
+    EXPECT_EQ(cup.GetComponent<engine::BoneFollower>(), nullptr);
+    EXPECT_EQ(cup.GetTransform().Parent(), &floor->GetTransform());
+    EXPECT_NEAR(WorldXY(cup).y, -4.0f, 1e-3f);
+    EXPECT_NE(ball.GetComponent<engine::BoneFollower>(), nullptr);
+}
+
+TEST_F(CharacterFixture, ItemTakenOutOfTheHandIsNotMadeToFallAgain) {
+    Draggable& cup = Food("Cup", Vec3(-6, -3.5f, 0));
+    Draggable& ball = Food("Ball", Vec3(6, -3.5f, 0));
+    w().Settle();
+    CarryTo(cup, Vec2(3, 0));
+    w().Settle();
+    CarryTo(cup, Vec2(-5, 3)); // out of the hand: no follower any more, upright again
+    w().Settle();
+    EXPECT_EQ(cup.GetComponent<engine::BoneFollower>(), nullptr);
+    EXPECT_EQ(cup.GetTransform().Rotation(), 0.0f);
+    const engine::Transform* cupParent = cup.GetTransform().Parent();
+    CarryTo(ball, Vec2(3, 0));
+    w().Settle();
+    EXPECT_EQ(cup.GetTransform().Parent(), cupParent);
+    CarryTo(cup, Vec2(3, 0)); // the same item back into the hand is held again
+    w().Settle();
+    EXPECT_EQ(arm->holdingItem.Get(), &cup);
+    EXPECT_NE(cup.GetComponent<engine::BoneFollower>(), nullptr);
+}
+
+TEST_F(CharacterFixture, MissingBoneMakesTheItemFall) {
+    arm->boneName = "no_such_bone";
+    Draggable& cup = Food("Cup", Vec3(-6, -3.5f, 0));
+    w().Settle();
+    CarryTo(cup, Vec2(3, 0));
+    w().Settle();
+    EXPECT_EQ(cup.GetComponent<engine::BoneFollower>(), nullptr);
+    EXPECT_EQ(cup.GetTransform().Parent(), &floor->GetTransform());
+}
+
+} // namespace

@@ -1,0 +1,198 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/skeleton.h"
+#include "engine/render/sprite_mask.h"
+#include "tests/game/play/play_world.h"
+
+using namespace playtest;
+
+namespace {
+
+struct OrderFixture : ::testing::Test {
+    std::unique_ptr<PlayWorld> world;
+    PlayWorld& w() { return *world; }
+    void SetUp() override { world = std::make_unique<PlayWorld>(); }
+
+    // An inactive item with its own sprite and two child sprites, on "Items" at orders 0, 0, 0.
+    engine::SceneObject& ThreeSprites(Vec3 at, std::initializer_list<std::string_view> surfaces) {
+        engine::SceneObject& o = w().Inactive("Toy", at);
+        o.AddComponent<engine::BoxCollider2D>();
+        for (engine::SceneObject* s :
+             {&o, &engine::CreateObject("A", &o.GetTransform()), &engine::CreateObject("B", &o.GetTransform())})
+            s->AddComponent<engine::SpriteRenderer>().sortingLayerID = SortingId("Items");
+        o.AddComponent<Draggable>().Surfaces = engine::LayerMask::Of(surfaces);
+        return o;
+    }
+
+    static std::vector<int> Orders(const Draggable& d) {
+        std::vector<int> out;
+        for (auto& r : d.SpriteRenderers())
+            out.push_back(r->sortingOrder);
+        return out;
+    }
+    static std::vector<int> Layers(const Draggable& d) {
+        std::vector<int> out;
+        for (auto& r : d.SpriteRenderers())
+            out.push_back(r->sortingLayerID);
+        return out;
+    }
+};
+
+TEST_F(OrderFixture, WorkedOrderExamples) {
+    const int items = SortingId("Items"), furniture = SortingId("Furniture");
+    struct Case {
+        const char* what;
+        int parentOrder;  // -1000: the parent has no sprite renderer
+        int siblingOrder; // -1000: no sibling
+        std::vector<int> orders;
+        int layer;
+    };
+    const std::vector<Case> cases = {
+        {"parent order 5", 5, -1000, {6, 7, 8}, furniture},
+        {"second child, sibling order 4", -1000, 4, {14, 15, 16}, items},
+        {"only child of a parent without sprite", -1000, -1000, {0, 0, 0}, items},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        engine::SceneObject& table = w().Surface("Table", "Shelf", Vec3(0, 0, 0), Vec2(6, 1), nullptr, c.parentOrder);
+        if (c.siblingOrder != -1000) {
+            engine::SceneObject& vase = engine::CreateObject("Vase", &table.GetTransform());
+            auto& r = vase.AddComponent<engine::SpriteRenderer>();
+            r.sortingLayerID = furniture;
+            r.sortingOrder = c.siblingOrder;
+        }
+        engine::SceneObject& toy = ThreeSprites(Vec3(1, 0.2f, 0), {"Shelf"});
+        toy.SetActive(true);
+        w().Settle();
+        const auto& d = *toy.GetComponent<Draggable>();
+        ASSERT_EQ(d.GetTransform().Parent(), &table.GetTransform()) << c.what;
+        EXPECT_EQ(Orders(d), c.orders) << c.what;
+        EXPECT_EQ(Layers(d), std::vector<int>(3, c.layer)) << c.what;
+    }
+}
+
+TEST_F(OrderFixture, MeshRendererGoesOneAboveTheSurface) {
+    engine::SceneObject& bed = w().Surface("Bed", "Shelf", Vec3(0, 0, 0), Vec2(6, 1), nullptr, 3);
+    engine::SceneObject& doll = w().Inactive("Doll", Vec3(0, 0.2f, 0));
+    doll.AddComponent<engine::BoxCollider2D>();
+    auto& mesh = doll.AddComponent<engine::MeshRenderer>();
+    mesh.sortingLayerID = SortingId("Items");
+    doll.AddComponent<Draggable>().Surfaces = engine::LayerMask::Of({"Shelf"});
+    doll.SetActive(true);
+    w().Settle();
+    EXPECT_EQ(mesh.sortingLayerID, SortingId("Furniture"));
+    EXPECT_EQ(mesh.sortingOrder, 4);
+    EXPECT_EQ(bed.GetComponent<engine::SpriteRenderer>()->sortingOrder, 3);
+}
+
+TEST_F(OrderFixture, FloorOrdersByHeightOnCharacter) {
+    struct Case {
+        float y;
+        int order;
+    };
+    // Truncation toward zero: 2.7 -> -2, -3.4 -> 3, 0.5 and -0.5 -> 0. Renderers keep their offsets.
+    for (const Case& c : std::vector<Case>{{2.7f, -2}, {-3.4f, 3}, {0.5f, 0}, {-0.5f, 0}}) {
+        SetUp();
+        w().Surface("Floor", "Floor", Vec3(0, 0, 0), Vec2(20, 8), nullptr, 7);
+        engine::SceneObject& toy = ThreeSprites(Vec3(2, c.y, 0), {"Floor"});
+        auto& mesh = toy.AddComponent<engine::MeshRenderer>();
+        toy.SetActive(true);
+        w().Settle();
+        const auto& d = *toy.GetComponent<Draggable>();
+        EXPECT_EQ(Orders(d), (std::vector<int>{c.order, c.order + 1, c.order + 2})) << c.y;
+        EXPECT_EQ(Layers(d), std::vector<int>(3, SortingId("Character"))) << c.y;
+        EXPECT_EQ(mesh.sortingLayerID, SortingId("Character")) << c.y;
+        EXPECT_EQ(mesh.sortingOrder, c.order) << c.y;
+    }
+}
+
+TEST_F(OrderFixture, FloorWithoutSpriteKeepsLayers) {
+    w().Surface("Floor", "Floor", Vec3(0, 0, 0), Vec2(20, 8));
+    engine::SceneObject& toy = ThreeSprites(Vec3(2, -3.4f, 0), {"Floor"});
+    toy.SetActive(true);
+    w().Settle();
+    const auto& d = *toy.GetComponent<Draggable>();
+    EXPECT_EQ(Layers(d), std::vector<int>(3, SortingId("Items")));
+    EXPECT_EQ(Orders(d), (std::vector<int>{0, 0, 0}));
+}
+
+TEST_F(OrderFixture, EachRendererGetsItsOwnLayerBackAfterADrag) {
+    w().Surface("Floor", "Floor", Vec3(0, -4.5f, 0), Vec2(40, 1));
+    engine::SceneObject& toy = ThreeSprites(Vec3(-4, -3.5f, 0), {"Floor"});
+    toy.GetTransform().GetChild(0)->Object().GetComponent<engine::SpriteRenderer>()->sortingLayerID =
+        SortingId("Foreground");
+    toy.SetActive(true);
+    w().Settle();
+    const auto& d = *toy.GetComponent<Draggable>();
+    const std::vector<int> before = Layers(d);
+    ASSERT_EQ(before[1], SortingId("Foreground"));
+    for (int i = 0; i < 2; ++i) { // the second lift must not save "Dragging"
+        const Vec2 at = WorldXY(d);
+        w().Press(at);
+        w().Move(at + Vec2(1, 0));
+        EXPECT_EQ(Layers(d), std::vector<int>(3, SortingId("Dragging")));
+        w().Release(at + Vec2(1, 0));
+        w().Settle();
+        EXPECT_EQ(Layers(d), before);
+    }
+}
+
+struct MaskFixture : OrderFixture {
+    // A box with a sprite mask on "Shelf"; an item with a sprite and a skeleton renderer visible inside masks.
+    Draggable* Setup(std::vector<InteractionTag> tags, bool tagged) {
+        w().Surface("Floor", "Floor", Vec3(0, -4.5f, 0), Vec2(40, 1));
+        engine::SceneObject& box = w().Surface("Box", "Shelf", Vec3(4, 0, 0), Vec2(3, 2));
+        box.AddComponent<engine::SpriteMask>();
+        if (tagged)
+            PlayWorld::Tag(box, std::move(tags));
+        engine::SceneObject& o = w().Inactive("Puppet", Vec3(-4, -3.5f, 0));
+        o.AddComponent<engine::BoxCollider2D>();
+        o.AddComponent<engine::SpriteRenderer>();
+        auto& skeleton = o.AddComponent<engine::SkeletonRenderer>();
+        skeleton.maskInteraction = engine::MaskInteraction::VisibleInsideMask;
+        auto& d = o.AddComponent<Draggable>();
+        d.Surfaces = engine::LayerMask::Of({"Floor", "Shelf"});
+        d._skeletonRenderer = &skeleton;
+        o.SetActive(true);
+        w().Settle();
+        return &d;
+    }
+};
+
+TEST_F(MaskFixture, DroppedIntoAMaskingParent) {
+    using engine::MaskInteraction;
+    struct Case {
+        const char* what;
+        bool tagged;
+        std::vector<InteractionTag> tags;
+        MaskInteraction expected;
+    };
+    const std::vector<Case> cases = {
+        {"no tags", false, {}, MaskInteraction::VisibleInsideMask},
+        {"visibleOutMask", true, {InteractionTag::visibleOutMask}, MaskInteraction::VisibleOutsideMask},
+        {"tags without visibleOutMask", true, {InteractionTag::container}, MaskInteraction::VisibleInsideMask},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        Draggable& d = *Setup(c.tags, c.tagged);
+        const Vec2 from = WorldXY(d);
+        w().Press(from);
+        w().Move(from + Vec2(1, 0));
+        // Carried: shown regardless of masks, the skeleton too.
+        EXPECT_EQ(d.SpriteRenderers().front()->maskInteraction, MaskInteraction::None) << c.what;
+        EXPECT_EQ(d._skeletonRenderer->maskInteraction, MaskInteraction::None) << c.what;
+        w().Move(Vec2(4, 0));
+        w().Settle();
+        w().Release(Vec2(4, 0));
+        w().Settle();
+        ASSERT_EQ(d.GetTransform().Parent()->Object().Name(), "Box") << c.what;
+        EXPECT_EQ(d.SpriteRenderers().front()->maskInteraction, c.expected) << c.what;
+        EXPECT_EQ(d._skeletonRenderer->maskInteraction, c.expected) << c.what;
+    }
+}
+
+} // namespace

@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/audio/audio_source.h"
+#include "engine/data/log.h"
+#include "engine/data/scenes.h"
+#include "tests/game/play/play_world.h"
+
+using namespace playtest;
+
+namespace {
+
+// Managers, a floor, a tagged bed and a toy whose drop event (filter "bed") asks the audio manager for a click.
+const char* kRoom = R"({"objects": [
+  {"name": "Camera", "transform": {"position": [0, 0, -10]}, "components": [{"type": "Camera"}]},
+  {"name": "Managers", "components": [{"type": "EventManager"}, {"type": "AudioManager", "defaultClickClip": "sounds/no_such_click.wav"}, {"type": "GameManager"}]},
+  {"name": "Floor", "layer": "Floor", "transform": {"position": [0, -4.5]},
+   "components": [{"type": "BoxCollider2D", "size": [40, 1]}]},
+  {"name": "Bed", "layer": "Shelf", "transform": {"position": [4, 0]},
+   "components": [{"type": "BoxCollider2D", "size": [3, 1]},
+                  {"type": "SpriteRenderer", "sortingLayerName": "Furniture", "sortingOrder": 5},
+                  {"type": "InteractionsTags", "_InteractionsTags": ["bed"]}, {"type": "Surface"}]},
+  {"name": "Toy", "transform": {"position": [-4, -3]},
+   "components": [{"type": "BoxCollider2D", "size": [1, 1]},
+                  {"type": "SpriteRenderer", "sortingLayerName": "Items"},
+                  {"type": "Draggable", "Surfaces": ["Floor", "Shelf"], "_AutoCollider": true, "bounceFall": true,
+                   "_DragEvents": {"onBeginDrag": [], "onDrag": [], "onEndDrag": []},
+                   "dropEvents": [{"Exclude": false, "_filterTags": ["bed"],
+                                   "onDrop": [{"target": "Managers", "component": "AudioManager",
+                                               "operation": "PlayClick"}]}]}]}
+]})";
+
+struct SceneFixture : ::testing::Test {
+    engine::World world;
+    void SetUp() override {
+        engine::RegisterPhysicsComponents();
+        engine::RegisterDrawingLayer();
+        RegisterPlayComponents();
+        if (engine::Layers::NameToLayer("Shelf") < 0)
+            engine::Layers::SetName(12, "Shelf");
+        engine::Screen::SetSize(1000, 500);
+        engine::InputQueue::Clear();
+        engine::InstallPointerInput(world);
+    }
+    void Frame(int n = 1) {
+        for (int i = 0; i < n; ++i)
+            world.Step(1.0f / 60.0f);
+    }
+};
+
+TEST_F(SceneFixture, DesignersPlaceDraggablesWithTheirSettings) {
+    std::string error;
+    ASSERT_NE(engine::Scenes::LoadTextNow(kRoom, "room", engine::LoadMode::Single, &error), nullptr) << error;
+    engine::SceneObject* toyObject = engine::FindObject("Toy");
+    ASSERT_NE(toyObject, nullptr);
+    auto* toy = toyObject->GetComponent<Draggable>();
+    ASSERT_NE(toy, nullptr);
+    Frame(20);
+    EXPECT_TRUE(toy->bounceFall);
+    ASSERT_EQ(toy->dropEvents.size(), 1u);
+    EXPECT_EQ(toy->dropEvents[0]._filterTags, std::vector<InteractionTag>{InteractionTag::bed});
+    EXPECT_EQ(toy->GetTransform().Parent()->Object().Name(), "Floor");
+
+    auto* camera = engine::Camera::Main();
+    auto screen = [&](Vec2 p) { return camera->WorldToScreenPoint(Vec3(p.x, p.y, 0)).XY(); };
+    const Vec2 from = WorldXY(*toy);
+    engine::InputQueue::Push(engine::InputEvent::Down(screen(from)));
+    Frame();
+    for (int i = 1; i <= 5; ++i) {
+        engine::InputQueue::Push(engine::InputEvent::Move(screen(from + (Vec2(4, 0) - from) * (i / 5.0f))));
+        Frame();
+    }
+    Frame(20);
+    engine::InputQueue::Push(engine::InputEvent::Up(screen(Vec2(4, 0))));
+    Frame(20);
+    EXPECT_EQ(toy->GetTransform().Parent()->Object().Name(), "Bed");
+    ASSERT_TRUE(AudioManager::Instance->_audioSource);
+    // Only the click clip is set (a silent stand-in): the one sound is the drop event's click.
+    EXPECT_EQ(AudioManager::Instance->_audioSource->PlayCount(), 1);
+    EXPECT_EQ(toy->SpriteRenderers().front()->sortingLayerID, SortingId("Furniture"));
+    EXPECT_EQ(toy->SpriteRenderers().front()->sortingOrder, 6);
+}
+
+TEST_F(SceneFixture, UnknownTagFailsTheLoadWithItsPlace) {
+    std::string text = kRoom;
+    text.replace(text.find("[\"bed\"]"), 7, "[\"sofa\"]");
+    std::string error;
+    EXPECT_EQ(engine::Scenes::LoadTextNow(text, "room", engine::LoadMode::Single, &error), nullptr);
+    EXPECT_NE(error.find("Bed"), std::string::npos) << error;
+    EXPECT_NE(error.find("_InteractionsTags"), std::string::npos) << error;
+}
+
+} // namespace
