@@ -3,9 +3,12 @@
 #include "engine/physics/register.h"
 #include "engine/render/register.h"
 #include "game/ads/register.h"
+#include "game/house/register.h"
+#include "game/minigames/register.h"
 #include "game/parents/parents_components.h"
 #include "game/play/register.h"
 #include "game/services/services_components.h"
+#include "game/shell/register.h"
 #include "game/texts/texts_components.h"
 
 // Each engine layer and game subsystem adds its registration call here as it lands.
@@ -13,6 +16,9 @@ void RegisterGameComponents() {
     engine::RegisterPhysicsComponents();
     engine::RegisterDrawingLayer();
     RegisterPlayComponents();
+    RegisterHouseComponents();
+    RegisterMinigamesComponents();
+    RegisterShellComponents();
     RegisterTextsComponents();
     RegisterParentsComponents();
     RegisterAdsComponents();

@@ -47,6 +47,15 @@ struct Vec3 {
     static constexpr Vec3 One() { return {1, 1, 1}; }
 };
 
+// A rotation as a unit quaternion (identity by default). The engine's transforms turn about z in degrees; this
+// is the full form that serialised values and outside data carry.
+struct Quaternion {
+    float x = 0, y = 0, z = 0, w = 1;
+    constexpr Quaternion() = default;
+    constexpr Quaternion(float x_, float y_, float z_, float w_) : x(x_), y(y_), z(z_), w(w_) {}
+    constexpr bool operator==(const Quaternion&) const = default;
+};
+
 // Unclamped rgba in floats; clamping happens only when drawing.
 struct Color {
     float r = 1, g = 1, b = 1, a = 1;

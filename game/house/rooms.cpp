@@ -1,0 +1,124 @@
+#include "game/house/rooms.h"
+
+#include <string>
+
+#include "engine/core/scene_object.h"
+#include "engine/data/log.h"
+#include "engine/data/prefs.h"
+#include "engine/data/reflection.h"
+#include "engine/render/camera.h"
+#include "engine/tween/tween.h"
+#include "game/ads/admob_ads_manager.h"
+#include "game/house/camera_drag.h"
+#include "game/play/game_manager.h"
+#include "game/shell/transition.h"
+
+namespace {
+
+void OpenScene(const char* scene) {
+    if (Transition* t = Transition::Instance.Get())
+        t->TransitionScene(scene);
+    else
+        engine::LogWarning(std::string("No transition to open ") + scene);
+}
+
+} // namespace
+
+void Main::Reflect(engine::StructBuilder<Main>& r) {
+    r.Field("UpStairs", &Main::UpStairs)
+        .Field("DownStairs", &Main::DownStairs)
+        .Field("upstairsCameraPlaceHolder", &Main::upstairsCameraPlaceHolder)
+        .Field("downstairsCameraPlaceHolder", &Main::downstairsCameraPlaceHolder)
+        .Field("cameraDrag", &Main::cameraDrag)
+        .Field("UpCameraDragRight", &Main::UpCameraDragRight)
+        .Field("UpCameraDragLeft", &Main::UpCameraDragLeft)
+        .Field("DownCameraDragRight", &Main::DownCameraDragRight)
+        .Field("DownCameraDragLeft", &Main::DownCameraDragLeft)
+        .Op("GoUp", &Main::GoUp)
+        .Op("GoDown", &Main::GoDown);
+}
+
+void Main::Start() {
+    Setup();
+    if (AdmobAdsManager* ads = AdmobAdsManager::Instance.Get())
+        ads->ShowBanner();
+}
+
+void Main::GoUp() {
+    engine::Prefs::SetInt("Downstairs", 1);
+    Setup();
+}
+
+void Main::GoDown() {
+    engine::Prefs::SetInt("Downstairs", 0);
+    Setup();
+}
+
+void Main::Setup() {
+    const bool up = engine::Prefs::GetInt("Downstairs", 0) != 0;
+    engine::SceneObject* show = up ? UpStairs.Get() : DownStairs.Get();
+    engine::SceneObject* hide = up ? DownStairs.Get() : UpStairs.Get();
+    if (up) {
+        if (show)
+            show->SetActive(true);
+        if (hide)
+            hide->SetActive(false);
+    } else {
+        if (hide)
+            hide->SetActive(false);
+        if (show)
+            show->SetActive(true);
+    }
+
+    engine::Transform* place = up ? upstairsCameraPlaceHolder.Get() : downstairsCameraPlaceHolder.Get();
+    engine::Camera* camera = GameManager::Instance ? GameManager::Instance->MainCamera.Get() : nullptr;
+    if (camera && place) {
+        // A scroll or bring-back still running would pull the camera back towards the old storey.
+        engine::KillTweens(camera->GetTransform());
+        if (CameraDrag* scroller = cameraDrag.Get())
+            if (scroller->_camera && scroller->_camera.Get() != camera)
+                engine::KillTweens(scroller->_camera->GetTransform());
+        camera->GetTransform().SetPosition(place->Position());
+    }
+    if (CameraDrag* scroller = cameraDrag.Get()) {
+        if (up)
+            scroller->SetLimits(UpCameraDragLeft, UpCameraDragRight);
+        else
+            scroller->SetLimits(DownCameraDragLeft, DownCameraDragRight);
+    }
+}
+
+void RoomDoor::Reflect(engine::StructBuilder<RoomDoor>& r) {
+    r.Field("RoomNumber", &RoomDoor::RoomNumber);
+}
+
+void RoomDoor::OnPointerClick(engine::PointerEventData&) {
+    engine::Prefs::SetInt("currentRoom", RoomNumber);
+    OpenScene("05_Room");
+}
+
+void Room::Reflect(engine::StructBuilder<Room>& r) {
+    r.Field("Rooms", &Room::Rooms);
+}
+
+void Room::Start() {
+    for (auto& room : Rooms)
+        if (room)
+            room->SetActive(false);
+    if (Rooms.empty())
+        return;
+    int n = engine::Prefs::GetInt("currentRoom", 0);
+    if (n < 0 || static_cast<size_t>(n) >= Rooms.size()) {
+        engine::LogWarning("Stored room " + std::to_string(n) + " is not among the " + std::to_string(Rooms.size()) +
+                           " rooms: showing the first");
+        n = 0;
+        engine::Prefs::SetInt("currentRoom", 0);
+    }
+    if (Rooms[static_cast<size_t>(n)])
+        Rooms[static_cast<size_t>(n)]->SetActive(true);
+}
+
+void ExitRoomDoor::OnPointerClick(engine::PointerEventData&) {
+    engine::Log("Salir");
+    OpenScene("02_Main");
+}

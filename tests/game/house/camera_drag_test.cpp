@@ -1,0 +1,230 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/physics/collider.h"
+#include "engine/render/camera.h"
+#include "game/house/camera_drag.h"
+#include "game/house/match_width.h"
+#include "game/house/register.h"
+#include "tests/game/play/play_world.h"
+
+namespace {
+
+using engine::Vec2;
+using engine::Vec3;
+using playtest::PlayWorld;
+
+// The play world's camera (view x -10..10 at 50 px a unit) scrolled by a background that covers the view.
+struct ScrollWorld : PlayWorld {
+    CameraDrag* scroller = nullptr;
+
+    explicit ScrollWorld(float left = -100, float right = 100, bool placeLimits = true) {
+        RegisterHouseComponents();
+        CameraDrag::Instance = {};
+        engine::SceneObject& bg = engine::CreateObject("Background");
+        bg.SetActive(false);
+        bg.AddComponent<engine::BoxCollider2D>().SetSize(Vec2(200, 20));
+        scroller = &bg.AddComponent<CameraDrag>();
+        scroller->_camera = camera;
+        bg.SetActive(true);
+        if (placeLimits)
+            scroller->SetLimits(left, right);
+    }
+    float CameraX() const { return camera->GetTransform().Position().x; }
+    void PlaceCamera(float x) { camera->GetTransform().SetPosition(Vec3(x, 0, -10)); }
+    void DragStep(float dx) {
+        engine::PointerEventData e;
+        e.delta = Vec2(dx, 0);
+        scroller->OnDrag(e);
+        Frame();
+    }
+    void EndDrag() {
+        engine::PointerEventData e;
+        scroller->OnEndDrag(e);
+    }
+};
+
+struct DragCase {
+    std::vector<float> deltas;
+    float expectedX;
+};
+
+class BackgroundDrag : public ::testing::TestWithParam<DragCase> {};
+
+TEST_P(BackgroundDrag, StepsAreClampedAndAddUp) {
+    ScrollWorld w;
+    w.Frame(2);
+    for (float d : GetParam().deltas)
+        w.DragStep(d);
+    w.Frame(70); // every 1 s move has run out
+    EXPECT_NEAR(w.CameraX(), GetParam().expectedX, 1e-3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BackgroundDrag,
+                         ::testing::Values(DragCase{{250}, -2}, DragCase{{-250}, 2}, DragCase{{100}, -2},
+                                           DragCase{{10, 10, 10}, -0.6f}, DragCase{{-40, 20}, 0.4f},
+                                           DragCase{{250, 250, -30}, -3.4f}));
+
+TEST(CameraDrag, RealPointerDragScrollsAgainstTheFinger) {
+    ScrollWorld w;
+    w.Frame(2);
+    w.PressScreen(Vec2(500, 250));
+    for (int i = 1; i <= 10; ++i)
+        w.MoveScreen(Vec2(500 + 20.0f * i, 250));
+    w.ReleaseScreen(Vec2(700, 250));
+    w.Frame(70);
+    // 200 px to the right, each step under the clamp: 4 units to the left.
+    EXPECT_NEAR(w.CameraX(), -4, 1e-3);
+}
+
+struct ReleaseCase {
+    float startX;
+    float expectedX;
+};
+
+class OutsideLimits : public ::testing::TestWithParam<ReleaseCase> {};
+
+TEST_P(OutsideLimits, DragIgnoredAndReleaseBringsBack) {
+    ScrollWorld w(-5, 5);
+    w.Frame(2);
+    w.PlaceCamera(GetParam().startX);
+    w.DragStep(-80);
+    w.Frame(70);
+    const bool inside = GetParam().startX >= -5 && GetParam().startX <= 5;
+    if (!inside) {
+        EXPECT_FLOAT_EQ(w.CameraX(), GetParam().startX);
+    }
+    w.EndDrag();
+    w.Frame(35);
+    EXPECT_NEAR(w.CameraX(), GetParam().expectedX, 1e-3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, OutsideLimits,
+                         ::testing::Values(ReleaseCase{5.5f, 4}, ReleaseCase{-8, -4}, ReleaseCase{5, 4},
+                                           ReleaseCase{-5, -3.4f}, ReleaseCase{1, 2.6f}));
+
+TEST(CameraDrag, DragOutsideLimitsStopsARunningBringBack) {
+    ScrollWorld w(-5, 5);
+    w.Frame(2);
+    w.PlaceCamera(9);
+    w.EndDrag(); // bring-back towards 4 starts
+    w.Frame(6);
+    const float stopped = w.CameraX();
+    ASSERT_GT(stopped, 5);
+    ASSERT_LT(stopped, 9);
+    w.DragStep(10);
+    w.Frame(40);
+    EXPECT_NEAR(w.CameraX(), stopped, 0.05f);
+}
+
+TEST(CameraDrag, FirstFrameBringBackWaitsForTheLimits) {
+    ScrollWorld w(0, 0, false);
+    w.Frame(40);
+    EXPECT_FLOAT_EQ(w.CameraX(), 0) << "no limits yet: the camera must not be pulled to +-1";
+    w.PlaceCamera(-6);
+    w.scroller->SetLimits(-6, 6);
+    w.Frame(35);
+    EXPECT_NEAR(w.CameraX(), -5, 1e-3);
+}
+
+TEST(CameraDrag, EdgeNudgesOnlyWhileAnItemIsHeld) {
+    // Right limit 1, camera 0.3 inside it: nudges carry it past the limit and stop about 2 beyond (the last move
+    // starts from where the camera is in the frame it first runs, so one frame's advance may add to the 2).
+    ScrollWorld w(-10, 1);
+    Draggable& item = w.Item("Toy", Vec3(9.5f, 0, 0), nullptr, {"Floor"});
+    (void)item;
+    w.Frame(2);
+    w.PlaceCamera(0.7f);
+    // The pointer in the right edge zone over the background alone does nothing.
+    w.PressScreen(Vec2(980, 400));
+    w.Frame(30);
+    w.ReleaseScreen(Vec2(980, 400));
+    w.Frame(40);
+    EXPECT_NEAR(w.CameraX(), 0.7f, 0.11f) << "a background press is no held item";
+    w.PlaceCamera(0.7f);
+    w.Frame(1);
+    // Holding the item (screen x 975, in the rightmost tenth) without moving.
+    w.PressScreen(w.ToScreen(Vec2(9.5f, 0)));
+    w.Frame(90);
+    const float held = w.CameraX();
+    EXPECT_GT(held, 1);
+    EXPECT_LT(held, 3.3f);
+    w.ReleaseScreen(w.ToScreen(Vec2(9.5f, 0)));
+    w.Frame(60);
+    EXPECT_GT(w.CameraX(), 1);
+    EXPECT_LT(w.CameraX(), 3.3f);
+    const float dropped = w.CameraX();
+    w.Frame(60);
+    EXPECT_FLOAT_EQ(w.CameraX(), dropped) << "nothing brings the camera back after edge scrolling";
+}
+
+TEST(CameraDrag, LeftNudgeStopsBelowTheLeftLimit) {
+    ScrollWorld w(-1, 10);
+    w.Frame(2);
+    w.PlaceCamera(-1.5f);
+    w.events->ItemDragLeft.Raise();
+    w.Frame(40);
+    EXPECT_FLOAT_EQ(w.CameraX(), -1.5f);
+    w.PlaceCamera(-1);
+    w.events->ItemDragLeft.Raise();
+    w.Frame(40);
+    EXPECT_NEAR(w.CameraX(), -3, 1e-3);
+}
+
+struct Clicks : engine::Component, engine::IPointerClickHandler {
+    int clicks = 0;
+    void OnPointerClick(engine::PointerEventData&) override { ++clicks; }
+};
+
+TEST(LetDragBackground, ScrollsWithoutClickOrBringBack) {
+    ScrollWorld w(-1, 1);
+    engine::SceneObject& sofa = engine::CreateObject("Sofa");
+    sofa.GetTransform().SetPosition(Vec3(0, 0, 0));
+    sofa.AddComponent<engine::BoxCollider2D>().SetSize(Vec2(6, 4));
+    auto& r = sofa.AddComponent<engine::SpriteRenderer>();
+    r.sortingLayerID = playtest::SortingId("Furniture");
+    sofa.AddComponent<LetDragBackground>();
+    Clicks& clicks = sofa.AddComponent<Clicks>();
+    w.Frame(2);
+    w.PressScreen(Vec2(500, 250));
+    for (int i = 1; i <= 4; ++i)
+        w.MoveScreen(Vec2(500 - 25.0f * i, 250));
+    w.ReleaseScreen(Vec2(400, 250));
+    w.Frame(70);
+    EXPECT_EQ(clicks.clicks, 0);
+    // 100 px to the left scroll 2 units right, past the right limit; no bring-back follows.
+    EXPECT_NEAR(w.CameraX(), 2, 1e-3);
+    EXPECT_NEAR(w.scroller->dragOrigin.x, -0.5f, 1e-3) << "where the pointer was when the drag started";
+}
+
+struct FitCase {
+    float sceneWidth;
+    int width, height;
+    float size;
+};
+
+class MatchWidthFit : public ::testing::TestWithParam<FitCase> {};
+
+TEST_P(MatchWidthFit, VisibleWidthIsTheSceneWidth) {
+    PlayWorld w;
+    RegisterHouseComponents();
+    engine::Screen::SetSize(GetParam().width, GetParam().height);
+    w.camera->Object().SetActive(false);
+    MatchWidth& fit = w.camera->Object().AddComponent<MatchWidth>();
+    fit.sceneWidth = GetParam().sceneWidth;
+    w.camera->Object().SetActive(true);
+    w.Frame(1);
+    EXPECT_NEAR(w.camera->OrthographicSize(), GetParam().size, 1e-3);
+    EXPECT_NEAR(w.camera->WorldRect().width, GetParam().sceneWidth, 1e-3);
+    engine::Screen::SetSize(800, 800);
+    w.Frame(1);
+    EXPECT_NEAR(w.camera->OrthographicSize(), GetParam().size, 1e-3) << "fitted once, on the first frame";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MatchWidthFit,
+                         ::testing::Values(FitCase{13, 1920, 1080, 3.65625f}, FitCase{13, 1080, 2340, 14.0833f},
+                                           FitCase{13, 1000, 500, 3.25f}, FitCase{20, 1024, 768, 7.5f},
+                                           FitCase{13, 2436, 1125, 3.00185f}));
+
+} // namespace
