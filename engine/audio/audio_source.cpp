@@ -21,6 +21,7 @@ int AudioSource::StartSound(const AudioClip* c, float vol, bool looping) {
     if (!c || !IsActiveAndEnabled())
         return -1;
     ++plays_;
+    lastClip_ = c;
     AudioDevice* dev = CurrentAudioDevice();
     if (!dev || c->silent || mute)
         return -1;

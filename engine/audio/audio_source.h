@@ -27,6 +27,8 @@ public:
     bool IsPlaying();
     // How many sounds were started, for tests (one-shots included).
     int PlayCount() const { return plays_; }
+    // The clip of the latest sound started (null before the first), for tests.
+    const AudioClip* LastClip() const { return lastClip_; }
 
     void Start() override;
     void OnDisable() override;
@@ -37,6 +39,7 @@ private:
     int mainChannel_ = -1;
     std::vector<int> oneShots_;
     int plays_ = 0;
+    const AudioClip* lastClip_ = nullptr;
 };
 
 } // namespace engine

@@ -3,13 +3,23 @@
 #include "engine/data/component_registry.h"
 #include "game/play/arm.h"
 #include "game/play/audio_manager.h"
+#include "game/play/character.h"
+#include "game/play/cook_childs.h"
+#include "game/play/destroy_in_seconds.h"
 #include "game/play/draggable.h"
 #include "game/play/event_manager.h"
 #include "game/play/game_manager.h"
+#include "game/play/image_collection.h"
 #include "game/play/interaction_tags.h"
+#include "game/play/markers.h"
 #include "game/play/mouth.h"
+#include "game/play/opneable.h"
+#include "game/play/overing_interaction.h"
 #include "game/play/position_controller.h"
+#include "game/play/progress.h"
 #include "game/play/surface.h"
+#include "game/play/switch.h"
+#include "game/play/trigger.h"
 
 void InteractionsTags::Reflect(engine::StructBuilder<InteractionsTags>& r) {
     r.Field("_InteractionsTags", &InteractionsTags::Tags);
@@ -48,4 +58,16 @@ void RegisterPlayComponents() {
     engine::ComponentRegistry::Register<PositionController>("PositionController");
     engine::ComponentRegistry::Register<Mouth>("Mouth");
     engine::ComponentRegistry::Register<Arm>("Arm");
+    engine::ComponentRegistry::Register<Character>("Character");
+    engine::ComponentRegistry::Register<Switch>("Switch");
+    engine::ComponentRegistry::Register<Trigger>("Trigger");
+    engine::ComponentRegistry::Register<Opneable>("Opneable");
+    engine::ComponentRegistry::Register<ImageCollection>("ImageCollection");
+    engine::ComponentRegistry::Register<Container>("Container");
+    engine::ComponentRegistry::Register<ConnectDots>("ConnectDots");
+    engine::ComponentRegistry::Register<SwitchScene>("SwitchScene");
+    engine::ComponentRegistry::Register<OveringInteraction>("OveringInteraction");
+    engine::ComponentRegistry::Register<CookChilds>("CookChilds");
+    engine::ComponentRegistry::Register<Progress>("Progress");
+    engine::ComponentRegistry::Register<DestroyInSeconds>("DestroyInSeconds");
 }

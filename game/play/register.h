@@ -1,4 +1,5 @@
-// Registers the play components (drag-and-drop core, mouths and arms) for scene files. Idempotent.
+// Registers the play components (drag-and-drop core, mouths and arms, characters and the interactive props) for scene
+// files. Idempotent.
 #pragma once
 
 void RegisterPlayComponents();

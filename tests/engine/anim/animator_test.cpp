@@ -139,11 +139,13 @@ TEST_F(AnimatorTest, AudioSourceOneShotsOverlapAndPlayUsesTheClip) {
     EXPECT_FLOAT_EQ(clip->length, 0.5f);
     SceneObject& o = CreateObject("Speaker");
     auto& src = o.AddComponent<AudioSource>();
+    EXPECT_EQ(src.LastClip(), nullptr);
     src.PlayOneShot(clip);
     src.PlayOneShot(clip);
     src.clip.handle = std::const_pointer_cast<AudioClip>(clip);
     src.Play();
     EXPECT_EQ(src.PlayCount(), 3);
+    EXPECT_EQ(src.LastClip(), clip.get());
 }
 
 } // namespace

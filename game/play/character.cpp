@@ -1,0 +1,107 @@
+#include "game/play/character.h"
+
+#include "engine/anim/animator.h"
+#include "engine/core/random.h"
+#include "engine/core/scene_object.h"
+#include "engine/data/reflection.h"
+#include "engine/render/camera.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/sorting_layers.h"
+#include "game/play/audio_manager.h"
+#include "game/play/draggable.h"
+#include "game/play/game_manager.h"
+
+namespace {
+constexpr float kWalkInSeconds = 1.5f;
+constexpr float kWalkStateAt = 0.1f;
+constexpr int kResting = 0, kWalking = 1, kHeld = 2;
+} // namespace
+
+void Character::Awake() {
+    if (GameManager::Instance)
+        _camera = GameManager::Instance->MainCamera;
+    _characterAnimator = GetComponentInChildren<engine::Animator>(true);
+}
+
+void Character::OnPointerClick(engine::PointerEventData&) {
+    Interaction();
+}
+
+void Character::OnBeginDrag(engine::PointerEventData&) {
+    // A walk-in still running would pull the character out of the finger and re-parent it when it ends.
+    for (engine::TweenHandle& w : walkIns_)
+        w.Kill();
+    walkIns_.clear();
+    SetAnimationState(kHeld);
+}
+
+void Character::OnEndDrag(engine::PointerEventData&) {
+    SetAnimationState(kResting);
+}
+
+void Character::Interaction() {
+    if (_characterAnimator)
+        _characterAnimator->SetTrigger("hey");
+    if (clips.empty() || !AudioManager::Instance)
+        return;
+    const int index = engine::Random::Range(0, static_cast<int>(clips.size()));
+    AudioManager::Instance->PlayClip(clips[static_cast<size_t>(index)]);
+}
+
+void Character::SetAnimationState(int value) {
+    if (_characterAnimator)
+        _characterAnimator->SetInteger("animationState", value);
+}
+
+void Character::Call() {
+    const Draggable* draggable = GetComponent<Draggable>();
+    if (isVisible || (draggable && draggable->IsDragging())) {
+        Interaction();
+        return;
+    }
+    Object().SetActive(true);
+    if (MeshRenderer)
+        MeshRenderer->sortingLayerID = engine::SortingLayer::NameToID("Dragging");
+    engine::Transform& t = GetTransform();
+    t.SetParent(nullptr, true);
+
+    engine::Camera* camera = GameManager::Instance ? GameManager::Instance->MainCamera.Get() : nullptr;
+    if (!camera)
+        camera = engine::Camera::Main();
+    if (!camera)
+        return;
+    const engine::Vec3 start = camera->ViewportToWorldPoint(engine::Vec3(-0.5f, 0, 0));
+    const engine::Vec3 end(camera->GetTransform().Position().x,
+                           camera->ViewportToWorldPoint(engine::Vec3(0, 0.1f, 0)).y, 0);
+
+    engine::Ref<Character> self(this);
+    engine::Timeline walk;
+    walk.Append(engine::TweenPosition(t, end, kWalkInSeconds).From(start));
+    walk.InsertCallback(kWalkStateAt, [self] {
+        if (Character* c = self.Get())
+            c->SetAnimationState(kWalking);
+    });
+    walk.Handle().OnComplete([self] {
+        if (Character* c = self.Get())
+            c->EndWalkIn();
+    });
+    std::erase_if(walkIns_, [](const engine::TweenHandle& w) { return !w.IsActive(); });
+    walkIns_.push_back(walk);
+}
+
+bool Character::WalkingIn() const {
+    for (const engine::TweenHandle& w : walkIns_)
+        if (w.IsActive())
+            return true;
+    return false;
+}
+
+void Character::EndWalkIn() {
+    SetAnimationState(kResting);
+    if (Draggable* d = GetComponent<Draggable>())
+        d->Fall();
+}
+
+void Character::Reflect(engine::StructBuilder<Character>& r) {
+    r.Field("clips", &Character::clips).Field("_MeshRenderer", &Character::MeshRenderer).Op("Call", &Character::Call);
+}

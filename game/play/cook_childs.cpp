@@ -1,0 +1,80 @@
+#include "game/play/cook_childs.h"
+
+#include <algorithm>
+
+#include "engine/core/scene_object.h"
+#include "engine/core/world.h"
+#include "engine/data/reflection.h"
+#include "engine/render/sprite_renderer.h"
+#include "game/play/interaction_tags.h"
+
+namespace {
+constexpr float kCookPerSecond = 0.1f; // the remaining amount falls at this fixed rate, whatever cookSpeed is
+
+float Darker(float channel, float step) {
+    return channel > 0 ? std::max(0.0f, channel - step) : channel;
+}
+} // namespace
+
+void CookChilds::OnDisable() {
+    // The engine stops the routines with the object; forget their runs so a later Cook() starts afresh.
+    runs_.clear();
+}
+
+void CookChilds::Cook() {
+    std::erase_if(runs_, [](const std::shared_ptr<Run>& r) { return r->done; });
+    for (InteractionsTags* tags : GetComponentsInChildren<InteractionsTags>()) {
+        if (!tags->Contains(InteractionTag::Cookable))
+            continue;
+        auto* sprite = tags->GetComponent<engine::SpriteRenderer>();
+        if (!sprite)
+            continue;
+        auto running = std::find_if(runs_.begin(), runs_.end(),
+                                    [sprite](const std::shared_ptr<Run>& r) { return r->renderer.Get() == sprite; });
+        if (running != runs_.end()) {
+            (*running)->remaining = cookTime;
+            continue;
+        }
+        auto run = std::make_shared<Run>();
+        run->renderer = sprite;
+        run->remaining = cookTime;
+        runs_.push_back(run);
+        StartRoutine(DarkingSprite(run));
+    }
+}
+
+void CookChilds::StopCooking() {
+    StopAllRoutines();
+    runs_.clear();
+}
+
+int CookChilds::RunningCount() const {
+    return static_cast<int>(std::count_if(runs_.begin(), runs_.end(), [](const auto& r) { return !r->done; }));
+}
+
+engine::Routine CookChilds::DarkingSprite(std::shared_ptr<Run> run) {
+    for (;;) {
+        engine::SpriteRenderer* r = run->renderer.Get();
+        if (!r)
+            break;
+        const float dt = engine::Time::DeltaTime();
+        const float step = cookSpeed * dt;
+        engine::Color c = r->color;
+        c.r = Darker(c.r, step);
+        c.g = Darker(c.g, step);
+        c.b = Darker(c.b, step);
+        r->color = c;
+        run->remaining -= kCookPerSecond * dt;
+        if (run->remaining <= 0)
+            break;
+        co_await engine::EndOfFrame();
+    }
+    run->done = true;
+}
+
+void CookChilds::Reflect(engine::StructBuilder<CookChilds>& r) {
+    r.Field("cookTime", &CookChilds::cookTime)
+        .Field("cookSpeed", &CookChilds::cookSpeed)
+        .Op("Cook", &CookChilds::Cook)
+        .Op("StopCooking", &CookChilds::StopCooking);
+}

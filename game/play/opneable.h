@@ -1,0 +1,34 @@
+// A prop with a closed and an open look (a cupboard): closed shows CloseSprite and Outside and hides Inside; open
+// shows OpenSprite and Inside and hides Outside. Each tap toggles, silently. Every openable starts closed on its
+// first frame, whatever the scene shows.
+#pragma once
+
+#include "engine/core/component.h"
+#include "engine/data/assets.h"
+#include "engine/input/pointer_events.h"
+#include "engine/render/sprite.h"
+
+namespace engine {
+class SpriteRenderer;
+template <class S> class StructBuilder;
+} // namespace engine
+
+class Opneable : public engine::Component, public engine::IPointerClickHandler {
+public:
+    engine::AssetRef<engine::Sprite> OpenSprite;
+    engine::AssetRef<engine::Sprite> CloseSprite;
+    engine::Ref<engine::SceneObject> Outside;
+    engine::Ref<engine::SceneObject> Inside;
+    bool hideContentOnClose = false; // carried for scene data; closing always hides Inside
+    engine::Ref<engine::SpriteRenderer> _spriteRenderer;
+    bool _open = false;
+
+    void Awake() override;
+    void Start() override;
+    void OnPointerClick(engine::PointerEventData& eventData) override;
+
+    void Open();
+    void Close();
+
+    static void Reflect(engine::StructBuilder<Opneable>& r);
+};

@@ -1,0 +1,26 @@
+// A plain button: each tap (while `_clickable`) plays its click, or the default click, and runs OnTrigger.
+// SetTrigger() runs OnTrigger without sound whether or not the trigger is clickable.
+#pragma once
+
+#include "engine/audio/audio_clip.h"
+#include "engine/core/component.h"
+#include "engine/data/assets.h"
+#include "engine/events/bound_event.h"
+#include "engine/input/pointer_events.h"
+
+namespace engine {
+template <class S> class StructBuilder;
+}
+
+class Trigger : public engine::Component, public engine::IPointerClickHandler {
+public:
+    bool clickable = true; // scene key "_clickable"
+    engine::BoundEvent<> OnTrigger;
+    engine::AssetRef<engine::AudioClip> clickClip;
+
+    void OnPointerClick(engine::PointerEventData& eventData) override;
+    void SetTrigger();
+    void PlayClick();
+
+    static void Reflect(engine::StructBuilder<Trigger>& r);
+};
