@@ -1,6 +1,6 @@
-// One full drag (press, 60 drag steps, release with placement) in a scene of 500 draggables and 200 surfaces,
-// against a bare overlap query of the same scene; the allocation counter reports heap allocations per drag step
-// once warm.
+// One full drag (press, 60 drag steps, release with placement) and the release frame alone, in a scene of 500
+// draggables and 200 surfaces, against a bare overlap query of the same scene; the allocation counter reports
+// heap allocations per drag step once warm.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -128,6 +128,39 @@ void BM_FullDrag(benchmark::State& state) {
     state.SetLabel("press, 60 steps, release, placement");
 }
 BENCHMARK(BM_FullDrag)->Unit(benchmark::kMillisecond);
+
+// The release frame alone: drag end, surface search or fall, re-parenting, re-layering, colliders back on.
+void BM_ReleaseWithPlacement(benchmark::State& state) {
+    DragScene s;
+    const Vec2 targets[2] = {Vec2(3.2f, 1.0f), Vec2(-4.0f, -1.3f)};
+    int k = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const Vec2 from = s.item->GetTransform().Position().XY(), to = targets[k++ & 1];
+        engine::InputQueue::Push(engine::InputEvent::Down(s.Screen(from)));
+        s.Frame();
+        engine::InputQueue::Push(engine::InputEvent::Move(s.Screen((from + to) / 2)));
+        s.Frame();
+        engine::InputQueue::Push(engine::InputEvent::Move(s.Screen(to)));
+        s.Frame();
+        engine::InputQueue::Push(engine::InputEvent::Up(s.Screen(to)));
+        state.ResumeTiming();
+        s.Frame();
+        state.PauseTiming();
+        for (int i = 0; i < 15; ++i)
+            s.Frame();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ReleaseWithPlacement)->Unit(benchmark::kMicrosecond);
+
+// A frame with nothing pressed, the floor under both numbers above.
+void BM_IdleFrame(benchmark::State& state) {
+    DragScene s;
+    for (auto _ : state)
+        s.Frame();
+}
+BENCHMARK(BM_IdleFrame)->Unit(benchmark::kMicrosecond);
 
 void BM_OverlapQueryBaseline(benchmark::State& state) {
     DragScene s;

@@ -201,6 +201,18 @@ struct PhysicsWorld::Impl {
     void Place(Proxy& p, const ColliderPose& pose) {
         p.body->SetTransform(B2(pose.position), pose.rotation * kDegToRad);
         GrowBounds(p.body);
+        NoteMoves();
+    }
+
+    // Box2D buffers every moved or added fixture until a world step pairs them up; queries never step, so the
+    // buffer would grow for good and each fixture removal would scan all of it. Pair them up now and then
+    // (static bodies make no contacts, so this only empties the buffer).
+    int bufferedMoves = 0;
+    void NoteMoves() {
+        if (++bufferedMoves < 32)
+            return;
+        const_cast<b2ContactManager&>(world.GetContactManager()).FindNewContacts();
+        bufferedMoves = 0;
     }
 
     template <class F> void ForFixturesIn(const b2AABB& box, F&& fn) const {
@@ -321,6 +333,8 @@ void PhysicsWorld::SetEnabled(std::uint32_t id, bool enabled) {
         return;
     p->enabled = enabled;
     p->body->SetEnabled(enabled); // takes the fixtures out of the broad phase at once
+    if (enabled)
+        impl_->NoteMoves();
 }
 
 bool PhysicsWorld::Enabled(std::uint32_t id) const {

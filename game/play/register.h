@@ -1,5 +1,5 @@
-// Registers the play components (drag-and-drop core, mouths and arms, characters and the interactive props) for scene
-// files. Idempotent.
+// Registers the play components (managers, tags, surfaces, draggables, position controllers, mouths and arms)
+// and their enumerations for scene files. Idempotent; the app calls it through RegisterGameComponents.
 #pragma once
 
 void RegisterPlayComponents();
