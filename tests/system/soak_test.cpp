@@ -25,6 +25,7 @@
 #include "engine/events/main_queue.h"
 #include "engine/platform/input.h"
 #include "engine/platform/screen.h"
+#include "engine/physics/collider.h"
 #include "engine/render/camera.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/sprite_renderer.h"
@@ -135,6 +136,12 @@ protected:
             Begin();
         if (ActiveName() == kScenes[1])
             visitedRoom_ = true;
+        if ((frames_ & 15) == 0)
+            for (const Ref<Draggable>& r : visit_.draggables)
+                if (Draggable* d = r.Get(); d && d->IsDragging()) {
+                    ++draggingSamples_;
+                    break;
+                }
     }
     void Frames(int n) {
         for (int i = 0; i < n; ++i)
@@ -198,6 +205,7 @@ protected:
         for (SceneObject* o : AllObjects(*world_))
             if (o->GetComponent<Draggable>())
                 ++names[o->Path()];
+        mostDraggables_ = std::max(mostDraggables_, visit_.draggables.size());
         for (const Ref<Draggable>& ref : visit_.draggables) {
             Draggable* d = ref.Get();
             ASSERT_NE(d, nullptr) << when << ": a draggable of " << visit_.scene << " was destroyed";
@@ -242,17 +250,25 @@ protected:
         std::uniform_real_distribution<float> x(0, kWidth), y(0, kHeight);
         return {x(rng_), y(rng_)};
     }
-    // A point on a draggable of the scene when there is one, else anywhere.
+    // Where a finger takes hold of a draggable: its collider's centre.
+    static Vec3 Grip(Draggable& d) {
+        const Collider2D* c = d.GetComponent<Collider2D>();
+        return d.GetTransform().TransformPoint(c ? Vec3(c->Offset().x, c->Offset().y, 0) : Vec3());
+    }
+
+    // A point on a draggable in view when there is one, else anywhere.
     Vec2 Target() {
-        std::vector<Draggable*> alive;
-        for (const Ref<Draggable>& r : visit_.draggables)
-            if (Draggable* d = r.Get(); d && d->Object().ActiveInHierarchy())
-                alive.push_back(d);
         Camera* cam = Camera::Main();
-        if (alive.empty() || !cam)
+        std::vector<Vec2> inView;
+        for (const Ref<Draggable>& r : visit_.draggables)
+            if (Draggable* d = r.Get(); cam && d && d->Object().ActiveInHierarchy()) {
+                const Vec2 p = cam->WorldToScreenPoint(Grip(*d)).XY();
+                if (p.x >= 0 && p.x < kWidth && p.y >= 0 && p.y < kHeight)
+                    inView.push_back(p);
+            }
+        if (inView.empty())
             return RandomPoint();
-        Draggable* d = alive[std::uniform_int_distribution<size_t>(0, alive.size() - 1)(rng_)];
-        return cam->WorldToScreenPoint(d->GetTransform().Position()).XY();
+        return inView[std::uniform_int_distribution<size_t>(0, inView.size() - 1)(rng_)];
     }
 
     void Push(InputEvent e) {
@@ -328,14 +344,15 @@ protected:
     Vec2 last_[2];
     bool sceneChange_ = false;
     bool visitedRoom_ = false;
-    long events_ = 0, frames_ = 0, checks_ = 0;
+    long events_ = 0, frames_ = 0, checks_ = 0, draggingSamples_ = 0;
+    size_t mostDraggables_ = 0;
     size_t errors_ = 0;
     std::string firstError_;
 };
 
 TEST_F(SoakTest, HouseAndRoomStaySoundUnderARandomStream) {
     const bool full = std::string(std::getenv("DOLLHOUSE_SOAK") ? std::getenv("DOLLHOUSE_SOAK") : "") == "full";
-    const long total = EnvLong("DOLLHOUSE_SOAK_EVENTS", full ? 1000000 : 12000);
+    const long total = EnvLong("DOLLHOUSE_SOAK_EVENTS", full ? 1000000 : 25000);
     rng_.seed(static_cast<unsigned>(EnvLong("DOLLHOUSE_SOAK_SEED", 20261223)));
     for (const char* s : kScenes)
         ASSERT_TRUE(fs::exists(ContentPath(std::string("scenes/") + s + ".json"))) << s;
@@ -379,10 +396,15 @@ TEST_F(SoakTest, HouseAndRoomStaySoundUnderARandomStream) {
     const size_t heap = HeapInUse();
     const size_t allowed = std::max<size_t>(heapAtWarmup / 10, 4u << 20);
     EXPECT_LE(heap, heapAtWarmup + allowed) << "heap grew from " << heapAtWarmup << " to " << heap << " bytes";
+    // The stream must reach the game: with draggables in the scenes, some of its drags lift one.
+    if (mostDraggables_ > 0) {
+        EXPECT_GT(draggingSamples_, 0);
+    }
     RecordProperty("events", static_cast<int>(events_));
     RecordProperty("checks", static_cast<int>(checks_));
-    std::printf("soak: %ld events, %ld frames, %ld checks, heap %zu -> %zu bytes\n", events_, frames_, checks_,
-                heapAtWarmup, heap);
+    std::printf("soak: %ld events, %ld frames, %ld checks, up to %zu draggables, %ld dragging samples, heap %zu -> "
+                "%zu bytes\n",
+                events_, frames_, checks_, mostDraggables_, draggingSamples_, heapAtWarmup, heap);
 }
 
 } // namespace
