@@ -111,8 +111,8 @@ void DrawnFrames(benchmark::State& state, World& world) {
 // Runs the dollhouse executable headless for one frame; its peak resident memory in bytes, or -1.
 long long RunGame(const std::vector<std::string>& args) {
     const fs::path exe = fs::read_symlink("/proc/self/exe").parent_path() / "dollhouse";
-    std::vector<std::string> all = {exe.string(), "--headless", "--frames", "1", "--data-dir",
-                                    (Scratch() / "data").string()};
+    std::vector<std::string> all = {exe.string(), "--headless", "--frames",
+                                    "1",          "--data-dir", (Scratch() / "data").string()};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& a : all)
@@ -156,7 +156,6 @@ void BM_ColdStartHouse(benchmark::State& state) {
     ColdStart(state, {"--content", Content(), "--scene", "02_Main"});
 }
 BENCHMARK(BM_ColdStartHouse)->Unit(benchmark::kMillisecond)->Iterations(3);
-
 
 void BM_EmptyFrameBaseline(benchmark::State& state) {
     Front();

@@ -14,7 +14,8 @@
 #endif
 #endif
 #ifdef DOLLHOUSE_HEAP_ASAN
-#include <sanitizer/allocator_interface.h>
+// From the sanitizer runtime (its header is not installed with every compiler).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 inline std::size_t HeapInUse() {

@@ -3,7 +3,8 @@
 // pointers are lifted, the game settles, and then: each draggable of the scene still exists exactly once, lies
 // inside the house and is neither dragging nor on "Dragging"; no error line was logged; and after a warm-up the
 // heap and the number of objects stay flat. DOLLHOUSE_SOAK=full plays a million events, else a CI-sized stream;
-// DOLLHOUSE_SOAK_EVENTS and DOLLHOUSE_SOAK_SEED override size and seed. Frames are stepped without a drawing
+// DOLLHOUSE_SOAK_EVENTS and DOLLHOUSE_SOAK_SEED override size and seed; SOAK_DEBUG=1 prints the events that led
+// to a draggable staying outside the house. Frames are stepped without a drawing
 // device (a drawn frame costs many undrawn ones; the headless front end has its own memory test).
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/random.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/world.h"
 #include "engine/data/content.h"
@@ -23,9 +25,9 @@
 #include "engine/data/prefs.h"
 #include "engine/data/scenes.h"
 #include "engine/events/main_queue.h"
+#include "engine/physics/collider.h"
 #include "engine/platform/input.h"
 #include "engine/platform/screen.h"
-#include "engine/physics/collider.h"
 #include "engine/render/camera.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/sprite_renderer.h"
@@ -42,7 +44,6 @@
 #include "game/shell/transition.h"
 #include "tests/system/heap_in_use.h"
 
-
 namespace fs = std::filesystem;
 using namespace engine;
 
@@ -51,7 +52,6 @@ namespace {
 constexpr float kStep = 1.0f / 60.0f;
 constexpr int kWidth = 1280, kHeight = 720;
 const char* const kScenes[2] = {"02_Main", "05_Room"};
-
 
 long EnvLong(const char* name, long fallback) {
     const char* v = std::getenv(name);
@@ -136,6 +136,36 @@ protected:
             Begin();
         if (ActiveName() == kScenes[1])
             visitedRoom_ = true;
+        if (debug_ && visit_.hasHouse && !reported_)
+            for (const Ref<Draggable>& r : visit_.draggables)
+                if (Draggable* d = r.Get()) {
+                    const Vec3 p = d->GetTransform().Position();
+                    const Rect& h = visit_.house;
+                    const bool out = !Carried(*d) && (p.x < h.x - 0.5f || p.x > h.x + h.width + 0.5f ||
+                                                      p.y < h.y - 0.5f || p.y > h.y + h.height + 0.5f);
+                    long& since = outside_[d->InstanceId()];
+                    if (!out) {
+                        since = 0;
+                    } else if (!since) {
+                        since = frames_;
+                        recentAt_[d->InstanceId()] = recent_;
+                        if (Camera* cam = Camera::Main())
+                            recentAt_[d->InstanceId()].push_back(
+                                "camera x " + std::to_string(cam->GetTransform().Position().x) + " parent " +
+                                (d->GetTransform().Parent() ? d->GetTransform().Parent()->Object().Path()
+                                                            : std::string("-")));
+                    } else if (frames_ - since > 120) {
+                        reported_ = true;
+                        std::printf("debug: since frame %ld %s at (%g, %g), house x %g..%g y %g..%g; events before:\n",
+                                    since, d->Object().Path().c_str(), p.x, p.y, h.x, h.x + h.width, h.y,
+                                    h.y + h.height);
+                        for (const std::string& e : recentAt_[d->InstanceId()])
+                            std::printf("  %s\n", e.c_str());
+                        if (Camera* cam = Camera::Main())
+                            std::printf("camera at %g, size %g\n", cam->GetTransform().Position().x,
+                                        cam->OrthographicSize());
+                    }
+                }
         if ((frames_ & 15) == 0)
             for (const Ref<Draggable>& r : visit_.draggables)
                 if (Draggable* d = r.Get(); d && d->IsDragging()) {
@@ -164,23 +194,33 @@ protected:
                 ++visit_.names[o->Path()];
             }
         }
+        // The house: everything that is not carried about, drawn or solid.
         for (SceneObject* o : AllObjects(*world_)) {
             if (o->GetComponentInParent<Draggable>())
                 continue;
-            auto* r = o->GetComponent<SpriteRenderer>();
             Rect b;
-            if (!r || !r->WorldBounds(b))
-                continue;
-            if (!visit_.hasHouse) {
-                visit_.house = b;
-                visit_.hasHouse = true;
-                continue;
+            if (auto* r = o->GetComponent<SpriteRenderer>(); r && r->WorldBounds(b)) {
+                Extend({b.x, b.y});
+                Extend({b.x + b.width, b.y + b.height});
             }
-            const float x0 = std::min(visit_.house.x, b.x), y0 = std::min(visit_.house.y, b.y);
-            const float x1 = std::max(visit_.house.x + visit_.house.width, b.x + b.width);
-            const float y1 = std::max(visit_.house.y + visit_.house.height, b.y + b.height);
-            visit_.house = {x0, y0, x1 - x0, y1 - y0};
+            if (auto* c = o->GetComponent<BoxCollider2D>()) {
+                const Vec2 half = c->Size() * 0.5f, at = c->Offset();
+                for (float sx : {-1.0f, 1.0f})
+                    for (float sy : {-1.0f, 1.0f})
+                        Extend(o->GetTransform().TransformPoint({at.x + sx * half.x, at.y + sy * half.y, 0}).XY());
+            }
         }
+    }
+    void Extend(Vec2 p) {
+        Rect& h = visit_.house;
+        if (!visit_.hasHouse) {
+            h = {p.x, p.y, 0, 0};
+            visit_.hasHouse = true;
+            return;
+        }
+        const float x0 = std::min(h.x, p.x), y0 = std::min(h.y, p.y);
+        const float x1 = std::max(h.x + h.width, p.x), y1 = std::max(h.y + h.height, p.y);
+        h = {x0, y0, x1 - x0, y1 - y0};
     }
 
     void LiftPointers() {
@@ -250,6 +290,14 @@ protected:
         std::uniform_real_distribution<float> x(0, kWidth), y(0, kHeight);
         return {x(rng_), y(rng_)};
     }
+    // Dragged, or riding on something dragged.
+    static bool Carried(const Draggable& d) {
+        for (const Transform* t = &d.GetTransform(); t; t = t->Parent())
+            if (const auto* o = t->Object().GetComponent<Draggable>(); o && o->IsDragging())
+                return true;
+        return false;
+    }
+
     // Where a finger takes hold of a draggable: its collider's centre.
     static Vec3 Grip(Draggable& d) {
         const Collider2D* c = d.GetComponent<Collider2D>();
@@ -279,6 +327,14 @@ protected:
         if (e.type != InputEvent::Type::KeyDown && e.type != InputEvent::Type::Pause &&
             e.type != InputEvent::Type::Resume)
             last_[e.pointerId] = e.position;
+        if (debug_) {
+            static const char* const kinds[] = {"down", "move", "up", "key", "pause", "resume", "quit"};
+            recent_.push_back(std::to_string(frames_) + " " + kinds[static_cast<int>(e.type)] + " id" +
+                              std::to_string(e.pointerId) + " (" + std::to_string(e.position.x) + ", " +
+                              std::to_string(e.position.y) + ") " + e.key);
+            if (recent_.size() > 60)
+                recent_.erase(recent_.begin());
+        }
         InputQueue::Push(std::move(e));
         ++events_;
     }
@@ -344,6 +400,10 @@ protected:
     Vec2 last_[2];
     bool sceneChange_ = false;
     bool visitedRoom_ = false;
+    bool debug_ = std::getenv("SOAK_DEBUG") != nullptr, reported_ = false;
+    std::vector<std::string> recent_;
+    std::map<uint64_t, long> outside_;
+    std::map<uint64_t, std::vector<std::string>> recentAt_;
     long events_ = 0, frames_ = 0, checks_ = 0, draggingSamples_ = 0;
     size_t mostDraggables_ = 0;
     size_t errors_ = 0;
@@ -353,7 +413,9 @@ protected:
 TEST_F(SoakTest, HouseAndRoomStaySoundUnderARandomStream) {
     const bool full = std::string(std::getenv("DOLLHOUSE_SOAK") ? std::getenv("DOLLHOUSE_SOAK") : "") == "full";
     const long total = EnvLong("DOLLHOUSE_SOAK_EVENTS", full ? 1000000 : 25000);
-    rng_.seed(static_cast<unsigned>(EnvLong("DOLLHOUSE_SOAK_SEED", 20261223)));
+    const long seed = EnvLong("DOLLHOUSE_SOAK_SEED", 20261223);
+    rng_.seed(static_cast<unsigned>(seed));
+    Random::SetSeed(static_cast<uint64_t>(seed)); // the game's own choices repeat too
     for (const char* s : kScenes)
         ASSERT_TRUE(fs::exists(ContentPath(std::string("scenes/") + s + ".json"))) << s;
 

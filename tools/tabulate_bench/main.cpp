@@ -33,16 +33,21 @@ double Seconds(const nlohmann::json& b) {
     return t * scale;
 }
 
-std::string Base(const std::string& name) { return name.substr(0, name.find('/')); }
+std::string Base(const std::string& name) {
+    return name.substr(0, name.find('/'));
+}
 std::string Args(const std::string& name) {
     const auto p = name.find('/');
     return p == std::string::npos ? "" : name.substr(p);
 }
-bool IsBaseline(const std::string& name) { return Base(name).ends_with("Baseline"); }
+bool IsBaseline(const std::string& name) {
+    return Base(name).ends_with("Baseline");
+}
 
 std::string Named(const std::string& label) {
     const auto p = label.find("baseline=");
-    if (p == std::string::npos) return "";
+    if (p == std::string::npos)
+        return "";
     const auto start = p + 9;
     const auto end = label.find_first_of(" \t,;", start);
     return label.substr(start, end == std::string::npos ? std::string::npos : end - start);
@@ -57,19 +62,25 @@ std::vector<Case> ReadProgram(const std::string& path) {
         return cases;
     }
     std::string program = path.substr(path.find_last_of('/') + 1);
-    if (program.ends_with(".json")) program.resize(program.size() - 5);
+    if (program.ends_with(".json"))
+        program.resize(program.size() - 5);
     for (const auto& b : doc["benchmarks"]) {
-        if (b.value("run_type", "iteration") != "iteration" || b.value("error_occurred", false)) continue;
+        if (b.value("run_type", "iteration") != "iteration" || b.value("error_occurred", false))
+            continue;
         Case c;
         c.program = program;
         c.name = b.value("name", "");
-        if (const auto p = c.name.find("/iterations:"); p != std::string::npos) c.name.erase(p);
+        if (const auto p = c.name.find("/iterations:"); p != std::string::npos)
+            c.name.erase(p);
         c.label = b.value("label", "");
         c.seconds = Seconds(b);
         for (const auto& [key, value] : b.items()) {
-            if (!value.is_number()) continue;
-            if (key.starts_with("allocs")) c.allocations = value.get<double>();
-            if (key == "resident_bytes") c.resident = value.get<double>();
+            if (!value.is_number())
+                continue;
+            if (key.starts_with("allocs"))
+                c.allocations = value.get<double>();
+            if (key == "resident_bytes")
+                c.resident = value.get<double>();
         }
         cases.push_back(std::move(c));
     }
@@ -83,13 +94,16 @@ std::vector<Case> ReadProgram(const std::string& path) {
             base = &cases.front();
         } else if (const std::string named = Named(c.label); !named.empty()) {
             for (const Case& o : cases)
-                if (o.name == named) base = &o;
+                if (o.name == named)
+                    base = &o;
         } else {
             size_t best = 0;
             for (const Case& o : cases) {
-                if (!IsBaseline(o.name)) continue;
+                if (!IsBaseline(o.name))
+                    continue;
                 size_t common = 0;
-                while (common < o.name.size() && common < c.name.size() && o.name[common] == c.name[common]) ++common;
+                while (common < o.name.size() && common < c.name.size() && o.name[common] == c.name[common])
+                    ++common;
                 const size_t score = common + (Args(o.name) == Args(c.name) ? 100000 : 0);
                 if (!base || score > best) {
                     base = &o;
@@ -97,25 +111,33 @@ std::vector<Case> ReadProgram(const std::string& path) {
                 }
             }
         }
-        if (!base) continue;
+        if (!base)
+            continue;
         c.baseline = base->name;
-        if (base->seconds > 0) c.ratio = c.seconds / base->seconds;
-        if (c.resident && base->resident && *base->resident > 0) c.residentRatio = *c.resident / *base->resident;
+        if (base->seconds > 0)
+            c.ratio = c.seconds / base->seconds;
+        if (c.resident && base->resident && *base->resident > 0)
+            c.residentRatio = *c.resident / *base->resident;
     }
     return cases;
 }
 
 std::string Time(double s) {
     char buf[32];
-    if (s >= 1) std::snprintf(buf, sizeof buf, "%.3f s", s);
-    else if (s >= 1e-3) std::snprintf(buf, sizeof buf, "%.3f ms", s * 1e3);
-    else if (s >= 1e-6) std::snprintf(buf, sizeof buf, "%.3f us", s * 1e6);
-    else std::snprintf(buf, sizeof buf, "%.1f ns", s * 1e9);
+    if (s >= 1)
+        std::snprintf(buf, sizeof buf, "%.3f s", s);
+    else if (s >= 1e-3)
+        std::snprintf(buf, sizeof buf, "%.3f ms", s * 1e3);
+    else if (s >= 1e-6)
+        std::snprintf(buf, sizeof buf, "%.3f us", s * 1e6);
+    else
+        std::snprintf(buf, sizeof buf, "%.1f ns", s * 1e9);
     return buf;
 }
 
 std::string Number(std::optional<double> v, const char* fmt) {
-    if (!v) return "-";
+    if (!v)
+        return "-";
     char buf[32];
     std::snprintf(buf, sizeof buf, fmt, *v);
     return buf;
@@ -154,8 +176,8 @@ int main(int argc, char** argv) {
         if (c.resident) {
             const std::string mem = name + ":resident";
             std::printf("%-52s %9.1f MB  %-40s %9s %8s\n", mem.c_str(), *c.resident / (1024.0 * 1024.0),
-                        c.baseline.empty() ? "-" : (base + ":resident").c_str(), Number(c.residentRatio, "%.3f").c_str(),
-                        "-");
+                        c.baseline.empty() ? "-" : (base + ":resident").c_str(),
+                        Number(c.residentRatio, "%.3f").c_str(), "-");
             nlohmann::json m = {{"name", mem}, {"seconds", nullptr}, {"resident_bytes", *c.resident}};
             m["baseline"] = c.baseline.empty() ? nlohmann::json() : nlohmann::json(base + ":resident");
             m["ratio"] = c.residentRatio ? nlohmann::json(*c.residentRatio) : nlohmann::json();
