@@ -143,12 +143,20 @@ protected:
                     const Rect& h = visit_.house;
                     const bool out = !Carried(*d) && (p.x < h.x - 0.5f || p.x > h.x + h.width + 0.5f ||
                                                       p.y < h.y - 0.5f || p.y > h.y + h.height + 0.5f);
+                    auto& trail = trail_[d->InstanceId()];
+                    trail.push_back(std::to_string(frames_) + " (" + std::to_string(p.x) + ", " + std::to_string(p.y) +
+                                    ") parent " +
+                                    (d->GetTransform().Parent() ? d->GetTransform().Parent()->Object().Name() : "-") +
+                                    (d->IsDragging() ? " dragging" : "") + (d->goToTwee.IsActive() ? " tween" : ""));
+                    if (trail.size() > 90)
+                        trail.erase(trail.begin());
                     long& since = outside_[d->InstanceId()];
                     if (!out) {
                         since = 0;
                     } else if (!since) {
                         since = frames_;
                         recentAt_[d->InstanceId()] = recent_;
+                        trailAt_[d->InstanceId()] = trail;
                         if (Camera* cam = Camera::Main())
                             recentAt_[d->InstanceId()].push_back(
                                 "camera x " + std::to_string(cam->GetTransform().Position().x) + " parent " +
@@ -161,6 +169,8 @@ protected:
                                     h.y + h.height);
                         for (const std::string& e : recentAt_[d->InstanceId()])
                             std::printf("  %s\n", e.c_str());
+                        for (const std::string& e : trailAt_[d->InstanceId()])
+                            std::printf("  trail %s\n", e.c_str());
                         if (Camera* cam = Camera::Main())
                             std::printf("camera at %g, size %g\n", cam->GetTransform().Position().x,
                                         cam->OrthographicSize());
@@ -403,6 +413,7 @@ protected:
     bool debug_ = std::getenv("SOAK_DEBUG") != nullptr, reported_ = false;
     std::vector<std::string> recent_;
     std::map<uint64_t, long> outside_;
+    std::map<uint64_t, std::vector<std::string>> trail_, trailAt_;
     std::map<uint64_t, std::vector<std::string>> recentAt_;
     long events_ = 0, frames_ = 0, checks_ = 0, draggingSamples_ = 0;
     size_t mostDraggables_ = 0;
