@@ -131,7 +131,9 @@ const char* KindTitle(AdKind kind) {
 
 size_t PaintAdOverlay(const AdService& service, const OverlayScreen& screen, engine::DrawList& list) {
     size_t before = list.Items().size();
-    for (const BannerStrip& strip : service.VisibleBanners()) {
+    static std::vector<BannerStrip> banners; // reused each frame
+    service.VisibleBanners(banners);
+    for (const BannerStrip& strip : banners) {
         PixelRect r = LayoutBanner(strip.size, strip.position, screen.width, screen.height, screen.dpi);
         Rect(list, 0, r, {250, 250, 245, 255});
         float border = std::max(1.0f, r.h * 0.04f);
@@ -143,7 +145,9 @@ size_t PaintAdOverlay(const AdService& service, const OverlayScreen& screen, eng
         label += std::to_string(static_cast<int>(std::round(r.h)));
         Text(list, 2, label, r, std::max(10.0f, r.h * 0.4f), {255, 255, 255, 255});
     }
-    if (auto shown = service.ShownFullScreen()) {
+    static FullScreenOverlay shownAd; // reused each frame
+    if (service.ShownFullScreen(shownAd)) {
+        const FullScreenOverlay* shown = &shownAd;
         FullScreenLayout layout = LayoutFullScreen(screen.width, screen.height);
         Rect(list, 10, layout.ad, {10, 12, 20, 230});
         float w = layout.ad.w, h = layout.ad.h;
