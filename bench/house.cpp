@@ -174,6 +174,7 @@ void SceneFrame(benchmark::State& state, const char* scene) {
         return;
     }
     DrawnFrames(state, world);
+    state.SetLabel("baseline=BM_EmptyFrameBaseline");
 }
 
 void BM_HouseFrame(benchmark::State& state) {
