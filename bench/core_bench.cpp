@@ -45,6 +45,13 @@ void StepFrames(benchmark::State& state, World& world) {
     state.counters["allocs/iter"] = static_cast<double>(AllocationCount() - before) / static_cast<double>(frames);
 }
 
+// The frame loop's fixed cost: what the frames below are measured against.
+void BM_EmptyFrameBaseline(benchmark::State& state) {
+    World world;
+    StepFrames(state, world);
+}
+BENCHMARK(BM_EmptyFrameBaseline)->Unit(benchmark::kMicrosecond);
+
 void BM_Frame10kObjects(benchmark::State& state) {
     World world;
     for (int i = 0; i < 10000; ++i)
@@ -84,11 +91,11 @@ std::string MakeScene(int objects) {
     return s + "]}";
 }
 
-void BM_LoadScene2kObjects(benchmark::State& state) {
+void LoadScene(benchmark::State& state, int objects) {
     LogHistory::SetEcho(false);
     World world;
     ComponentRegistry::Register<Spinner>("Spinner");
-    const std::string text = MakeScene(2000);
+    const std::string text = MakeScene(objects);
     const long long before = AllocationCount();
     long loads = 0;
     for (auto _ : state) {
@@ -97,8 +104,14 @@ void BM_LoadScene2kObjects(benchmark::State& state) {
         ++loads;
     }
     state.counters["allocs/iter"] = static_cast<double>(AllocationCount() - before) / static_cast<double>(loads);
-    state.counters["items"] = 2000;
+    state.counters["items"] = objects;
 }
+
+// A scene file of one room (four objects): the 2,000-object load over it shows the cost per object.
+void BM_LoadScene4ObjectsBaseline(benchmark::State& state) { LoadScene(state, 4); }
+BENCHMARK(BM_LoadScene4ObjectsBaseline)->Unit(benchmark::kMicrosecond);
+
+void BM_LoadScene2kObjects(benchmark::State& state) { LoadScene(state, 2000); }
 BENCHMARK(BM_LoadScene2kObjects)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -54,7 +54,7 @@ void Linear(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 
-void Regex(benchmark::State& state) {
+void RegexBaseline(benchmark::State& state) {
     const auto& text = Input(static_cast<int>(state.range(0)));
     for (auto _ : state)
         benchmark::DoNotOptimize(csv_reference::Read(text));
@@ -62,7 +62,7 @@ void Regex(benchmark::State& state) {
 }
 
 BENCHMARK(Linear)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(Regex)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(RegexBaseline)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // Keeps each run's time per iteration so the ratios can be printed at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -77,7 +77,7 @@ public:
         const char* names[] = {"shipped table", "10,000-row table"};
         for (int i = 0; i < 2; ++i) {
             const auto linear = times_.find("Linear/" + std::to_string(i));
-            const auto regex = times_.find("Regex/" + std::to_string(i));
+            const auto regex = times_.find("RegexBaseline/" + std::to_string(i));
             if (linear == times_.end() || regex == times_.end() || linear->second <= 0)
                 continue;
             std::printf("csv %-18s regex / linear = %.1fx\n", names[i], regex->second / linear->second);

@@ -140,14 +140,14 @@ void BM_IdleFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_IdleFrame)->Unit(benchmark::kMicrosecond);
 
-void BM_BareOverlapQuery(benchmark::State& state) {
+void BM_OverlapQueryBaseline(benchmark::State& state) {
     DragScene s;
     for (auto _ : state) {
         auto hits = engine::Physics2D::OverlapCircleAll(Vec2(3.2f, 1.0f), 2.0f, engine::LayerMask::Of({"Default"}));
         benchmark::DoNotOptimize(hits.data());
     }
 }
-BENCHMARK(BM_BareOverlapQuery)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OverlapQueryBaseline)->Unit(benchmark::kMicrosecond);
 
 // Heap allocations of one warm drag step (a pointer move and its frame), averaged over a held drag.
 void BM_DragStepAllocations(benchmark::State& state) {

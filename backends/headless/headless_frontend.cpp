@@ -50,6 +50,10 @@ bool HeadlessFrontend::Software() const {
 
 void HeadlessFrontend::Present(World& world) {
     world.Extension<RenderWorld>();
+    // Nothing is shown, but the frame must still be finished: until then the GL driver keeps every queued
+    // draw of every frame, and a long headless run grows without bound.
+    if (ctx_)
+        ctx_->device->Finish();
 }
 
 bool HeadlessFrontend::Screenshot(const std::string& path) {

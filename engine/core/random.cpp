@@ -4,8 +4,9 @@
 #include <random>
 
 namespace engine {
+
 namespace {
-std::mt19937_64& generator() {
+std::mt19937_64& Generator() {
     static std::mt19937_64 g = [] {
         const char* s = std::getenv("DOLLHOUSE_SEED");
         return std::mt19937_64(s && *s ? std::strtoull(s, nullptr, 10) : std::random_device{}());
@@ -14,21 +15,32 @@ std::mt19937_64& generator() {
 }
 } // namespace
 
+void Random::Seed(uint32_t seed) { Generator().seed(seed); }
+
+void Random::SetSeed(uint64_t seed) { Generator().seed(seed); }
+
 int Random::Range(int minInclusive, int maxExclusive) {
-    if (maxExclusive <= minInclusive) return minInclusive;
-    return std::uniform_int_distribution<int>(minInclusive, maxExclusive - 1)(generator());
+    if (maxExclusive <= minInclusive)
+        return minInclusive;
+    // Rejection keeps every value equally likely whatever the span.
+    const uint64_t span = static_cast<uint64_t>(static_cast<int64_t>(maxExclusive) - minInclusive);
+    const uint64_t limit = (uint64_t{1} << 32) - ((uint64_t{1} << 32) % span);
+    uint64_t x;
+    do
+        x = Generator()() >> 32;
+    while (x >= limit);
+    return static_cast<int>(minInclusive + static_cast<int64_t>(x % span));
 }
 
 float Random::Range(float minInclusive, float maxInclusive) {
-    if (maxInclusive <= minInclusive) return minInclusive;
+    if (maxInclusive <= minInclusive)
+        return minInclusive;
     return minInclusive + (maxInclusive - minInclusive) * Value();
 }
 
 float Random::Value() {
-    return static_cast<float>(std::uniform_int_distribution<uint32_t>(0, 1u << 24)(generator())) /
-           static_cast<float>(1u << 24);
+    // 24 random bits: every value is exact in a float and below 1.
+    return static_cast<float>(Generator()() >> 40) * (1.0f / 16777216.0f);
 }
-
-void Random::SetSeed(uint64_t seed) { generator().seed(seed); }
 
 } // namespace engine

@@ -160,7 +160,8 @@ void Draggable::OnBeginDrag(engine::PointerEventData& eventData) {
     dragPointer_ = eventData.pointerId;
     engine::Transform& t = GetTransform();
     preDragParent_ = t.Parent();
-    preDragPosition_ = t.Position();
+    // Caught on its way back to a place: that place, not the point in mid-flight, is where it came from.
+    preDragPosition_ = goToTwee.IsActive() ? movingTo_ : t.Position();
 
     if (AudioManager::Instance) {
         if (BeginDragClip)
@@ -257,6 +258,7 @@ void Draggable::MoveTo(Vec2 position, Ease ease, Placement placement) {
     }
     goToTwee = engine::TweenPosition(GetTransform(), target, kMoveSeconds);
     goToTwee.SetEase(ease);
+    movingTo_ = target;
 }
 
 engine::Routine Draggable::DraggingRoutine() {

@@ -129,6 +129,7 @@ private:
     bool isCharacter_ = false;
     engine::Ref<engine::Transform> preDragParent_;
     engine::Vec3 preDragPosition_{};
+    engine::Vec3 movingTo_{}; // where goToTwee ends
     // Sorting layer to restore after a drag, per sprite renderer and for the mesh renderer.
     std::vector<std::pair<engine::Ref<engine::SpriteRenderer>, int32_t>> savedSpriteLayers_;
     int32_t savedMeshLayer_ = 0;

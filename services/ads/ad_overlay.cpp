@@ -1,5 +1,6 @@
 #include "services/ads/ad_overlay.h"
 
+#include "engine/render/render_device.h"
 #include "engine/ui/font.h"
 #include "engine/ui/rich_text.h"
 #include "engine/ui/text_layout.h"
@@ -7,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace services::ads {
 
@@ -33,8 +36,32 @@ void Bar(engine::DrawList& list, int order, float x0, float y0, float x1, float 
     list.AddQuad(DrawKey{kAdOverlayPass, 0, order, 0}, 0, xy, uv, c);
 }
 
-void Text(engine::DrawList& list, int order, const std::string& text, const PixelRect& box, float size,
-          Color32 colour) {
+// A label's meshes, placed in its box. The overlay is painted every frame with the same few labels, so each is
+// laid out once and kept: painting a shown banner then allocates nothing.
+struct LaidOutText {
+    std::string text;
+    float x = 0, y = 0, w = 0, h = 0, size = 0;
+    Color32 colour;
+    std::vector<std::pair<engine::TextureId, std::vector<engine::DrawVertex>>> meshes;
+    std::vector<std::vector<int>> indices;
+};
+
+const LaidOutText& LayOut(const std::string& text, const PixelRect& box, float size, Color32 colour) {
+    static std::vector<LaidOutText> cache;
+    static const engine::RenderDevice* device = nullptr;
+    if (device != engine::CurrentRenderDevice()) { // glyph textures belong to the device
+        cache.clear();
+        device = engine::CurrentRenderDevice();
+    }
+    for (const LaidOutText& t : cache)
+        if (t.text == text && t.x == box.x && t.y == box.y && t.w == box.w && t.h == box.h && t.size == size &&
+            t.colour.r == colour.r && t.colour.g == colour.g && t.colour.b == colour.b && t.colour.a == colour.a)
+            return t;
+    if (cache.size() >= 16)
+        cache.erase(cache.begin());
+    LaidOutText& t = cache.emplace_back();
+    t.text = text;
+    t.x = box.x, t.y = box.y, t.w = box.w, t.h = box.h, t.size = size, t.colour = colour;
     engine::TextStyle style;
     style.fontSize = size;
     style.color = engine::ToColor(colour);
@@ -55,8 +82,17 @@ void Text(engine::DrawList& list, int order, const std::string& text, const Pixe
         std::vector<int> indices;
         for (int q = 0; q + 3 < static_cast<int>(vertices.size()); q += 4)
             indices.insert(indices.end(), {q, q + 1, q + 2, q, q + 2, q + 3});
-        list.AddMesh(DrawKey{kAdOverlayPass, 0, order, 0}, mesh.texture, vertices, indices);
+        t.meshes.emplace_back(mesh.texture, std::move(vertices));
+        t.indices.push_back(std::move(indices));
     }
+    return t;
+}
+
+void Text(engine::DrawList& list, int order, const std::string& text, const PixelRect& box, float size,
+          Color32 colour) {
+    const LaidOutText& t = LayOut(text, box, size, colour);
+    for (size_t m = 0; m < t.meshes.size(); ++m)
+        list.AddMesh(DrawKey{kAdOverlayPass, 0, order, 0}, t.meshes[m].first, t.meshes[m].second, t.indices[m]);
 }
 
 Color32 KindColour(AdKind kind) {
@@ -95,16 +131,23 @@ const char* KindTitle(AdKind kind) {
 
 size_t PaintAdOverlay(const AdService& service, const OverlayScreen& screen, engine::DrawList& list) {
     size_t before = list.Items().size();
-    for (const BannerStrip& strip : service.VisibleBanners()) {
+    static std::vector<BannerStrip> banners; // reused each frame
+    service.VisibleBanners(banners);
+    for (const BannerStrip& strip : banners) {
         PixelRect r = LayoutBanner(strip.size, strip.position, screen.width, screen.height, screen.dpi);
         Rect(list, 0, r, {250, 250, 245, 255});
         float border = std::max(1.0f, r.h * 0.04f);
         Rect(list, 1, {r.x + border, r.y + border, r.w - 2 * border, r.h - 2 * border}, KindColour(AdKind::Banner));
-        std::string label = "Test Ad  ·  Banner " + std::to_string(static_cast<int>(std::round(r.w))) + "×" +
-                            std::to_string(static_cast<int>(std::round(r.h)));
+        static std::string label; // reused, so composing it each frame keeps its storage
+        label.assign("Test Ad  ·  Banner ");
+        label += std::to_string(static_cast<int>(std::round(r.w)));
+        label += "×";
+        label += std::to_string(static_cast<int>(std::round(r.h)));
         Text(list, 2, label, r, std::max(10.0f, r.h * 0.4f), {255, 255, 255, 255});
     }
-    if (auto shown = service.ShownFullScreen()) {
+    static FullScreenOverlay shownAd; // reused each frame
+    if (service.ShownFullScreen(shownAd)) {
+        const FullScreenOverlay* shown = &shownAd;
         FullScreenLayout layout = LayoutFullScreen(screen.width, screen.height);
         Rect(list, 10, layout.ad, {10, 12, 20, 230});
         float w = layout.ad.w, h = layout.ad.h;

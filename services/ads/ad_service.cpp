@@ -698,6 +698,33 @@ std::vector<BannerStrip> AdService::VisibleBanners() const {
     return out;
 }
 
+bool AdService::ShownFullScreen(FullScreenOverlay& out) const {
+    std::lock_guard lock(core_->mutex);
+    if (!core_->overlay)
+        return false;
+    out.adId = core_->overlay->adId;
+    out.kind = core_->overlay->kind;
+    out.adUnitId.assign(core_->overlay->adUnitId);
+    return true;
+}
+
+void AdService::VisibleBanners(std::vector<BannerStrip>& out) const {
+    std::lock_guard lock(core_->mutex);
+    size_t n = 0;
+    for (const auto& [id, rec] : core_->ads)
+        if (rec.kind == AdKind::Banner && !rec.destroyed && rec.bannerVisible && rec.bannerLoaded) {
+            if (n == out.size())
+                out.emplace_back();
+            BannerStrip& b = out[n++];
+            b.viewId = id;
+            b.adUnitId.assign(rec.adUnitId);
+            b.size = rec.size;
+            b.position = rec.position;
+        }
+    out.resize(n);
+    std::sort(out.begin(), out.end(), [](const BannerStrip& a, const BannerStrip& b) { return a.viewId < b.viewId; });
+}
+
 bool AdService::CloseFullScreen() {
     std::lock_guard lock(core_->mutex);
     if (!core_->overlay)

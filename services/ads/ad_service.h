@@ -221,6 +221,9 @@ public:
 
     std::optional<FullScreenOverlay> ShownFullScreen() const;
     std::vector<BannerStrip> VisibleBanners() const;
+    // The same into the caller's storage, which keeps its capacity: painting every frame allocates nothing.
+    bool ShownFullScreen(FullScreenOverlay& out) const;
+    void VisibleBanners(std::vector<BannerStrip>& out) const;
     // The user pressed the overlay's close button; false when no full-screen ad is on screen.
     bool CloseFullScreen();
     // The user tapped a banner: it opens and closes again.

@@ -7,17 +7,17 @@
 using engine::Random;
 
 TEST(RandomTest, SeedRepeatsTheSequence) {
-    Random::SetSeed(42);
+    Random::Seed(42);
     std::vector<int> a;
     for (int i = 0; i < 20; ++i)
         a.push_back(Random::Range(0, 1000));
-    Random::SetSeed(42);
+    Random::Seed(42);
     for (int i = 0; i < 20; ++i)
         EXPECT_EQ(Random::Range(0, 1000), a[i]);
 }
 
 TEST(RandomTest, RangeStaysInsideAndReachesBothEnds) {
-    Random::SetSeed(7);
+    Random::Seed(7);
     bool low = false, high = false;
     for (int i = 0; i < 2000; ++i) {
         const int v = Random::Range(-2, 3);
@@ -27,7 +27,7 @@ TEST(RandomTest, RangeStaysInsideAndReachesBothEnds) {
         high |= v == 2;
         const float f = Random::Value();
         ASSERT_GE(f, 0.0f);
-        ASSERT_LE(f, 1.0f);
+        ASSERT_LT(f, 1.0f);
     }
     EXPECT_TRUE(low);
     EXPECT_TRUE(high);

@@ -121,6 +121,34 @@ TEST_F(PlacementFixture, NothingCaughtRestoresThePlaceBeforeTheDrag) {
     EXPECT_EQ(w().stops, 1);
 }
 
+TEST_F(PlacementFixture, CaughtAgainOnItsWayBackItStillReturnsToItsPlace) {
+    // Released over nothing, the kite flies back to its ledge; a finger takes it mid-flight and lets go over
+    // nothing again: it must go back to the ledge, not to the point in the air where it was taken.
+    engine::SceneObject& ledge = w().Surface("Ledge", "Shelf", Vec3(-2, -4, 0), Vec2(1, 1));
+    item = &w().Item("Kite", Vec3(-2, -4, 0), nullptr, {"Shelf"});
+    w().Settle();
+    const Vec3 before = item->GetTransform().Position();
+    const Vec2 away(5, 3);
+    w().Press(WorldXY(*item));
+    for (int i = 1; i <= 5; ++i)
+        w().Move(WorldXY(*item) + (away - WorldXY(*item)) * (i / 5.0f));
+    w().Settle();
+    w().Release(away);
+    w().Frame(3); // part of the way back
+    const Vec2 midFlight = WorldXY(*item);
+    ASSERT_GT(Vec2::Distance(midFlight, Vec2(before.x, before.y)), 1.0f);
+    const Vec2 again(6, 3.5f); // clear of the shelf, nothing below
+    w().Press(midFlight);
+    for (int i = 1; i <= 5; ++i)
+        w().Move(midFlight + (again - midFlight) * (i / 5.0f));
+    w().Settle();
+    w().Release(again);
+    w().Settle();
+    EXPECT_EQ(item->GetTransform().Parent(), &ledge.GetTransform());
+    EXPECT_NEAR(WorldXY(*item).x, before.x, 1e-3f);
+    EXPECT_NEAR(WorldXY(*item).y, before.y, 1e-3f);
+}
+
 TEST_F(PlacementFixture, DropEventsFireByTheCatchingSurfacesTags) {
     struct Case {
         bool exclude;

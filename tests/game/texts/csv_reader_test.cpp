@@ -49,6 +49,7 @@ const char* const kTrickyTexts[] = {
     "\xEF\xBB\xBF"
     "Code,EN\nA,b",
     "Code,EN\nA,a\"b,c\nB,\"odd,x",
+    "Code,EN\nA,00000000000000000000000000000000005\nB,-0000000000000000000000042\nC,000000000000000000000002147483648",
 };
 
 TEST(CSVReaderTest, AgreesWithRegexReferenceOnTrickyLines) {
@@ -130,6 +131,7 @@ TEST(CSVReaderTest, NumberSyntaxIsStrictAndLocaleFree) {
         {"0x1A", false, false},      {"1,5", false, false}, {" 12", false, false}, {"12 ", false, false},
         {"", false, false},          {"-", false, false},   {"+-1", false, false}, {"1e", false, false},
         {"1e999", false, false},     {".", false, false},   {"e5", false, false},  {"12a", false, false},
+        {"000000000000000000000000007", true, true}, {"-00000000000000000000000002147483649", false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

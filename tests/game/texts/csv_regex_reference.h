@@ -55,7 +55,10 @@ inline CSVValue TypeValue(const std::string& s) {
     static const std::regex integer{R"([+-]?[0-9]+)"};
     static const std::regex decimal{R"([+-]?([0-9]+\.?[0-9]*|\.[0-9]+)([eE][+-]?[0-9]+)?)"};
     if (std::regex_match(s, integer)) {
-        const long long v = std::stoll(s.size() > 18 ? std::string("99999999999") : s);
+        // Leading zeros do not make a number large; only its significant digits can overflow.
+        const auto first = s.find_first_not_of("+-0");
+        const size_t digits = first == std::string::npos ? 0 : s.size() - first;
+        const long long v = digits > 18 ? 99999999999LL : std::stoll(s);
         if (v >= INT32_MIN && v <= INT32_MAX)
             return static_cast<std::int32_t>(v);
     }

@@ -1,0 +1,34 @@
+// Pictures downloaded for the cross-promotion button: any bytes must either decode into a sprite no larger than
+// the allowed side or be refused with a reason, on the same drawing device the game uses headless.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "backends/headless/headless_frontend.h"
+#include "engine/data/log.h"
+#include "game/services/cross_promo_picture.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const auto frontend = [] {
+        engine::LogHistory::SetEcho(false);
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        setenv("SDL_AUDIODRIVER", "dummy", 0);
+        engine::FrontendOptions o;
+        o.width = 64;
+        o.height = 64;
+        return std::make_unique<engine::headless::HeadlessFrontend>(o);
+    }();
+    std::string why;
+    const auto sprite = DecodeCrossPromoPicture("fuzz", std::string(reinterpret_cast<const char*>(data), size), &why);
+    if (sprite) {
+        const auto info = DescribeCrossPromoPicture(sprite);
+        if (!info || info->width <= 0 || info->height <= 0 || info->width > kMaxPictureSide ||
+            info->height > kMaxPictureSide)
+            std::abort();
+    } else if (why.empty()) {
+        std::abort();
+    }
+    return 0;
+}

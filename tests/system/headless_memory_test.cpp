@@ -1,0 +1,51 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "backends/headless/headless_frontend.h"
+#include "engine/core/world.h"
+#include "engine/data/content.h"
+#include "engine/data/log.h"
+#include "engine/data/scenes.h"
+#include "engine/render/render_device.h"
+#include "game/components.h"
+#include "tests/system/heap_in_use.h"
+
+namespace {
+
+// Every headless frame is drawn on the GL device; presenting must finish it, or the driver keeps each frame's
+// queued work and a long run grows by megabytes a second.
+TEST(HeadlessMemory, PresentedFramesOfTheHouseKeepTheHeapFlat) {
+    const char* content = std::getenv("DOLLHOUSE_CONTENT_DIR");
+    engine::SetContentDir(content && *content ? content : DOLLHOUSE_SOURCE_DIR "/content");
+    engine::LogHistory::SetEcho(false);
+    RegisterGameComponents();
+    engine::Scenes::RegisterContentScenes();
+    engine::FrontendOptions o;
+    o.width = 1280;
+    o.height = 720;
+    auto frontend = std::make_unique<engine::headless::HeadlessFrontend>(o);
+    if (!frontend->Drawing())
+        GTEST_SKIP() << "no drawing device";
+    {
+        engine::World world;
+        std::string error;
+        ASSERT_NE(engine::Scenes::LoadNow("02_Main", engine::LoadMode::Single, &error), nullptr) << error;
+        auto frames = [&](int n) {
+            for (int i = 0; i < n; ++i) {
+                world.Step(1.0f / 60.0f);
+                frontend->Present(world);
+            }
+        };
+        frames(60);
+        const std::size_t before = HeapInUse();
+        frames(240);
+        const std::size_t after = HeapInUse();
+        EXPECT_LT(after, before + (8u << 20)) << "heap went from " << before << " to " << after << " bytes";
+    }
+    frontend.reset();
+    engine::SetCurrentRenderDevice(nullptr);
+}
+
+} // namespace

@@ -1,0 +1,91 @@
+// A child process that keeps saving preferences and appending analytics lines is killed (SIGKILL) at random
+// moments, again and again on the same data folder. After every kill the preference file reads back as a whole
+// document holding one consistent save, and every analytics line is a whole JSON object once the service reopens
+// the file. DOLLHOUSE_SOAK=full kills it many more times.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <random>
+#include <string>
+#include <thread>
+
+#include "engine/data/content.h"
+#include "engine/data/log.h"
+#include "engine/data/prefs.h"
+#include "services/analytics/analytics.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The child: every save writes a round number and a filler whose length depends on it, so a save mixed from two
+// rounds shows as a mismatch; every event names its round.
+[[noreturn]] void PlayAndSave(const fs::path& dir, int seed) {
+    engine::LogHistory::SetEcho(false);
+    engine::SetDataDir(dir.string());
+    engine::Prefs::Reload();
+    services::AnalyticsService analytics(dir / "analytics.jsonl");
+    for (int round = engine::Prefs::GetInt("round") + 1;; ++round) {
+        engine::Prefs::SetInt("round", round);
+        engine::Prefs::SetString("filler", std::string(static_cast<size_t>((round * 7919 + seed) % 3000), 'x'));
+        engine::Prefs::SetInt("fillerLength", (round * 7919 + seed) % 3000);
+        engine::Prefs::Save();
+        analytics.LogEvent("round", {{"number", std::to_string(round)}, {"text", std::string(200, 'y')}});
+    }
+}
+
+TEST(PersistenceCrash, KilledWhileSavingAlwaysLeavesWholeFiles) {
+    const bool full = std::getenv("DOLLHOUSE_SOAK") && std::string(std::getenv("DOLLHOUSE_SOAK")) == "full";
+    const int kills = full ? 400 : 40;
+    const fs::path dir = fs::temp_directory_path() / ("dollhouse-crash-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    std::mt19937 rng(424242);
+    int lastRound = 0;
+    for (int k = 0; k < kills; ++k) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0)
+            PlayAndSave(dir, k);
+        std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(500, 30000)(rng)));
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the child ended on its own";
+
+        const fs::path prefs = dir / "prefs.json";
+        if (!fs::exists(prefs))
+            continue; // killed before its first save
+        std::ifstream in(prefs);
+        const auto doc = nlohmann::json::parse(in, nullptr, false);
+        ASSERT_FALSE(doc.is_discarded()) << "kill " << k << ": the preference file is torn";
+        ASSERT_TRUE(doc.contains("round") && doc.contains("filler") && doc.contains("fillerLength")) << doc.dump();
+        EXPECT_EQ(doc["filler"].get<std::string>().size(), doc["fillerLength"].get<size_t>()) << "kill " << k;
+        EXPECT_GE(doc["round"].get<int>(), lastRound) << "kill " << k << ": a save went back in time";
+        lastRound = doc["round"].get<int>();
+        EXPECT_FALSE(fs::exists(dir / "prefs.json.unreadable")) << "kill " << k;
+    }
+    EXPECT_GT(lastRound, 0) << "no save ever finished";
+
+    { services::AnalyticsService reopened(dir / "analytics.jsonl"); } // cuts a torn last line
+    std::ifstream lines(dir / "analytics.jsonl");
+    std::string line;
+    int count = 0;
+    while (std::getline(lines, line)) {
+        const auto event = nlohmann::json::parse(line, nullptr, false);
+        ASSERT_FALSE(event.is_discarded()) << "line " << count + 1 << " is not whole: " << line.substr(0, 80);
+        ++count;
+    }
+    EXPECT_GT(count, 0);
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+}
+
+} // namespace
