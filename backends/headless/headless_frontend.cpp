@@ -50,6 +50,8 @@ bool HeadlessFrontend::Software() const {
 
 void HeadlessFrontend::Present(World& world) {
     world.Extension<RenderWorld>();
+    if (ctx_)
+        ctx_->device->EndFrame();
 }
 
 bool HeadlessFrontend::Screenshot(const std::string& path) {
