@@ -97,15 +97,21 @@ TEST_F(PlaythroughTest, TwoMinutesFromTheSplashKeepEveryItemInTheHouse) {
 
     std::istringstream lines(Log());
     int completed = 0, exits = 0;
+    bool parentsPanel = false; // its texts are looked up only once the gate lets a grown-up in
+    bool crossPromo = false;
     for (std::string line; std::getline(lines, line);) {
         EXPECT_EQ(line.find("error"), std::string::npos) << line;
         EXPECT_EQ(line.find("unknown sorting layer"), std::string::npos) << line;
         completed += line == "Completed";
         exits += line == "Salir";
+        parentsPanel |= line == "PARENTS_INFO_TITLE";
+        crossPromo |= line.starts_with("OpenURL: market://details?id=");
     }
-    // Four rooms entered and left (the piano returns through its own button).
+    // Four rooms entered and left: two exit doors, the back key in the music room, the piano's own button.
     EXPECT_EQ(completed, 8);
-    EXPECT_EQ(exits, 3);
+    EXPECT_EQ(exits, 2);
+    EXPECT_TRUE(parentsPanel);
+    EXPECT_TRUE(crossPromo);
 
     SCOPED_TRACE("every draggable is still inside the house");
     const json scene = ReadJson(ContentDir() / "scenes" / "02_Main.json");
@@ -126,15 +132,15 @@ TEST_F(PlaythroughTest, TwoMinutesFromTheSplashKeepEveryItemInTheHouse) {
         const char* item;
         const char* parentEnd; // where the item rests now
     } cases[] = {
-        {"Apple", "Mum/Mouth"},        // fed to mum
-        {"Cookie", "Grandpa/Mouth"},   // fed to grandpa
-        {"Cap", "Boy/Hand"},           // held in the boy's hand
-        {"Milk", "DownStairs/Table"},  // taken out of the fridge
-        {"Fish", "Stove/Pan"},         // cooked on the pan
-        {"Banana", "DownStairs/Bin"},  // thrown in the bin
-        {"BlockA", "UpStairs/ToyBox"}, // tidied into the toy box
-        {"Soap", "UpStairs/Bath"},     // washed in the bath
-        {"Dress", "UpStairs/Bed"},     // out of the wardrobe
+        {"Apple", "Mum/Mouth"},         // fed to mum
+        {"Cookie", "Grandpa/Mouth"},    // fed to grandpa
+        {"Cap", "Boy/Hand"},            // held in the boy's hand
+        {"Cheese", "DownStairs/Table"}, // taken out of the fridge
+        {"Fish", "Stove/Pan"},          // cooked on the pan
+        {"Banana", "DownStairs/Bin"},   // thrown in the bin
+        {"BlockA", "UpStairs/ToyBox"},  // tidied into the toy box
+        {"Soap", "UpStairs/Bath"},      // washed in the bath
+        {"Dress", "UpStairs/Bed"},      // out of the wardrobe
     };
     for (const Case& c : cases) {
         const json* o = Named(dump, c.item);

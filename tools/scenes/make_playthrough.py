@@ -78,13 +78,13 @@ class Play:
         """Gentle background drags near the middle until the camera rests at the left (-1) or right (+1) end;
         the release past a limit brings it back one unit inside."""
         y = H - 60
-        for _ in range(5):
+        for _ in range(3):
             if direction < 0:
-                self.lines.append("drag 415 %d 865 %d 1.0" % (y, y))
+                self.lines.append("drag 365 %d 915 %d 1.0" % (y, y))
             else:
-                self.lines.append("drag 865 %d 415 %d 1.0" % (y, y))
+                self.lines.append("drag 915 %d 365 %d 1.0" % (y, y))
             self.seconds += 1.0
-            self.wait(0.7)
+            self.wait(0.5)
         self.wait(0.6)
         self.cam = (6.5 if direction < 0 else 32.5, storey_y)
 
@@ -163,9 +163,13 @@ def main():
         p.wait(2.0)
         p.cam = (6.5, 2.25)
 
-    def back_home(button=None):
-        x, y = button or (12.0, 1.6)
-        p.tap(x, y, then=2.3)
+    def back_home(button=None, key=None):
+        if key:
+            p.lines.append("key " + key)
+            p.wait(2.3)
+        else:
+            x, y = button or (12.0, 1.6)
+            p.tap(x, y, then=2.3)
         p.cam = (6.5, 2.25)
         p.scroll_to_limit(+1, 2.25)
 
@@ -196,7 +200,8 @@ def main():
     p.drag(grab(g + "Drum", "05_Room"), (6.0, 2.5))
     p.tap(*grab(g + "Girl", "05_Room", up=1.0))
     p.shot("05_room_music")
-    back_home()
+    p.say("The back key leaves this room.")
+    back_home(key="Escape")
 
     p.say("Piano: a finger slides over the keys, then taps a few notes.")
     through_door("PianoDoor")
@@ -217,6 +222,8 @@ def main():
     p.wait(0.8)
     p.shot("07_parents_panel")
     p.tap_screen(1006, 646, then=1.0)
+    p.say("The cross-promotion button opens its store page.")
+    p.tap_screen(190, 650, then=0.5)
 
     p.say("Hall: greet the boy, change the plant, hand him the cap, move him.")
     p.tap(*grab(D + "Boy", up=1.0))
@@ -243,7 +250,8 @@ def main():
     p.scroll_to_limit(-1, 2.25)
     fx, _ = at(D + "Fridge")
     p.tap(fx, 1.5)
-    p.drag(grab(D + "Fridge/Inside/Milk", up=0.3), (11.0, 2.0))
+    p.shot("10_fridge_open")
+    p.drag(grab(D + "Fridge/Inside/Cheese", up=0.3), (11.0, 2.0))
     p.tap(fx, 0.5)
     pan = at(D + "Stove/Pan")
     p.drag(grab(D + "Fish"), (pan[0] - 0.2, 2.5), then=0.3)

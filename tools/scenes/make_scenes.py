@@ -311,6 +311,16 @@ def parents_panel():
     return canvas
 
 
+def rate_prompt():
+    """The rating prompt from its own scene file; it decides on its first frame whether to show."""
+    doc = json.load(open(os.path.join(CONTENT, "scenes", "RatePrompt.json"), encoding="utf-8"))
+    canvas = json.loads(json.dumps(next(o for o in doc["objects"] if o["name"] == "RateCanvas")))
+    for child in canvas.get("children", []):
+        # The review client lives under the persistent root.
+        child["components"] = [c for c in child["components"] if c["type"] != "AndroidRate"]
+    return canvas
+
+
 def startup_cover():
     """The start-up cover: holds the play screen's buttons until it goes."""
     return obj("StartupCanvas", components=[
@@ -380,10 +390,11 @@ def kitchen(b):
     for i, hy in enumerate((0.8, 1.4, 2.1)):
         fridge_items.append(obj("Shelf%d" % (i + 1), (0, hy - fo[1]), [
             {"type": "BoxCollider2D", "size": [1.4, 0.2], "offset": [0, -0.1]}, {"type": "Surface"}], layer="Shelf"))
-    fb.item("milk", -0.4, 2.1 - fo[1], **FOOD)
-    fb.item("cheese", 0.35, 2.1 - fo[1], **FOOD)
-    fb.item("juice", -0.35, 1.4 - fo[1], **FOOD)
-    fb.item("ice_cream", 0.4, 1.4 - fo[1], **FOOD)
+    # Only food short enough for the gap between two shelves.
+    fb.item("cheese", -0.35, 2.1 - fo[1], **FOOD)
+    fb.item("donut", 0.4, 2.1 - fo[1], **FOOD)
+    fb.item("orange", -0.35, 1.4 - fo[1], **FOOD)
+    fb.item("tomato", 0.4, 1.4 - fo[1], **FOOD)
     fb.item("watermelon", 0, 0.8 - fo[1], **FOOD)
     fridge["children"] = [obj("Inside", (0, 0), [], fridge_items + fb.objects)]
     b.surface("table", 11.6, 0, 1.6, name="Table")
@@ -402,7 +413,7 @@ def kitchen(b):
     b.item("pizza", 10.8, 2.0, **FOOD)
     b.item("bowl", 11.9, 1.6)
     b.item("spoon", 12.5, 1.6)
-    b.item("orange", 10.2, 1.6, **FOOD)
+    b.item("milk", 10.25, 1.6, **FOOD)
     b.item("fried_egg", 11.4, 0, cookable=True, drop_events=cook_on_drop, **FOOD)
     b.item("fish", 10.4, 0, cookable=True, drop_events=cook_on_drop, **FOOD)
     b.item("carrot", 12.4, 0, **FOOD)
@@ -588,7 +599,7 @@ def house_scene():
                   obj("DownCamera", (6.5, 2.25), [], z=-10),
                   obj("UpCamera", (28.5, 9.75), [], z=-10)])
     return {"objects": [persistent_root(), camera(6.5, 2.25), scroller(), house, hud(), storey_buttons(), parents_panel(),
-                        startup_cover()]}
+                        rate_prompt(), startup_cover()]}
 
 
 # ---------------------------------------------------------------- the rooms behind the doors
