@@ -50,10 +50,11 @@ bool HeadlessFrontend::Software() const {
 
 void HeadlessFrontend::Present(World& world) {
     world.Extension<RenderWorld>();
-    // Nothing is shown, but the frame must still be finished: until then the GL driver keeps every queued
-    // draw of every frame, and a long headless run grows without bound.
+    // Nothing is shown, but the frame must still be handed to the driver: until then the GL driver keeps every
+    // queued draw of every frame, and a long headless run grows without bound. A flush suffices; waiting for the
+    // frame to finish would make headless runs several times slower.
     if (ctx_)
-        ctx_->device->Finish();
+        ctx_->device->EndFrame();
 }
 
 bool HeadlessFrontend::Screenshot(const std::string& path) {

@@ -1,5 +1,9 @@
 #include "engine/core/component.h"
 
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <memory>
 #include <typeinfo>
 
 #include "engine/core/world.h"
@@ -20,7 +24,11 @@ const std::string& Component::Name() const {
 std::string Component::TypeName() const {
     if (const ComponentType* t = ComponentRegistry::TypeOf(*this))
         return t->name;
-    return typeid(*this).name();
+    // An unregistered type (one the engine or a service adds in code) reads as its C++ name, not its mangled one.
+    const char* mangled = typeid(*this).name();
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> plain(abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);
+    return status == 0 && plain ? std::string(plain.get()) : std::string(mangled);
 }
 
 void Component::SetEnabled(bool enabled) {

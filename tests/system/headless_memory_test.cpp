@@ -1,7 +1,11 @@
+// A long headless run of the house must keep its memory flat: every presented frame is handed to the driver, so
+// nothing piles up behind frames that were drawn but never finished.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "backends/headless/headless_frontend.h"
 #include "engine/core/world.h"
@@ -11,10 +15,32 @@
 #include "engine/render/render_device.h"
 #include "game/components.h"
 #include "tests/system/heap_in_use.h"
+#include "tests/system/system_support.h"
 
 namespace {
 
-// Every headless frame is drawn on the GL device; presenting must finish it, or the driver keeps each frame's
+std::string ContentDir() {
+    const char* dir = std::getenv("DOLLHOUSE_CONTENT_DIR");
+    return dir && *dir ? dir : DOLLHOUSE_SOURCE_DIR "/content";
+}
+
+TEST(HeadlessMemory, TwentySecondsOfTheHouseStayUnderHalfAGigabyte) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "sanitizer shadow memory swamps the measure";
+#endif
+    const auto data = std::filesystem::temp_directory_path() / ("dollhouse-memory-" + std::to_string(getpid()));
+    const std::string cmd = system_support::DollhouseBinary().string() + " --headless --content " + ContentDir() +
+                            " --data-dir " + data.string() + " --scene 02_Main --frames 1200 >/dev/null 2>&1";
+    ASSERT_EQ(system_support::ExitStatus(std::system(cmd.c_str())), 0);
+    std::filesystem::remove_all(data);
+    rusage usage{};
+    ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &usage), 0);
+    const long peakMegabytes = usage.ru_maxrss / 1024; // kilobytes on Linux
+    EXPECT_LT(peakMegabytes, 500) << "peak resident memory of the run";
+}
+
+
+// In process: every headless frame is drawn on the GL device; presenting must finish it, or the driver keeps each frame's
 // queued work and a long run grows by megabytes a second.
 TEST(HeadlessMemory, PresentedFramesOfTheHouseKeepTheHeapFlat) {
     const char* content = std::getenv("DOLLHOUSE_CONTENT_DIR");

@@ -249,3 +249,9 @@ TEST_F(ObjectsTest, InstantiateCopiesSettingsAndRemapsInnerReferences) {
 }
 
 } // namespace
+
+TEST_F(ObjectsTest, AnUnregisteredComponentNamesItsCppTypeNotItsMangledName) {
+    SceneObject& o = CreateObject("A");
+    Component& c = o.AddComponent(std::make_unique<Other>());
+    EXPECT_EQ(c.TypeName(), "(anonymous namespace)::Other");
+}
