@@ -50,11 +50,11 @@ bool HeadlessFrontend::Software() const {
 
 void HeadlessFrontend::Present(World& world) {
     world.Extension<RenderWorld>();
-    // Nothing is shown, but the frame must still be handed to the driver: until then the GL driver keeps every
-    // queued draw of every frame, and a long headless run grows without bound. A flush suffices; waiting for the
-    // frame to finish would make headless runs several times slower.
+    // Nothing is shown, but the frame must still be finished: until then the GL driver keeps every queued draw of
+    // every frame, and a long headless run grows without bound. A bare flush bounds it too, but only after the
+    // driver has piled up a hundred megabytes.
     if (ctx_)
-        ctx_->device->EndFrame();
+        ctx_->device->Finish();
 }
 
 bool HeadlessFrontend::Screenshot(const std::string& path) {

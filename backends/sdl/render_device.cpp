@@ -516,17 +516,6 @@ void SdlRenderDevice::Finish() {
     SDL_RenderReadPixels(renderer_, &r, SDL_PIXELFORMAT_ARGB8888, &px, 4);
 }
 
-void SdlRenderDevice::EndFrame() {
-    SDL_RenderFlush(renderer_);
-    if (software_)
-        return;
-    // A frame that is never presented is never flushed either: the GL driver would keep queueing its work.
-    using FlushFn = void (*)();
-    static const auto flush = reinterpret_cast<FlushFn>(SDL_GL_GetProcAddress("glFlush"));
-    if (flush)
-        flush();
-}
-
 bool SdlRenderDevice::SavePng(const std::string& file) {
     std::vector<std::uint8_t> px;
     if (!ReadFrame(px))

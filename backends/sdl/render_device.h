@@ -46,10 +46,8 @@ public:
     // Frame pixels as RGBA rows, top to bottom.
     bool ReadFrame(std::vector<std::uint8_t>& rgba);
     bool SavePng(const std::string& file);
-    // Waits until the frame is drawn (reads one pixel back), for timing.
+    // Waits until the frame is drawn (reads one pixel back): for timing, and to finish a frame that is not shown.
     void Finish();
-    // Hands the frame's queued drawing to the driver without waiting, for a frame that is not presented.
-    void EndFrame();
     // Where the frame lands in a window of the given size: x, y, w, h in window pixels.
     static void LetterboxRect(int windowW, int windowH, int logicalW, int logicalH, int out[4]);
 
