@@ -54,11 +54,13 @@ bool ParseNumbers(const std::string& s, char sep, float* out, int n) {
     size_t pos = 0;
     for (int i = 0; i < n; ++i) {
         const size_t end = i + 1 < n ? s.find(sep, pos) : s.size();
-        if (end == std::string::npos) return false;
+        if (end == std::string::npos)
+            return false;
         const std::string part = s.substr(pos, end - pos);
         char* stop = nullptr;
         out[i] = std::strtof(part.c_str(), &stop);
-        if (part.empty() || *stop != '\0') return false;
+        if (part.empty() || *stop != '\0')
+            return false;
         pos = end + 1;
     }
     return true;
@@ -76,39 +78,74 @@ bool ParseArgs(int argc, char** argv, Options& o, std::string& problem) {
             return true;
         };
         std::string v;
-        if (a == "--headless") o.headless = true;
-        else if (a == "--scene") { if (!value(o.scene)) return false; }
-        else if (a == "--script") { if (!value(o.script)) return false; }
-        else if (a == "--dump") { if (!value(o.dump)) return false; }
-        else if (a == "--shots") { if (!value(o.shots)) return false; }
-        else if (a == "--data-dir") { if (!value(o.dataDir)) return false; }
-        else if (a == "--content") { if (!value(o.content)) return false; }
-        else if (a == "--language") { if (!value(o.language)) return false; }
-        else if (a == "--frames") {
-            if (!value(v)) return false;
+        if (a == "--headless")
+            o.headless = true;
+        else if (a == "--scene") {
+            if (!value(o.scene))
+                return false;
+        } else if (a == "--script") {
+            if (!value(o.script))
+                return false;
+        } else if (a == "--dump") {
+            if (!value(o.dump))
+                return false;
+        } else if (a == "--shots") {
+            if (!value(o.shots))
+                return false;
+        } else if (a == "--data-dir") {
+            if (!value(o.dataDir))
+                return false;
+        } else if (a == "--content") {
+            if (!value(o.content))
+                return false;
+        } else if (a == "--language") {
+            if (!value(o.language))
+                return false;
+        } else if (a == "--frames") {
+            if (!value(v))
+                return false;
             char* stop = nullptr;
             o.frames = std::strtol(v.c_str(), &stop, 10);
-            if (v.empty() || *stop || o.frames < 0) { problem = "--frames takes a whole number"; return false; }
+            if (v.empty() || *stop || o.frames < 0) {
+                problem = "--frames takes a whole number";
+                return false;
+            }
         } else if (a == "--seconds") {
-            if (!value(v)) return false;
+            if (!value(v))
+                return false;
             char* stop = nullptr;
             o.seconds = std::strtod(v.c_str(), &stop);
-            if (v.empty() || *stop || o.seconds < 0) { problem = "--seconds takes a number"; return false; }
+            if (v.empty() || *stop || o.seconds < 0) {
+                problem = "--seconds takes a number";
+                return false;
+            }
         } else if (a == "--seed") {
-            if (!value(v)) return false;
+            if (!value(v))
+                return false;
             char* stop = nullptr;
             o.seed = std::strtoll(v.c_str(), &stop, 10);
-            if (v.empty() || *stop || o.seed < 0) { problem = "--seed takes a whole number"; return false; }
+            if (v.empty() || *stop || o.seed < 0) {
+                problem = "--seed takes a whole number";
+                return false;
+            }
         } else if (a == "--size") {
-            if (!value(v)) return false;
+            if (!value(v))
+                return false;
             float wh[2];
-            if (!ParseNumbers(v, 'x', wh, 2) || wh[0] < 1 || wh[1] < 1) { problem = "--size takes WxH"; return false; }
+            if (!ParseNumbers(v, 'x', wh, 2) || wh[0] < 1 || wh[1] < 1) {
+                problem = "--size takes WxH";
+                return false;
+            }
             o.width = static_cast<int>(wh[0]);
             o.height = static_cast<int>(wh[1]);
         } else if (a == "--safe-area") {
-            if (!value(v)) return false;
+            if (!value(v))
+                return false;
             float r[4];
-            if (!ParseNumbers(v, ',', r, 4)) { problem = "--safe-area takes X,Y,W,H"; return false; }
+            if (!ParseNumbers(v, ',', r, 4)) {
+                problem = "--safe-area takes X,Y,W,H";
+                return false;
+            }
             o.hasSafeArea = true;
             o.safeArea = {r[0], r[1], r[2], r[3]};
         } else {
@@ -125,7 +162,8 @@ std::string FirstScene() {
     for (auto& e : std::filesystem::directory_iterator(ContentPath("scenes"), ec))
         if (e.path().extension() == ".json") {
             const std::string stem = e.path().stem().string();
-            if (first.empty() || stem < first) first = stem;
+            if (first.empty() || stem < first)
+                first = stem;
         }
     return first;
 }
@@ -135,15 +173,21 @@ std::string FirstScene() {
 int main(int argc, char** argv) {
     Options opt;
     std::string problem;
-    if (!ParseArgs(argc, argv, opt, problem)) return Usage(problem);
+    if (!ParseArgs(argc, argv, opt, problem))
+        return Usage(problem);
 
-    if (!opt.content.empty()) SetContentDir(opt.content);
-    if (!opt.dataDir.empty()) SetDataDir(opt.dataDir);
+    if (!opt.content.empty())
+        SetContentDir(opt.content);
+    if (!opt.dataDir.empty())
+        SetDataDir(opt.dataDir);
     Prefs::Reload();
     Screen::SetSize(opt.width, opt.height);
-    if (opt.hasSafeArea) Screen::SetSafeArea(opt.safeArea);
-    if (!opt.language.empty()) SystemInfo::SetLanguage(SystemInfo::LanguageName(opt.language));
-    if (opt.seed >= 0) Random::SetSeed(static_cast<uint64_t>(opt.seed));
+    if (opt.hasSafeArea)
+        Screen::SetSafeArea(opt.safeArea);
+    if (!opt.language.empty())
+        SystemInfo::SetLanguage(SystemInfo::LanguageName(opt.language));
+    if (opt.seed >= 0)
+        Random::SetSeed(static_cast<uint64_t>(opt.seed));
 
     ParsedScript script;
     if (!opt.script.empty()) {
@@ -167,16 +211,21 @@ int main(int argc, char** argv) {
     fo.width = opt.width;
     fo.height = opt.height;
     std::unique_ptr<Frontend> frontend = CreateFrontend(fo);
-    if (!frontend) frontend = std::make_unique<NullFrontend>();
+    if (!frontend)
+        frontend = std::make_unique<NullFrontend>();
     const bool headless = opt.headless || frontend->Headless();
-    if (!opt.headless && frontend->Headless()) Log("No window front end is available: running headless");
+    if (!opt.headless && frontend->Headless())
+        Log("No window front end is available: running headless");
     Application::SetUrlOpener(headless ? std::unique_ptr<UrlOpener>(std::make_unique<RecordingUrlOpener>())
                                        : std::unique_ptr<UrlOpener>(std::make_unique<DesktopUrlOpener>()));
 
     int status = 0;
     {
         World world;
-        const std::string scene = opt.scene.empty() ? FirstScene() : opt.scene;
+        // The splash starts the game; without one, the first scene file does.
+        const std::string scene = !opt.scene.empty()                ? opt.scene
+                                  : Scenes::FileFor("01_Splash") ? std::string("01_Splash")
+                                                                  : FirstScene();
         if (scene.empty()) {
             LogError("No scene to start: content/scenes is empty (content directory " + ContentDir() + ")");
             status = 1;
@@ -188,16 +237,18 @@ int main(int argc, char** argv) {
             world.Step(kStep);
             frontend->Present(world);
         };
-        const std::string dumpDir = !opt.dump.empty()  ? std::filesystem::path(opt.dump).parent_path().string()
+        const std::string dumpDir = !opt.dump.empty()    ? std::filesystem::path(opt.dump).parent_path().string()
                                     : !opt.shots.empty() ? opt.shots
                                                          : std::string(".");
-        if (!opt.shots.empty()) std::filesystem::create_directories(opt.shots);
+        if (!opt.shots.empty())
+            std::filesystem::create_directories(opt.shots);
         ScriptHooks hooks;
         hooks.frame = frame;
         hooks.shot = [&](const std::string& name) {
             const std::string dir = opt.shots.empty() ? std::string(".") : opt.shots;
             const std::string path = (std::filesystem::path(dir) / (name + ".png")).string();
-            if (!frontend->Screenshot(path)) Log("shot " + name + ": this front end cannot take screenshots");
+            if (!frontend->Screenshot(path))
+                Log("shot " + name + ": this front end cannot take screenshots");
         };
         hooks.dump = [&](const std::string& name) {
             const std::string dir = dumpDir.empty() ? std::string(".") : dumpDir;
@@ -207,18 +258,20 @@ int main(int argc, char** argv) {
         if (status == 0) {
             if (headless) {
                 RunScript(script, hooks);
-                long frames = opt.frames >= 0 ? opt.frames
+                long frames = opt.frames >= 0    ? opt.frames
                               : opt.seconds >= 0 ? static_cast<long>(opt.seconds * 60 + 0.5)
-                              : (opt.script.empty() ? 1 : 0);
-                for (long i = 0; i < frames && !world.QuitRequested(); ++i) frame();
+                                                 : (opt.script.empty() ? 1 : 0);
+                for (long i = 0; i < frames && !world.QuitRequested(); ++i)
+                    frame();
             } else {
                 using clock = std::chrono::steady_clock;
                 auto last = clock::now();
-                const long limit = opt.frames >= 0 ? opt.frames
+                const long limit = opt.frames >= 0    ? opt.frames
                                    : opt.seconds >= 0 ? static_cast<long>(opt.seconds * 60 + 0.5)
                                                       : -1;
                 for (long i = 0; (limit < 0 || i < limit) && !world.QuitRequested(); ++i) {
-                    if (!frontend->PollEvents()) break;
+                    if (!frontend->PollEvents())
+                        break;
                     const auto now = clock::now();
                     float dt = std::chrono::duration<float>(now - last).count();
                     last = now;
@@ -226,11 +279,13 @@ int main(int argc, char** argv) {
                     world.Step(dt);
                     frontend->Present(world);
                     const auto spent = clock::now() - now;
-                    if (spent < std::chrono::milliseconds(16)) std::this_thread::sleep_for(std::chrono::milliseconds(16) - spent);
+                    if (spent < std::chrono::milliseconds(16))
+                        std::this_thread::sleep_for(std::chrono::milliseconds(16) - spent);
                 }
             }
         }
-        if (!opt.dump.empty()) WriteDump(world, opt.dump);
+        if (!opt.dump.empty())
+            WriteDump(world, opt.dump);
         Prefs::Save();
     }
     return status;

@@ -22,11 +22,16 @@ std::atomic<long> g_allocs{0};
 
 void* operator new(std::size_t n) {
     g_allocs.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
+    if (void* p = std::malloc(n ? n : 1))
+        return p;
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
 
 using namespace engine;
 
@@ -37,7 +42,9 @@ struct Spinner : Component {
     int count = 0;
     std::string label;
     Vec3 offset;
-    void Update() override { GetTransform().SetLocalRotation(GetTransform().LocalRotation() + speed * Time::DeltaTime()); }
+    void Update() override {
+        GetTransform().SetLocalRotation(GetTransform().LocalRotation() + speed * Time::DeltaTime());
+    }
     static void Reflect(StructBuilder<Spinner>& r) {
         r.Field("speed", &Spinner::speed).Field("count", &Spinner::count).Field("label", &Spinner::label);
         r.Field("offset", &Spinner::offset);
@@ -46,8 +53,10 @@ struct Spinner : Component {
 
 void BM_Frame10kObjects(benchmark::State& state) {
     World world;
-    for (int i = 0; i < 10000; ++i) CreateObject("O" + std::to_string(i)).AddComponent<Spinner>();
-    for (int i = 0; i < 3; ++i) world.Step(1.0f / 60); // starts, first-frame work
+    for (int i = 0; i < 10000; ++i)
+        CreateObject("O" + std::to_string(i)).AddComponent<Spinner>();
+    for (int i = 0; i < 3; ++i)
+        world.Step(1.0f / 60); // starts, first-frame work
     const long before = g_allocs.load();
     long frames = 0;
     for (auto _ : state) {
@@ -65,7 +74,8 @@ void BM_Advance5kTweens(benchmark::State& state) {
         Transform& t = CreateObject("T").GetTransform();
         TweenLocalPosition(t, {10, 5, 0}, 2.0f).SetLoops(-1, LoopType::Yoyo).SetEase(Ease::InOutQuad);
     }
-    for (int i = 0; i < 3; ++i) world.Step(1.0f / 60);
+    for (int i = 0; i < 3; ++i)
+        world.Step(1.0f / 60);
     const long before = g_allocs.load();
     long frames = 0;
     for (auto _ : state) {
@@ -80,12 +90,15 @@ BENCHMARK(BM_Advance5kTweens)->Unit(benchmark::kMillisecond);
 std::string MakeScene(int objects) {
     std::string s = "{\"objects\": [";
     for (int i = 0; i < objects / 4; ++i) {
-        if (i) s += ",";
+        if (i)
+            s += ",";
         s += "{\"name\": \"Room" + std::to_string(i) + "\", \"transform\": {\"position\": [" + std::to_string(i) +
              ", 0, 0]}, \"children\": [";
         for (int c = 0; c < 3; ++c) {
-            if (c) s += ",";
-            s += "{\"name\": \"Item" + std::to_string(c) + "\", \"layer\": \"Floor\", \"components\": [{\"type\": "
+            if (c)
+                s += ",";
+            s += "{\"name\": \"Item" + std::to_string(c) +
+                 "\", \"layer\": \"Floor\", \"components\": [{\"type\": "
                  "\"Spinner\", \"speed\": 2.5, \"count\": 3, \"label\": \"toy\", \"offset\": [1, 2, 0]}]}";
         }
         s += "]}";

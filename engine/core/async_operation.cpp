@@ -3,7 +3,8 @@
 namespace engine {
 
 void AsyncOperation::OnCompleted(std::function<void(AsyncOperation&)> fn) {
-    if (!fn) return;
+    if (!fn)
+        return;
     if (done_) {
         fn(*this);
         return;
@@ -12,7 +13,8 @@ void AsyncOperation::OnCompleted(std::function<void(AsyncOperation&)> fn) {
 }
 
 void AsyncOperation::Complete() {
-    if (done_) return;
+    if (done_)
+        return;
     progress_ = 1;
     ready_ = true;
     done_ = true;
@@ -20,7 +22,8 @@ void AsyncOperation::Complete() {
 }
 
 void AsyncOperation::Fail(std::string error) {
-    if (done_) return;
+    if (done_)
+        return;
     failed_ = true;
     error_ = std::move(error);
     done_ = true;
@@ -30,7 +33,8 @@ void AsyncOperation::Fail(std::string error) {
 void AsyncOperation::RunCallbacks() {
     auto callbacks = std::move(callbacks_);
     callbacks_.clear();
-    for (auto& fn : callbacks) fn(*this);
+    for (auto& fn : callbacks)
+        fn(*this);
 }
 
 } // namespace engine

@@ -28,8 +28,8 @@ public:
     // Engine side.
     void SetProgress(float p) { progress_ = p; }
     void SetReady(bool r) { ready_ = r; }
-    void Complete();                         // success: progress 1, callbacks
-    void Fail(std::string error);            // error state, callbacks
+    void Complete();              // success: progress 1, callbacks
+    void Fail(std::string error); // error state, callbacks
 
 private:
     void RunCallbacks();

@@ -10,18 +10,25 @@ namespace engine {
 
 Component::~Component() = default;
 
-Transform& Component::GetTransform() const { return object_->GetTransform(); }
-const std::string& Component::Name() const { return object_->Name(); }
+Transform& Component::GetTransform() const {
+    return object_->GetTransform();
+}
+const std::string& Component::Name() const {
+    return object_->Name();
+}
 
 std::string Component::TypeName() const {
-    if (const ComponentType* t = ComponentRegistry::TypeOf(*this)) return t->name;
+    if (const ComponentType* t = ComponentRegistry::TypeOf(*this))
+        return t->name;
     return typeid(*this).name();
 }
 
 void Component::SetEnabled(bool enabled) {
-    if (enabled_ == enabled) return;
+    if (enabled_ == enabled)
+        return;
     enabled_ = enabled;
-    if (!Alive() || !object_ || !awoken_) return;
+    if (!Alive() || !object_ || !awoken_)
+        return;
     if (enabled && object_->ActiveInHierarchy() && !enabledCalled_) {
         enabledCalled_ = true;
         OnEnable();
@@ -37,17 +44,20 @@ bool Component::IsActiveAndEnabled() const {
 
 RoutineHandle Component::StartRoutine(Routine routine) {
     World* w = World::Current();
-    if (!w) return {};
+    if (!w)
+        return {};
     return w->StartRoutine(*this, std::move(routine));
 }
 
 void Component::StopRoutine(RoutineHandle& handle) {
-    if (World* w = World::Current()) w->StopRoutine(handle);
+    if (World* w = World::Current())
+        w->StopRoutine(handle);
     handle = {};
 }
 
 void Component::StopAllRoutines() {
-    if (World* w = World::Current()) w->StopRoutinesOf(*this);
+    if (World* w = World::Current())
+        w->StopRoutinesOf(*this);
 }
 
 namespace {

@@ -12,13 +12,19 @@ Inspect::WorldToScreenFn& toScreen() {
 }
 } // namespace
 
-void Inspect::SetRendererLister(RendererLister fn) { lister() = std::move(fn); }
-void Inspect::ListRenderers(const SceneObject& o, std::vector<RendererInfo>& out) {
-    if (lister()) lister()(o, out);
+void Inspect::SetRendererLister(RendererLister fn) {
+    lister() = std::move(fn);
 }
-void Inspect::SetWorldToScreen(WorldToScreenFn fn) { toScreen() = std::move(fn); }
+void Inspect::ListRenderers(const SceneObject& o, std::vector<RendererInfo>& out) {
+    if (lister())
+        lister()(o, out);
+}
+void Inspect::SetWorldToScreen(WorldToScreenFn fn) {
+    toScreen() = std::move(fn);
+}
 std::optional<Vec2> Inspect::WorldToScreen(Vec3 world) {
-    if (!toScreen()) return std::nullopt;
+    if (!toScreen())
+        return std::nullopt;
     return toScreen()(world);
 }
 

@@ -16,9 +16,11 @@ SceneObject& CopyTree(const SceneObject& src, Scene& scene, Transform* parent, C
                       std::vector<Pair>& pairs) {
     auto owned = std::make_unique<SceneObject>(src.Name(), &scene);
     SceneObject& o = *owned;
-    if (!parent) o.SetHeld(true);
+    if (!parent)
+        o.SetHeld(true);
     scene.Adopt(std::move(owned));
-    if (parent) o.AttachInitial(parent); // roots are placed by the caller
+    if (parent)
+        o.AttachInitial(parent); // roots are placed by the caller
     o.SetActive(src.ActiveSelf());
     o.SetLayer(src.Layer());
     const Transform& st = src.GetTransform();
@@ -36,7 +38,8 @@ SceneObject& CopyTree(const SceneObject& src, Scene& scene, Transform* parent, C
         pairs.push_back({c, &added});
     }
     for (Transform* child : st.Children())
-        if (child->Object().Alive()) CopyTree(child->Object(), scene, &o.GetTransform(), cc, pairs);
+        if (child->Object().Alive())
+            CopyTree(child->Object(), scene, &o.GetTransform(), cc, pairs);
     return o;
 }
 
@@ -46,11 +49,13 @@ SceneObject& Instantiate(const SceneObject& tmpl, Transform* parent) {
     World* w = World::Current();
     assert(w && "Instantiate needs a World");
     Scene* scene = parent ? parent->Object().Scene() : w->ActiveScene();
-    if (!scene) scene = &w->CreateScene("Untitled");
+    if (!scene)
+        scene = &w->CreateScene("Untitled");
     CopyContext cc;
     std::vector<Pair> pairs;
     SceneObject& root = CopyTree(tmpl, *scene, nullptr, cc, pairs);
-    for (const Pair& p : pairs) ComponentRegistry::CopyFields(*p.from, *p.to, cc);
+    for (const Pair& p : pairs)
+        ComponentRegistry::CopyFields(*p.from, *p.to, cc);
     root.AttachInitial(parent);
     root.SetHeld(false);
     root.RefreshActive();

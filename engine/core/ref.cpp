@@ -44,7 +44,8 @@ EngineObject::~EngineObject() {
 }
 
 void EngineObject::Invalidate() {
-    if (destroyed_) return;
+    if (destroyed_)
+        return;
     destroyed_ = true;
     SlotEntry& s = table().slots[slot_];
     assert(s.object == this);
@@ -54,7 +55,8 @@ void EngineObject::Invalidate() {
 
 EngineObject* EngineObject::Lookup(uint32_t slot, uint32_t generation) {
     const Table& t = table();
-    if (slot >= t.slots.size()) return nullptr;
+    if (slot >= t.slots.size())
+        return nullptr;
     const SlotEntry& s = t.slots[slot];
     return s.generation == generation ? s.object : nullptr;
 }

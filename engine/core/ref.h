@@ -40,13 +40,11 @@ public:
     Ref(T* p) { Set(p); }
     Ref(T& r) { Set(&r); }
     template <class U>
-        requires(std::is_convertible_v<U*, T*> && !std::is_same_v<U, T>)
-    Ref(const Ref<U>& o) {
-        Set(o.Get());
-    }
+    requires(std::is_convertible_v<U*, T*> && !std::is_same_v<U, T>) Ref(const Ref<U>& o) { Set(o.Get()); }
 
     T* Get() const {
-        if (slot_ == 0) return nullptr;
+        if (slot_ == 0)
+            return nullptr;
         EngineObject* o = EngineObject::Lookup(slot_, generation_);
         return o ? static_cast<T*>(o) : nullptr;
     }

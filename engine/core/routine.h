@@ -19,8 +19,8 @@ enum class WaitKind : uint8_t { None, Seconds, Realtime, NextFrame, EndOfFrame, 
 
 struct WaitState {
     WaitKind kind = WaitKind::None;
-    double until = 0;          // clock value for Seconds / Realtime
-    uint64_t stamp = 0;        // frame (or end-of-frame pass) at which the wait began
+    double until = 0;   // clock value for Seconds / Realtime
+    uint64_t stamp = 0; // frame (or end-of-frame pass) at which the wait began
     std::function<bool()> predicate;
     std::shared_ptr<AsyncOperation> operation;
     const AsyncOperation* operationRef = nullptr;
@@ -43,7 +43,8 @@ public:
 
     Routine() = default;
     explicit Routine(Handle h) : h_(h) {
-        if (h_) h_.promise().leaf = h_;
+        if (h_)
+            h_.promise().leaf = h_;
     }
     Routine(Routine&& o) noexcept : h_(std::exchange(o.h_, {})) {}
     Routine& operator=(Routine&& o) noexcept {
@@ -64,13 +65,15 @@ public:
     void await_resume() const noexcept {}
 
     static Handle Top(Handle h) {
-        while (h.promise().parent) h = h.promise().parent;
+        while (h.promise().parent)
+            h = h.promise().parent;
         return h;
     }
 
 private:
     void Reset() {
-        if (h_) h_.destroy();
+        if (h_)
+            h_.destroy();
         h_ = {};
     }
     Handle h_;

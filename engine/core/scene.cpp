@@ -24,25 +24,33 @@ Scene::~Scene() {
     objects_.clear();
 }
 
-Component* Scene::MainCamera() const { return mainCamera_.Get(); }
-void Scene::SetMainCamera(Component* camera) { mainCamera_ = Ref<Component>(camera); }
+Component* Scene::MainCamera() const {
+    return mainCamera_.Get();
+}
+void Scene::SetMainCamera(Component* camera) {
+    mainCamera_ = Ref<Component>(camera);
+}
 
 SceneObject* Scene::Find(std::string_view path, bool includeInactive) const {
-    while (!path.empty() && path.front() == '/') path.remove_prefix(1);
+    while (!path.empty() && path.front() == '/')
+        path.remove_prefix(1);
     const size_t slash = path.find('/');
     const std::string_view first = path.substr(0, slash);
     const std::string_view rest = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
     for (SceneObject* r : roots_) {
-        if (!r->Alive() || r->Name() != first) continue;
+        if (!r->Alive() || r->Name() != first)
+            continue;
         Transform* t = rest.empty() ? &r->GetTransform() : r->GetTransform().Find(rest);
-        if (t && (includeInactive || t->Object().ActiveInHierarchy())) return &t->Object();
+        if (t && (includeInactive || t->Object().ActiveInHierarchy()))
+            return &t->Object();
     }
     return nullptr;
 }
 
 size_t Scene::ObjectCount() const {
     size_t n = 0;
-    for (auto& o : objects_) n += o->Alive() ? 1 : 0;
+    for (auto& o : objects_)
+        n += o->Alive() ? 1 : 0;
     return n;
 }
 
@@ -53,11 +61,14 @@ void Scene::AddRoot(SceneObject& o, int index) {
         roots_.insert(roots_.begin() + index, &o);
 }
 
-void Scene::RemoveRoot(SceneObject& o) { roots_.erase(std::remove(roots_.begin(), roots_.end(), &o), roots_.end()); }
+void Scene::RemoveRoot(SceneObject& o) {
+    roots_.erase(std::remove(roots_.begin(), roots_.end(), &o), roots_.end());
+}
 
 std::unique_ptr<SceneObject> Scene::Release(SceneObject& o) {
     auto it = std::find_if(objects_.begin(), objects_.end(), [&](auto& p) { return p.get() == &o; });
-    if (it == objects_.end()) return nullptr;
+    if (it == objects_.end())
+        return nullptr;
     std::unique_ptr<SceneObject> out = std::move(*it);
     objects_.erase(it);
     return out;

@@ -18,31 +18,37 @@ SceneObject::~SceneObject() {
 
 std::string SceneObject::Path() const {
     std::string p = name_;
-    for (const Transform* t = transform_.Parent(); t; t = t->Parent()) p = t->Object().Name() + "/" + p;
+    for (const Transform* t = transform_.Parent(); t; t = t->Parent())
+        p = t->Object().Name() + "/" + p;
     return p;
 }
 
 bool SceneObject::ParentActive() const {
-    if (held_) return false;
-    if (const Transform* p = transform_.Parent()) return p->Object().activeInHierarchy_;
+    if (held_)
+        return false;
+    if (const Transform* p = transform_.Parent())
+        return p->Object().activeInHierarchy_;
     return scene_ && scene_->Live();
 }
 
 void SceneObject::SetActive(bool active) {
-    if (activeSelf_ == active) return;
+    if (activeSelf_ == active)
+        return;
     activeSelf_ = active;
     RefreshActive();
 }
 
 void SceneObject::RefreshActive() {
     const bool want = activeSelf_ && Alive() && ParentActive();
-    if (want == activeInHierarchy_) return;
+    if (want == activeInHierarchy_)
+        return;
     activeInHierarchy_ = want;
     World* world = World::Current();
     if (want) {
         for (size_t i = 0; i < components_.size(); ++i) {
             Component* c = components_[i].get();
-            if (!c->Alive()) continue;
+            if (!c->Alive())
+                continue;
             if (!c->awoken_) {
                 c->awoken_ = true;
                 c->Awake();
@@ -59,23 +65,28 @@ void SceneObject::RefreshActive() {
                 c->enabledCalled_ = false;
                 c->OnDisable();
             }
-            if (world) world->StopRoutinesOf(*c);
+            if (world)
+                world->StopRoutinesOf(*c);
         }
     }
     // Children follow; a callback above may have changed this object's state again, so ask it afresh.
     std::vector<Transform*> children = transform_.Children();
-    for (Transform* child : children) child->Object().RefreshActive();
+    for (Transform* child : children)
+        child->Object().RefreshActive();
 }
 
 void SceneObject::MoveToScene(engine::Scene& target) {
     std::vector<SceneObject*> subtree{this};
     for (size_t i = 0; i < subtree.size(); ++i)
-        for (Transform* c : subtree[i]->transform_.Children()) subtree.push_back(&c->Object());
+        for (Transform* c : subtree[i]->transform_.Children())
+            subtree.push_back(&c->Object());
     for (SceneObject* o : subtree) {
         engine::Scene* from = o->scene_;
-        if (from == &target) continue;
+        if (from == &target)
+            continue;
         std::unique_ptr<SceneObject> owned = from ? from->Release(*o) : nullptr;
-        if (owned) target.Adopt(std::move(owned));
+        if (owned)
+            target.Adopt(std::move(owned));
         o->scene_ = &target;
     }
 }
@@ -94,7 +105,8 @@ Component& SceneObject::AddComponent(std::unique_ptr<Component> component) {
     Component& c = *component;
     c.object_ = this;
     components_.push_back(std::move(component));
-    if (World* w = World::Current()) w->RegisterComponent(c);
+    if (World* w = World::Current())
+        w->RegisterComponent(c);
     if (activeInHierarchy_ && Alive()) {
         c.awoken_ = true;
         c.Awake();
@@ -106,23 +118,30 @@ Component& SceneObject::AddComponent(std::unique_ptr<Component> component) {
     return c;
 }
 
-void SceneObject::RemoveComponent(Component& component) { Destroy(component); }
+void SceneObject::RemoveComponent(Component& component) {
+    Destroy(component);
+}
 
 std::vector<Component*> SceneObject::Components() const {
     std::vector<Component*> out;
     for (auto& c : components_)
-        if (c->Alive()) out.push_back(c.get());
+        if (c->Alive())
+            out.push_back(c.get());
     return out;
 }
 
 void Destroy(SceneObject& object) {
-    if (!object.Alive()) return;
-    if (World* w = World::Current()) w->ScheduleDestroy(object);
+    if (!object.Alive())
+        return;
+    if (World* w = World::Current())
+        w->ScheduleDestroy(object);
 }
 
 void Destroy(Component& component) {
-    if (!component.Alive()) return;
-    if (World* w = World::Current()) w->ScheduleDestroy(component);
+    if (!component.Alive())
+        return;
+    if (World* w = World::Current())
+        w->ScheduleDestroy(component);
 }
 
 SceneObject& CreateObject(std::string name, Transform* parent) {
@@ -139,7 +158,8 @@ SceneObject& CreateObject(std::string name, Transform* parent) {
 
 void KeepAcrossLoads(SceneObject& object) {
     World* w = World::Current();
-    if (!w || !object.Alive()) return;
+    if (!w || !object.Alive())
+        return;
     Transform& t = object.GetTransform();
     if (t.Parent()) {
         LogWarning("KeepAcrossLoads: '" + object.Name() + "' is not a root object; keeping its root");
@@ -147,22 +167,28 @@ void KeepAcrossLoads(SceneObject& object) {
         return;
     }
     Scene& p = w->PersistentScene();
-    if (object.Scene() == &p) return;
-    if (object.Scene()) object.Scene()->RemoveRoot(object);
+    if (object.Scene() == &p)
+        return;
+    if (object.Scene())
+        object.Scene()->RemoveRoot(object);
     object.MoveToScene(p);
     p.AddRoot(object);
 }
 
 SceneObject* FindObject(std::string_view path, bool includeInactive) {
     World* w = World::Current();
-    if (!w) return nullptr;
+    if (!w)
+        return nullptr;
     std::vector<Scene*> order;
-    if (w->ActiveScene()) order.push_back(w->ActiveScene());
+    if (w->ActiveScene())
+        order.push_back(w->ActiveScene());
     for (Scene* s : w->LoadedScenes())
-        if (s != w->ActiveScene()) order.push_back(s);
+        if (s != w->ActiveScene())
+            order.push_back(s);
     order.push_back(&w->PersistentScene());
     for (Scene* s : order)
-        if (SceneObject* o = s->Find(path, includeInactive)) return o;
+        if (SceneObject* o = s->Find(path, includeInactive))
+            return o;
     return nullptr;
 }
 

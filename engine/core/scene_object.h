@@ -54,31 +54,38 @@ public:
     template <class T> T* GetComponent() const {
         for (auto& c : components_)
             if (c->Alive())
-                if (auto* t = dynamic_cast<T*>(c.get())) return t;
+                if (auto* t = dynamic_cast<T*>(c.get()))
+                    return t;
         return nullptr;
     }
     template <class T> std::vector<T*> GetComponents() const {
         std::vector<T*> out;
         for (auto& c : components_)
             if (c->Alive())
-                if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+                if (auto* t = dynamic_cast<T*>(c.get()))
+                    out.push_back(t);
         return out;
     }
     // This object, then its ancestors; only active objects unless includeInactive.
     template <class T> T* GetComponentInParent(bool includeInactive = false) const {
         for (const Transform* t = &transform_; t; t = t->Parent()) {
             const SceneObject& o = t->Object();
-            if (!includeInactive && !o.ActiveInHierarchy()) continue;
-            if (auto* c = o.GetComponent<T>()) return c;
+            if (!includeInactive && !o.ActiveInHierarchy())
+                continue;
+            if (auto* c = o.GetComponent<T>())
+                return c;
         }
         return nullptr;
     }
     // This object, then descendants depth-first in sibling order; inactive ones only when includeInactive.
     template <class T> T* GetComponentInChildren(bool includeInactive = false) const {
-        if (!includeInactive && !activeInHierarchy_) return nullptr;
-        if (auto* c = GetComponent<T>()) return c;
+        if (!includeInactive && !activeInHierarchy_)
+            return nullptr;
+        if (auto* c = GetComponent<T>())
+            return c;
         for (Transform* child : transform_.Children())
-            if (auto* c = child->Object().GetComponentInChildren<T>(includeInactive)) return c;
+            if (auto* c = child->Object().GetComponentInChildren<T>(includeInactive))
+                return c;
         return nullptr;
     }
     template <class T> std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const {
@@ -106,11 +113,14 @@ private:
     friend class Transform;
     friend class Scene;
     template <class T> void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
-        if (!includeInactive && !activeInHierarchy_) return;
+        if (!includeInactive && !activeInHierarchy_)
+            return;
         for (auto& c : components_)
             if (c->Alive())
-                if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
-        for (Transform* child : transform_.Children()) child->Object().CollectInChildren(out, includeInactive);
+                if (auto* t = dynamic_cast<T*>(c.get()))
+                    out.push_back(t);
+        for (Transform* child : transform_.Children())
+            child->Object().CollectInChildren(out, includeInactive);
     }
 
     std::string name_;
@@ -127,8 +137,14 @@ private:
 // Deferred to the end of the frame; handles and look-ups see it gone at once. Null-safe and idempotent.
 void Destroy(SceneObject& object);
 void Destroy(Component& component);
-inline void Destroy(SceneObject* object) { if (object) Destroy(*object); }
-inline void Destroy(Component* component) { if (component) Destroy(*component); }
+inline void Destroy(SceneObject* object) {
+    if (object)
+        Destroy(*object);
+}
+inline void Destroy(Component* component) {
+    if (component)
+        Destroy(*component);
+}
 
 // A new root object in the active scene (or under `parent`).
 SceneObject& CreateObject(std::string name, Transform* parent = nullptr);
@@ -138,7 +154,9 @@ SceneObject& Instantiate(const SceneObject& tmpl, Transform* parent = nullptr);
 SceneObject& Instantiate(const SceneObject& tmpl, Vec3 worldPosition, Transform* parent = nullptr);
 // Moves a root object (and its subtree) to the persistent scene, which survives single-mode loads.
 void KeepAcrossLoads(SceneObject& object);
-inline void DontDestroyOnLoad(SceneObject& object) { KeepAcrossLoads(object); }
+inline void DontDestroyOnLoad(SceneObject& object) {
+    KeepAcrossLoads(object);
+}
 
 // "Root/Child/..." looked up in every loaded scene, the active one first; active objects only when !includeInactive.
 SceneObject* FindObject(std::string_view path, bool includeInactive = false);
@@ -148,8 +166,12 @@ SceneObject* FindObject(std::string_view path, bool includeInactive = false);
 #include "engine/core/scene.h"
 
 namespace engine {
-template <class T> T* Component::GetComponent() const { return object_->GetComponent<T>(); }
-template <class T> std::vector<T*> Component::GetComponents() const { return object_->GetComponents<T>(); }
+template <class T> T* Component::GetComponent() const {
+    return object_->GetComponent<T>();
+}
+template <class T> std::vector<T*> Component::GetComponents() const {
+    return object_->GetComponents<T>();
+}
 template <class T> T* Component::GetComponentInParent(bool includeInactive) const {
     return object_->GetComponentInParent<T>(includeInactive);
 }

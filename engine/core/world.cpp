@@ -38,15 +38,20 @@ World::World() {
 
 World::~World() {
     // Scenes first (their components' OnDisable/OnDestroy may still use other layers), then the extensions.
-    while (!scenes_.empty()) DestroySceneNow(*scenes_.back());
+    while (!scenes_.empty())
+        DestroySceneNow(*scenes_.back());
     DestroySceneNow(*persistent_);
     routines_.clear();
-    for (auto it = extensionOrder_.rbegin(); it != extensionOrder_.rend(); ++it) extensions_.erase(*it);
+    for (auto it = extensionOrder_.rbegin(); it != extensionOrder_.rend(); ++it)
+        extensions_.erase(*it);
     persistent_.reset();
-    if (g_current == this) g_current = previous_;
+    if (g_current == this)
+        g_current = previous_;
 }
 
-World* World::Current() { return g_current; }
+World* World::Current() {
+    return g_current;
+}
 
 // ---- scenes ----
 
@@ -55,24 +60,28 @@ Scene& World::CreateScene(std::string name, std::string path) {
     s->live_ = true;
     Scene& ref = *s;
     scenes_.push_back(std::move(s));
-    if (!active_) active_ = &ref;
+    if (!active_)
+        active_ = &ref;
     return ref;
 }
 
 void World::SetActiveScene(Scene& scene) {
-    if (&scene == persistent_.get()) return;
+    if (&scene == persistent_.get())
+        return;
     active_ = &scene;
 }
 
 std::vector<Scene*> World::LoadedScenes() const {
     std::vector<Scene*> out;
-    for (auto& s : scenes_) out.push_back(s.get());
+    for (auto& s : scenes_)
+        out.push_back(s.get());
     return out;
 }
 
 Scene* World::FindScene(std::string_view name) const {
     for (auto& s : scenes_)
-        if (s->Name() == name) return s.get();
+        if (s->Name() == name)
+            return s.get();
     return nullptr;
 }
 
@@ -82,25 +91,31 @@ Scene& World::AdoptScene(std::unique_ptr<Scene> scene) {
     scenes_.push_back(std::move(scene));
     ref.live_ = true;
     std::vector<SceneObject*> roots = ref.roots_;
-    for (SceneObject* r : roots) r->RefreshActive();
-    if (!active_) active_ = &ref;
+    for (SceneObject* r : roots)
+        r->RefreshActive();
+    if (!active_)
+        active_ = &ref;
     return ref;
 }
 
 void World::DestroySceneNow(Scene& scene) {
     std::vector<SceneObject*> roots = scene.roots_;
     for (SceneObject* r : roots)
-        if (!r->freePending_) DestroyImmediate(*r, true);
+        if (!r->freePending_)
+            DestroyImmediate(*r, true);
     Sweep();
-    if (&scene == persistent_.get()) return;
-    if (active_ == &scene) active_ = nullptr;
+    if (&scene == persistent_.get())
+        return;
+    if (active_ == &scene)
+        active_ = nullptr;
     auto it = std::find_if(scenes_.begin(), scenes_.end(), [&](auto& p) { return p.get() == &scene; });
     if (it != scenes_.end()) {
         std::unique_ptr<Scene> owned = std::move(*it);
         scenes_.erase(it);
         owned.reset();
     }
-    if (!active_ && !scenes_.empty()) active_ = scenes_.front().get();
+    if (!active_ && !scenes_.empty())
+        active_ = scenes_.front().get();
 }
 
 void World::ForgetScene(Scene& s) {
@@ -118,11 +133,14 @@ void World::ForgetScene(Scene& s) {
 
 // ---- components and destruction ----
 
-void World::RegisterComponent(Component& c) { components_.push_back(&c); }
+void World::RegisterComponent(Component& c) {
+    components_.push_back(&c);
+}
 
 static void InvalidateTree(SceneObject& o, std::vector<SceneObject*>& out) {
     out.push_back(&o);
-    for (Transform* c : o.GetTransform().Children()) InvalidateTree(c->Object(), out);
+    for (Transform* c : o.GetTransform().Children())
+        InvalidateTree(c->Object(), out);
 }
 
 void World::ScheduleDestroy(SceneObject& o) {
@@ -146,7 +164,8 @@ void World::ScheduleDestroy(Component& c) {
 }
 
 void World::DestroyImmediate(SceneObject& root, bool callbacks) {
-    if (root.freePending_) return;
+    if (root.freePending_)
+        return;
     std::vector<SceneObject*> tree;
     InvalidateTree(root, tree);
     if (callbacks) {
@@ -182,7 +201,8 @@ void World::DestroyImmediate(SceneObject& root, bool callbacks) {
 }
 
 void World::DestroyComponentNow(Component& c) {
-    if (c.freePending_) return;
+    if (c.freePending_)
+        return;
     if (c.enabledCalled_) {
         c.enabledCalled_ = false;
         c.OnDisable();
@@ -210,11 +230,14 @@ void World::Sweep() {
     };
     auto sweepScene = [&](Scene& s) {
         for (auto& o : s.objects_)
-            if (!o->freePending_) sweepObject(*o);
+            if (!o->freePending_)
+                sweepObject(*o);
         std::erase_if(s.objects_, [](const std::unique_ptr<SceneObject>& o) { return o->freePending_; });
     };
-    for (auto& s : scenes_) sweepScene(*s);
-    if (persistent_) sweepScene(*persistent_);
+    for (auto& s : scenes_)
+        sweepScene(*s);
+    if (persistent_)
+        sweepScene(*persistent_);
 }
 
 void World::FlushDestroyed() {
@@ -223,10 +246,12 @@ void World::FlushDestroyed() {
         auto comps = std::move(destroyComponents_);
         destroyComponents_.clear();
         for (Component* c : comps)
-            if (!c->Object().freePending_) DestroyComponentNow(*c);
+            if (!c->Object().freePending_)
+                DestroyComponentNow(*c);
         auto objs = std::move(destroyObjects_);
         destroyObjects_.clear();
-        for (SceneObject* o : objs) DestroyImmediate(*o, true);
+        for (SceneObject* o : objs)
+            DestroyImmediate(*o, true);
         Sweep();
     }
 }
@@ -234,7 +259,8 @@ void World::FlushDestroyed() {
 // ---- routines ----
 
 RoutineHandle World::StartRoutine(Component& owner, Routine routine) {
-    if (routine.Done()) return {};
+    if (routine.Done())
+        return {};
     if (!owner.Alive() || !owner.object_ || !owner.Object().ActiveInHierarchy()) {
         LogWarning("StartRoutine: '" + (owner.object_ ? owner.Name() : std::string("?")) +
                    "' is inactive or destroyed; the routine is dropped");
@@ -251,13 +277,16 @@ RoutineHandle World::StartRoutine(Component& owner, Routine routine) {
 }
 
 static void StopEntry(auto& e) {
-    if (e.stopped) return;
+    if (e.stopped)
+        return;
     e.stopped = true;
-    if (!e.running) e.routine = Routine{};
+    if (!e.running)
+        e.routine = Routine{};
 }
 
 void World::StopRoutine(RoutineHandle h) {
-    if (!h) return;
+    if (!h)
+        return;
     for (auto& e : routines_)
         if (e->id == h.id) {
             StopEntry(*e);
@@ -275,7 +304,8 @@ void World::StopRoutinesOf(const Component& owner) {
 
 size_t World::RunningRoutineCount() const {
     size_t n = 0;
-    for (auto& e : routines_) n += e->stopped ? 0 : 1;
+    for (auto& e : routines_)
+        n += e->stopped ? 0 : 1;
     return n;
 }
 
@@ -286,11 +316,14 @@ void World::ResumeEntry(RoutineEntry& e) {
     // A finished inner routine hands control back to the one awaiting it, without nesting stack frames.
     for (;;) {
         Routine::Handle cur = top.promise().leaf;
-        if (!cur.done()) break;
+        if (!cur.done())
+            break;
         Routine::Handle parent = cur.promise().parent;
-        if (!parent) break;
+        if (!parent)
+            break;
         top.promise().leaf = parent;
-        if (e.stopped) break;
+        if (e.stopped)
+            break;
         parent.resume();
     }
     e.running = false;
@@ -305,7 +338,8 @@ void World::RunRoutines(bool endOfFrame) {
     const size_t n = routines_.size();
     for (size_t i = 0; i < n; ++i) {
         RoutineEntry& e = *routines_[i];
-        if (e.stopped) continue;
+        if (e.stopped)
+            continue;
         if (!e.ownerRef) {
             StopEntry(e);
             routinesDirty_ = true;
@@ -317,21 +351,34 @@ void World::RunRoutines(bool endOfFrame) {
             ready = w.kind == WaitKind::EndOfFrame && w.stamp < endOfFramePass_;
         } else if (w.stamp < frame_) {
             switch (w.kind) {
-            case WaitKind::Seconds: ready = now_ + 1e-6 >= w.until; break;
-            case WaitKind::Realtime: ready = unscaledNow_ + 1e-6 >= w.until; break;
-            case WaitKind::NextFrame: ready = true; break;
-            case WaitKind::Predicate: ready = !w.predicate || w.predicate(); break;
-            case WaitKind::Operation: ready = !w.operationRef || w.operationRef->IsDone(); break;
-            default: break;
+            case WaitKind::Seconds:
+                ready = now_ + 1e-6 >= w.until;
+                break;
+            case WaitKind::Realtime:
+                ready = unscaledNow_ + 1e-6 >= w.until;
+                break;
+            case WaitKind::NextFrame:
+                ready = true;
+                break;
+            case WaitKind::Predicate:
+                ready = !w.predicate || w.predicate();
+                break;
+            case WaitKind::Operation:
+                ready = !w.operationRef || w.operationRef->IsDone();
+                break;
+            default:
+                break;
             }
         }
-        if (ready && !e.stopped) ResumeEntry(e);
+        if (ready && !e.stopped)
+            ResumeEntry(e);
     }
     CompactRoutines();
 }
 
 void World::CompactRoutines() {
-    if (!routinesDirty_) return;
+    if (!routinesDirty_)
+        return;
     std::erase_if(routines_, [](const std::unique_ptr<RoutineEntry>& e) { return e->stopped && !e->running; });
     routinesDirty_ = false;
 }
@@ -346,13 +393,15 @@ World::HookId World::AddPhaseHook(FramePhase phase, std::function<void(World&)> 
 
 void World::RemovePhaseHook(HookId id) {
     for (auto& h : hooks_)
-        if (h.id == id) h.removed = true;
+        if (h.id == id)
+            h.removed = true;
 }
 
 void World::RunHooks(FramePhase phase) {
     const size_t n = hooks_.size();
     for (size_t i = 0; i < n; ++i) {
-        if (hooks_[i].removed || hooks_[i].phase != phase) continue;
+        if (hooks_[i].removed || hooks_[i].phase != phase)
+            continue;
         hooks_[i].fn(*this);
     }
 }
@@ -363,7 +412,8 @@ void World::RunPendingStarts() {
     const size_t n = components_.size();
     for (size_t i = 0; i < n; ++i) {
         Component* c = components_[i];
-        if (c->started_ || !c->awoken_ || !c->IsActiveAndEnabled()) continue;
+        if (c->started_ || !c->awoken_ || !c->IsActiveAndEnabled())
+            continue;
         c->started_ = true;
         c->Start();
     }
@@ -373,7 +423,8 @@ void World::RunUpdates(bool late) {
     const size_t n = components_.size();
     for (size_t i = 0; i < n; ++i) {
         Component* c = components_[i];
-        if (!c->started_ || !c->IsActiveAndEnabled()) continue;
+        if (!c->started_ || !c->IsActiveAndEnabled())
+            continue;
         if (late)
             c->LateUpdate();
         else
@@ -386,9 +437,11 @@ void World::SetPaused(bool paused) {
     const size_t n = components_.size();
     for (size_t i = 0; i < n; ++i) {
         Component* c = components_[i];
-        if (c->Alive() && c->awoken_) c->OnApplicationPause(paused);
+        if (c->Alive() && c->awoken_)
+            c->OnApplicationPause(paused);
     }
-    if (paused) Prefs::Save();
+    if (paused)
+        Prefs::Save();
 }
 
 void World::Step(float dt) {
@@ -404,9 +457,12 @@ void World::Step(float dt) {
     const auto& events = InputQueue::FrameEvents();
     Keys::BeginFrame(events);
     for (const InputEvent& e : events) {
-        if (e.type == InputEvent::Type::Pause) SetPaused(true);
-        else if (e.type == InputEvent::Type::Resume) SetPaused(false);
-        else if (e.type == InputEvent::Type::Quit) RequestQuit();
+        if (e.type == InputEvent::Type::Pause)
+            SetPaused(true);
+        else if (e.type == InputEvent::Type::Resume)
+            SetPaused(false);
+        else if (e.type == InputEvent::Type::Quit)
+            RequestQuit();
     }
     RunHooks(FramePhase::Input);
     MainQueue::Drain();
@@ -417,7 +473,8 @@ void World::Step(float dt) {
         launched_ = true;
         const size_t n = components_.size();
         for (size_t i = 0; i < n; ++i)
-            if (components_[i]->Alive() && components_[i]->awoken_) components_[i]->OnApplicationPause(false);
+            if (components_[i]->Alive() && components_[i]->awoken_)
+                components_[i]->OnApplicationPause(false);
     }
     RunUpdates(false);
     RunRoutines(false);
@@ -436,17 +493,30 @@ void World::Step(float dt) {
 
 // ---- Time ----
 
-float Time::DeltaTime() { return g_current ? g_current->DeltaTime() : 0.f; }
-float Time::UnscaledDeltaTime() { return g_current ? g_current->UnscaledDeltaTime() : 0.f; }
-double Time::Now() { return g_current ? g_current->Now() : 0.0; }
-double Time::UnscaledNow() { return g_current ? g_current->UnscaledNow() : 0.0; }
+float Time::DeltaTime() {
+    return g_current ? g_current->DeltaTime() : 0.f;
+}
+float Time::UnscaledDeltaTime() {
+    return g_current ? g_current->UnscaledDeltaTime() : 0.f;
+}
+double Time::Now() {
+    return g_current ? g_current->Now() : 0.0;
+}
+double Time::UnscaledNow() {
+    return g_current ? g_current->UnscaledNow() : 0.0;
+}
 double Time::RealNow() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - g_processStart).count();
 }
-uint64_t Time::FrameCount() { return g_current ? g_current->FrameCount() : 0; }
-float Time::TimeScale() { return g_current ? g_current->TimeScale() : 1.f; }
+uint64_t Time::FrameCount() {
+    return g_current ? g_current->FrameCount() : 0;
+}
+float Time::TimeScale() {
+    return g_current ? g_current->TimeScale() : 1.f;
+}
 void Time::SetTimeScale(float s) {
-    if (g_current) g_current->SetTimeScale(s);
+    if (g_current)
+        g_current->SetTimeScale(s);
 }
 
 } // namespace engine

@@ -160,9 +160,9 @@ class Time {
 public:
     static float DeltaTime();
     static float UnscaledDeltaTime();
-    static double Now();          // game clock, seconds since launch
+    static double Now(); // game clock, seconds since launch
     static double UnscaledNow();
-    static double RealNow();      // wall clock since process start
+    static double RealNow(); // wall clock since process start
     static uint64_t FrameCount();
     static float TimeScale();
     static void SetTimeScale(float s);
@@ -174,14 +174,16 @@ template <class T> std::vector<T*> FindComponents(bool includeInactive = false) 
     if (World* w = World::Current())
         for (Component* c : w->AllComponents())
             if (c->Alive() && (includeInactive || c->Object().ActiveInHierarchy()))
-                if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
+                if (auto* t = dynamic_cast<T*>(c))
+                    out.push_back(t);
     return out;
 }
 template <class T> T* FindComponent(bool includeInactive = false) {
     if (World* w = World::Current())
         for (Component* c : w->AllComponents())
             if (c->Alive() && (includeInactive || c->Object().ActiveInHierarchy()))
-                if (auto* t = dynamic_cast<T*>(c)) return t;
+                if (auto* t = dynamic_cast<T*>(c))
+                    return t;
     return nullptr;
 }
 

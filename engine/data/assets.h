@@ -19,15 +19,15 @@ const AnyResolver* FindResolver(std::type_index type);
 class Assets {
 public:
     template <class T> static void SetResolver(std::function<std::shared_ptr<T>(const std::string& path)> fn) {
-        detail::SetResolver(typeid(T), [fn = std::move(fn)](const std::string& p) -> std::shared_ptr<void> {
-            return fn(p);
-        });
+        detail::SetResolver(typeid(T),
+                            [fn = std::move(fn)](const std::string& p) -> std::shared_ptr<void> { return fn(p); });
     }
     template <class T> static void ClearResolver() { detail::SetResolver(typeid(T), nullptr); }
     // Null when no resolver is registered for T.
     template <class T> static std::shared_ptr<T> Resolve(const std::string& path) {
         const detail::AnyResolver* r = detail::FindResolver(typeid(T));
-        if (!r || !*r) return nullptr;
+        if (!r || !*r)
+            return nullptr;
         return std::static_pointer_cast<T>((*r)(path));
     }
 };

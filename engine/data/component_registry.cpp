@@ -21,13 +21,15 @@ Registry& registry() {
 
 const FieldInfo* ComponentType::FindField(std::string_view n) const {
     for (auto& f : fields)
-        if (f.name == n) return &f;
+        if (f.name == n)
+            return &f;
     return nullptr;
 }
 
 const Operation* ComponentType::FindOperation(std::string_view n) const {
     for (auto& o : ops)
-        if (o.name == n) return &o;
+        if (o.name == n)
+            return &o;
     return nullptr;
 }
 
@@ -37,7 +39,8 @@ ComponentType& ComponentRegistry::Add(ComponentType t) {
     if (it != r.byName.end()) {
         // The same type again (tests, repeated start-up) keeps the first description: wired listeners point
         // at its operations.
-        if (it->second->type == t.type) return *it->second;
+        if (it->second->type == t.type)
+            return *it->second;
         LogWarning("component type name '" + t.name + "' now names another class");
         r.byType.erase(it->second->type);
         *it->second = std::move(t);
@@ -63,11 +66,14 @@ const ComponentType* ComponentRegistry::Find(std::type_index type) {
     return it == m.end() ? nullptr : it->second;
 }
 
-const ComponentType* ComponentRegistry::TypeOf(const Component& c) { return Find(std::type_index(typeid(c))); }
+const ComponentType* ComponentRegistry::TypeOf(const Component& c) {
+    return Find(std::type_index(typeid(c)));
+}
 
 std::vector<std::string> ComponentRegistry::Names() {
     std::vector<std::string> out;
-    for (auto& [n, t] : registry().byName) out.push_back(n);
+    for (auto& [n, t] : registry().byName)
+        out.push_back(n);
     return out;
 }
 
@@ -88,7 +94,8 @@ bool ComponentRegistry::CallOperation(Component& c, std::string_view operation, 
 
 std::unique_ptr<Component> ComponentRegistry::Clone(const Component& src, CopyContext& cc) {
     const ComponentType* t = TypeOf(src);
-    if (!t) return nullptr;
+    if (!t)
+        return nullptr;
     std::unique_ptr<Component> c = t->create();
     c->SetEnabled(src.Enabled());
     (void)cc;
@@ -97,7 +104,8 @@ std::unique_ptr<Component> ComponentRegistry::Clone(const Component& src, CopyCo
 
 void ComponentRegistry::CopyFields(const Component& src, Component& dst, CopyContext& cc) {
     const ComponentType* t = TypeOf(src);
-    if (!t) return;
+    if (!t)
+        return;
     engine::CopyFields(t->fields, t->self(dst), t->selfConst(src), cc);
 }
 

@@ -19,7 +19,8 @@ std::string Env(const char* name) {
 
 std::string ContentDir() {
     std::lock_guard lock(g_mutex);
-    if (!g_content.empty()) return g_content;
+    if (!g_content.empty())
+        return g_content;
     std::string env = Env("DOLLHOUSE_CONTENT_DIR");
     return env.empty() ? std::string("content") : env;
 }
@@ -30,17 +31,21 @@ void SetContentDir(std::string dir) {
 }
 
 std::string ContentPath(const std::string& relative) {
-    if (!relative.empty() && relative.front() == '/') return relative;
+    if (!relative.empty() && relative.front() == '/')
+        return relative;
     return (std::filesystem::path(ContentDir()) / relative).string();
 }
 
 std::string DataDir() {
     std::lock_guard lock(g_mutex);
-    if (!g_data.empty()) return g_data;
+    if (!g_data.empty())
+        return g_data;
     std::string env = Env("DOLLHOUSE_DATA_DIR");
-    if (!env.empty()) return env;
+    if (!env.empty())
+        return env;
     std::string xdg = Env("XDG_DATA_HOME");
-    if (!xdg.empty()) return (std::filesystem::path(xdg) / "dollhouse").string();
+    if (!xdg.empty())
+        return (std::filesystem::path(xdg) / "dollhouse").string();
     // Built as a path rather than by assigning "." to the string: g++ 12 at -O3 warns falsely (-Wrestrict) there.
     const std::string home = Env("HOME");
     const std::filesystem::path base = home.empty() ? std::filesystem::path(".") : std::filesystem::path(home);
@@ -60,10 +65,12 @@ bool EnsureDataDir() {
 
 std::optional<std::string> ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
+    if (!in)
+        return std::nullopt;
     std::ostringstream ss;
     ss << in.rdbuf();
-    if (in.bad()) return std::nullopt;
+    if (in.bad())
+        return std::nullopt;
     return ss.str();
 }
 

@@ -14,10 +14,13 @@ namespace {
 
 using Json = nlohmann::json;
 
-Json V3(Vec3 v) { return Json::array({v.x, v.y, v.z}); }
+Json V3(Vec3 v) {
+    return Json::array({v.x, v.y, v.z});
+}
 
 void DumpObject(const SceneObject& o, Json& out, std::vector<RendererInfo>& scratch) {
-    if (!o.Alive()) return;
+    if (!o.Alive())
+        return;
     const Transform& t = o.GetTransform();
     Json j;
     j["path"] = o.Path();
@@ -33,7 +36,8 @@ void DumpObject(const SceneObject& o, Json& out, std::vector<RendererInfo>& scra
         j["screen"] = nullptr;
     j["parent"] = t.Parent() ? Json(t.Parent()->Object().Path()) : Json(nullptr);
     Json comps = Json::array();
-    for (Component* c : o.Components()) comps.push_back(c->TypeName());
+    for (Component* c : o.Components())
+        comps.push_back(c->TypeName());
     j["components"] = std::move(comps);
     scratch.clear();
     Inspect::ListRenderers(o, scratch);
@@ -46,7 +50,8 @@ void DumpObject(const SceneObject& o, Json& out, std::vector<RendererInfo>& scra
                       {"color", Json::array({r.color.r, r.color.g, r.color.b, r.color.a})}});
     j["renderers"] = std::move(rs);
     out.push_back(std::move(j));
-    for (const Transform* c : t.Children()) DumpObject(c->Object(), out, scratch);
+    for (const Transform* c : t.Children())
+        DumpObject(c->Object(), out, scratch);
 }
 
 } // namespace
@@ -60,13 +65,16 @@ std::string DumpWorld(World& world) {
                    {"safeArea", Json::array({sa.x, sa.y, sa.width, sa.height})}};
     Json scenes = Json::array();
     std::vector<Scene*> all = world.LoadedScenes();
-    if (!world.PersistentScene().RootObjects().empty()) all.push_back(&world.PersistentScene());
-    for (Scene* s : all) scenes.push_back({{"name", s->Name()}, {"active", s == world.ActiveScene()}});
+    if (!world.PersistentScene().RootObjects().empty())
+        all.push_back(&world.PersistentScene());
+    for (Scene* s : all)
+        scenes.push_back({{"name", s->Name()}, {"active", s == world.ActiveScene()}});
     d["scenes"] = std::move(scenes);
     Json objects = Json::array();
     std::vector<RendererInfo> scratch;
     for (Scene* s : all)
-        for (SceneObject* r : s->RootObjects()) DumpObject(*r, objects, scratch);
+        for (SceneObject* r : s->RootObjects())
+            DumpObject(*r, objects, scratch);
     d["objects"] = std::move(objects);
     Json prefs = Json::object();
     Prefs::ForEach([&](const std::string& k, const PrefValue& v) { std::visit([&](auto& x) { prefs[k] = x; }, v); });

@@ -22,9 +22,12 @@ constexpr size_t kKeep = 1000;
 
 std::string Format(const LogLine& l) {
     switch (l.level) {
-    case LogLevel::Warning: return "warning: " + l.text;
-    case LogLevel::Error: return "error: " + l.text;
-    default: return l.text;
+    case LogLevel::Warning:
+        return "warning: " + l.text;
+    case LogLevel::Error:
+        return "error: " + l.text;
+    default:
+        return l.text;
     }
 }
 } // namespace
@@ -33,15 +36,24 @@ void WriteLog(LogLevel level, std::string_view message) {
     State& s = state();
     LogLine line{level, std::string(message)};
     std::lock_guard lock(s.mutex);
-    if (s.echo) std::fprintf(stderr, "%s\n", Format(line).c_str());
-    for (auto& [id, lines] : s.captures) lines.push_back(line);
+    if (s.echo)
+        std::fprintf(stderr, "%s\n", Format(line).c_str());
+    for (auto& [id, lines] : s.captures)
+        lines.push_back(line);
     s.recent.push_back(std::move(line));
-    if (s.recent.size() > kKeep) s.recent.pop_front();
+    if (s.recent.size() > kKeep)
+        s.recent.pop_front();
 }
 
-void Log(std::string_view m) { WriteLog(LogLevel::Info, m); }
-void LogWarning(std::string_view m) { WriteLog(LogLevel::Warning, m); }
-void LogError(std::string_view m) { WriteLog(LogLevel::Error, m); }
+void Log(std::string_view m) {
+    WriteLog(LogLevel::Info, m);
+}
+void LogWarning(std::string_view m) {
+    WriteLog(LogLevel::Warning, m);
+}
+void LogError(std::string_view m) {
+    WriteLog(LogLevel::Error, m);
+}
 
 std::vector<LogLine> LogHistory::Recent(size_t count) {
     State& s = state();
@@ -52,7 +64,8 @@ std::vector<LogLine> LogHistory::Recent(size_t count) {
 
 std::vector<std::string> LogHistory::RecentText(size_t count) {
     std::vector<std::string> out;
-    for (auto& l : Recent(count)) out.push_back(Format(l));
+    for (auto& l : Recent(count))
+        out.push_back(Format(l));
     return out;
 }
 
@@ -84,19 +97,22 @@ std::vector<LogLine> LogCapture::Lines() const {
 
 std::vector<std::string> LogCapture::Texts() const {
     std::vector<std::string> out;
-    for (auto& l : Lines()) out.push_back(l.text);
+    for (auto& l : Lines())
+        out.push_back(l.text);
     return out;
 }
 
 bool LogCapture::Contains(std::string_view fragment) const {
     for (auto& l : Lines())
-        if (l.text.find(fragment) != std::string::npos) return true;
+        if (l.text.find(fragment) != std::string::npos)
+            return true;
     return false;
 }
 
 size_t LogCapture::Count(LogLevel level) const {
     size_t n = 0;
-    for (auto& l : Lines()) n += l.level == level ? 1 : 0;
+    for (auto& l : Lines())
+        n += l.level == level ? 1 : 0;
     return n;
 }
 

@@ -27,15 +27,19 @@ Store& store() {
     return s;
 }
 
-std::string PathLocked() { return (std::filesystem::path(DataDir()) / "prefs.json").string(); }
+std::string PathLocked() {
+    return (std::filesystem::path(DataDir()) / "prefs.json").string();
+}
 
 void LoadLocked(Store& s) {
-    if (s.loaded) return;
+    if (s.loaded)
+        return;
     s.loaded = true;
     s.values.clear();
     const std::string path = PathLocked();
     std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) return;
+    if (!std::filesystem::exists(path, ec))
+        return;
     auto text = ReadFile(path);
     nlohmann::json doc;
     bool ok = text.has_value();
@@ -52,10 +56,12 @@ void LoadLocked(Store& s) {
     for (auto& [key, v] : doc.items()) {
         if (v.is_number_integer()) {
             const auto x = v.get<long long>();
-            if (x >= INT32_MIN && x <= INT32_MAX) s.values[key] = static_cast<int>(x);
+            if (x >= INT32_MIN && x <= INT32_MAX)
+                s.values[key] = static_cast<int>(x);
         } else if (v.is_number_float()) {
             const double d = v.get<double>();
-            if (std::fabs(d) <= 3.4e38) s.values[key] = static_cast<float>(d);
+            if (std::fabs(d) <= 3.4e38)
+                s.values[key] = static_cast<float>(d);
         } else if (v.is_string()) {
             s.values[key] = v.get<std::string>();
         } else {
@@ -69,8 +75,10 @@ template <class T> T Get(std::string_view key, T def) {
     std::lock_guard lock(s.mutex);
     LoadLocked(s);
     auto it = s.values.find(key);
-    if (it == s.values.end()) return def;
-    if (const T* v = std::get_if<T>(&it->second)) return *v;
+    if (it == s.values.end())
+        return def;
+    if (const T* v = std::get_if<T>(&it->second))
+        return *v;
     return def;
 }
 
@@ -86,7 +94,8 @@ bool WriteAll(int fd, const std::string& data) {
     while (off < data.size()) {
         const ssize_t n = ::write(fd, data.data() + off, data.size() - off);
         if (n < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             return false;
         }
         off += static_cast<size_t>(n);
@@ -96,14 +105,24 @@ bool WriteAll(int fd, const std::string& data) {
 
 } // namespace
 
-int Prefs::GetInt(std::string_view key, int def) { return Get<int>(key, def); }
-void Prefs::SetInt(std::string_view key, int value) { Set<int>(key, value); }
-float Prefs::GetFloat(std::string_view key, float def) { return Get<float>(key, def); }
-void Prefs::SetFloat(std::string_view key, float value) { Set<float>(key, value); }
+int Prefs::GetInt(std::string_view key, int def) {
+    return Get<int>(key, def);
+}
+void Prefs::SetInt(std::string_view key, int value) {
+    Set<int>(key, value);
+}
+float Prefs::GetFloat(std::string_view key, float def) {
+    return Get<float>(key, def);
+}
+void Prefs::SetFloat(std::string_view key, float value) {
+    Set<float>(key, value);
+}
 std::string Prefs::GetString(std::string_view key, std::string_view def) {
     return Get<std::string>(key, std::string(def));
 }
-void Prefs::SetString(std::string_view key, std::string_view value) { Set<std::string>(key, std::string(value)); }
+void Prefs::SetString(std::string_view key, std::string_view value) {
+    Set<std::string>(key, std::string(value));
+}
 
 bool Prefs::HasKey(std::string_view key) {
     Store& s = store();
@@ -117,7 +136,8 @@ void Prefs::DeleteKey(std::string_view key) {
     std::lock_guard lock(s.mutex);
     LoadLocked(s);
     auto it = s.values.find(key);
-    if (it != s.values.end()) s.values.erase(it);
+    if (it != s.values.end())
+        s.values.erase(it);
 }
 
 void Prefs::DeleteAll() {
@@ -173,7 +193,8 @@ void Prefs::ForEach(const std::function<void(const std::string&, const PrefValue
         LoadLocked(s);
         copy = s.values;
     }
-    for (auto& [k, v] : copy) fn(k, v);
+    for (auto& [k, v] : copy)
+        fn(k, v);
 }
 
 void Prefs::Reload() {

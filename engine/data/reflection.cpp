@@ -13,7 +13,9 @@ LoadContext::LoadContext(std::string file, std::function<SceneObject*(std::strin
     : file_(std::move(file)), findObject_(std::move(findObject)) {}
 LoadContext::~LoadContext() = default;
 
-void LoadContext::SetObjectPath(std::string path) { at_.object = std::move(path); }
+void LoadContext::SetObjectPath(std::string path) {
+    at_.object = std::move(path);
+}
 void LoadContext::SetComponent(std::string type) {
     at_.component = std::move(type);
     at_.field.clear();
@@ -21,7 +23,8 @@ void LoadContext::SetComponent(std::string type) {
 }
 void LoadContext::PushField(std::string_view name) {
     fieldMarks_.push_back(at_.field.size());
-    if (!at_.field.empty()) at_.field += '.';
+    if (!at_.field.empty())
+        at_.field += '.';
     at_.field += name;
 }
 void LoadContext::PushIndex(size_t index) {
@@ -29,25 +32,32 @@ void LoadContext::PushIndex(size_t index) {
     at_.field += "[" + std::to_string(index) + "]";
 }
 void LoadContext::PopField() {
-    if (fieldMarks_.empty()) return;
+    if (fieldMarks_.empty())
+        return;
     at_.field.resize(fieldMarks_.back());
     fieldMarks_.pop_back();
 }
 
 std::string LoadContext::Location() const {
     std::string s = file_;
-    if (!at_.object.empty()) s += ": object '" + at_.object + "'";
-    if (!at_.component.empty()) s += ": " + at_.component;
-    if (!at_.field.empty()) s += (at_.component.empty() ? ": field " : ".") + at_.field;
+    if (!at_.object.empty())
+        s += ": object '" + at_.object + "'";
+    if (!at_.component.empty())
+        s += ": " + at_.component;
+    if (!at_.field.empty())
+        s += (at_.component.empty() ? ": field " : ".") + at_.field;
     return s;
 }
 
 bool LoadContext::Fail(std::string_view message) {
-    if (error_.empty()) error_ = Location() + ": " + std::string(message);
+    if (error_.empty())
+        error_ = Location() + ": " + std::string(message);
     return false;
 }
 
-void LoadContext::Defer(std::function<void(LoadContext&)> fixup) { fixups_.push_back({at_, std::move(fixup)}); }
+void LoadContext::Defer(std::function<void(LoadContext&)> fixup) {
+    fixups_.push_back({at_, std::move(fixup)});
+}
 
 void LoadContext::RunFixups() {
     const Frame saved = at_;
@@ -64,26 +74,33 @@ void LoadContext::RunFixups() {
 
 Component* LoadContext::FindComponentByType(SceneObject& o, std::string_view typeName) {
     const ComponentType* t = ComponentRegistry::Find(typeName);
-    if (!t) return nullptr;
+    if (!t)
+        return nullptr;
     for (Component* c : o.Components())
-        if (t->isInstance(*c)) return c;
+        if (t->isInstance(*c))
+            return c;
     return nullptr;
 }
 
 EngineObject* CopyContext::Map(const EngineObject* from) const {
-    if (!from) return nullptr;
+    if (!from)
+        return nullptr;
     for (auto& [a, b] : map_)
-        if (a == from) return b;
+        if (a == from)
+            return b;
     return const_cast<EngineObject*>(from);
 }
 
 bool ReadFields(const std::vector<FieldInfo>& fields, void* owner, DataNode n, LoadContext& ctx,
                 std::initializer_list<std::string_view> skip) {
-    if (!n.IsObject()) return ctx.Fail(std::string("expected an object, got ") + n.KindName());
+    if (!n.IsObject())
+        return ctx.Fail(std::string("expected an object, got ") + n.KindName());
     bool ok = true;
     n.ForEachMember([&](const std::string& key, DataNode value) {
-        if (!ok) return;
-        if (std::find(skip.begin(), skip.end(), key) != skip.end()) return;
+        if (!ok)
+            return;
+        if (std::find(skip.begin(), skip.end(), key) != skip.end())
+            return;
         auto it = std::find_if(fields.begin(), fields.end(), [&](const FieldInfo& f) { return f.name == key; });
         ctx.PushField(key);
         if (it == fields.end()) {
@@ -131,7 +148,8 @@ bool ReadEnum(std::type_index type, DataNode n, LoadContext& ctx, long long& out
                 return true;
             }
         std::string list;
-        for (auto& [name, value] : *names) list += (list.empty() ? "" : ", ") + name;
+        for (auto& [name, value] : *names)
+            list += (list.empty() ? "" : ", ") + name;
         return ctx.Fail("unknown value '" + n.String() + "' (one of: " + list + ")");
     }
     if (n.IsNumber() && n.IsInteger()) {
@@ -142,7 +160,8 @@ bool ReadEnum(std::type_index type, DataNode n, LoadContext& ctx, long long& out
 }
 
 bool ReadNumber(DataNode n, LoadContext& ctx, double& out) {
-    if (!n.IsNumber()) return ctx.Fail(std::string("expected a number, got ") + n.KindName());
+    if (!n.IsNumber())
+        return ctx.Fail(std::string("expected a number, got ") + n.KindName());
     out = n.Number();
     return true;
 }
@@ -159,7 +178,8 @@ bool ReadFloats(DataNode n, LoadContext& ctx, float* out, int count, int minCoun
     static const char* colorKeys[] = {"r", "g", "b", "a"};
     if (n.IsArray()) {
         const int size = static_cast<int>(n.Size());
-        if (size < minCount || size > count) return ctx.Fail(std::string("expected ") + what);
+        if (size < minCount || size > count)
+            return ctx.Fail(std::string("expected ") + what);
         for (int i = 0; i < size; ++i) {
             DataNode e = n.At(static_cast<size_t>(i));
             if (!e.IsNumber() || std::fabs(e.Number()) > 3.0e38)
@@ -172,10 +192,12 @@ bool ReadFloats(DataNode n, LoadContext& ctx, float* out, int count, int minCoun
         const bool color = std::string_view(what).find('r') == 1;
         bool ok = true;
         n.ForEachMember([&](const std::string& key, DataNode v) {
-            if (!ok) return;
+            if (!ok)
+                return;
             int idx = -1;
             for (int i = 0; i < count; ++i)
-                if (key == (color ? colorKeys[i] : keys[i])) idx = i;
+                if (key == (color ? colorKeys[i] : keys[i]))
+                    idx = i;
             if (idx < 0 || !v.IsNumber() || std::fabs(v.Number()) > 3.0e38) {
                 ok = ctx.Fail(std::string("expected ") + what);
                 return;
@@ -194,7 +216,8 @@ bool ReadLayerMask(DataNode n, LoadContext& ctx, uint32_t& out) {
     }
     if (n.IsString()) {
         const int l = Layers::NameToLayer(n.String());
-        if (l < 0) return ctx.Fail("unknown layer '" + n.String() + "'");
+        if (l < 0)
+            return ctx.Fail("unknown layer '" + n.String() + "'");
         out = 1u << l;
         return true;
     }
@@ -203,7 +226,8 @@ bool ReadLayerMask(DataNode n, LoadContext& ctx, uint32_t& out) {
         for (size_t i = 0; i < n.Size(); ++i) {
             DataNode e = n.At(i);
             const int l = e.IsString() ? Layers::NameToLayer(e.String()) : -1;
-            if (l < 0) return ctx.Fail("unknown layer " + (e.IsString() ? "'" + e.String() + "'" : e.Text()));
+            if (l < 0)
+                return ctx.Fail("unknown layer " + (e.IsString() ? "'" + e.String() + "'" : e.Text()));
             out |= 1u << l;
         }
         return true;
@@ -231,18 +255,22 @@ SceneObject* ResolveObjectPath(DataNode n, LoadContext& ctx, std::string* typeNa
                 ctx.Fail("unknown component type '" + t->String() + "'");
                 return nullptr;
             }
-            if (typeName) *typeName = t->String();
+            if (typeName)
+                *typeName = t->String();
         }
     }
     SceneObject* o = ctx.FindObject(path);
-    if (!o) ctx.Fail("no object at path '" + path + "'");
+    if (!o)
+        ctx.Fail("no object at path '" + path + "'");
     return o;
 }
 
 bool ReadListeners(DataNode n, LoadContext& ctx, std::vector<PersistentListener>& out, bool floatEvent) {
     out.clear();
-    if (n.IsNull()) return true;
-    if (!n.IsArray()) return ctx.Fail(std::string("expected a list of listeners, got ") + n.KindName());
+    if (n.IsNull())
+        return true;
+    if (!n.IsArray())
+        return ctx.Fail(std::string("expected a list of listeners, got ") + n.KindName());
     out.resize(n.Size());
     for (size_t i = 0; i < n.Size(); ++i) {
         DataNode e = n.At(i);
@@ -253,38 +281,49 @@ bool ReadListeners(DataNode n, LoadContext& ctx, std::vector<PersistentListener>
             ctx.PopField();
             return false;
         };
-        if (!e.IsObject()) return fail(std::string("expected a listener object, got ") + e.KindName());
+        if (!e.IsObject())
+            return fail(std::string("expected a listener object, got ") + e.KindName());
         auto target = e.Get("target");
         auto comp = e.Get("component");
         auto op = e.Get("operation");
-        if (!op) op = e.Get("op");
-        if (!target || !target->IsString()) return fail("a listener needs a \"target\" object path");
-        if (!comp || !comp->IsString()) return fail("a listener needs a \"component\" type");
-        if (!op || !op->IsString()) return fail("a listener needs an \"operation\"");
+        if (!op)
+            op = e.Get("op");
+        if (!target || !target->IsString())
+            return fail("a listener needs a \"target\" object path");
+        if (!comp || !comp->IsString())
+            return fail("a listener needs a \"component\" type");
+        if (!op || !op->IsString())
+            return fail("a listener needs an \"operation\"");
         bool bad = false;
         e.ForEachMember([&](const std::string& k, DataNode) {
             if (k != "target" && k != "component" && k != "operation" && k != "op" && k != "argument" && k != "arg")
                 bad = true;
         });
-        if (bad) return fail("a listener has only target, component, operation and argument");
+        if (bad)
+            return fail("a listener has only target, component, operation and argument");
         l.target = target->String();
         l.component = comp->String();
         l.operation = op->String();
         const ComponentType* type = ComponentRegistry::Find(l.component);
-        if (!type) return fail("unknown component type '" + l.component + "'");
+        if (!type)
+            return fail("unknown component type '" + l.component + "'");
         const Operation* operation = type->FindOperation(l.operation);
-        if (!operation) return fail(l.component + " has no operation '" + l.operation + "'");
+        if (!operation)
+            return fail(l.component + " has no operation '" + l.operation + "'");
         l.op = operation;
         auto arg = e.Get("argument");
-        if (!arg) arg = e.Get("arg");
+        if (!arg)
+            arg = e.Get("arg");
         using K = OpArg::Kind;
         std::optional<DataNode> objectArg;
         if (arg && !arg->IsNull()) {
             l.hasArgument = true;
             switch (operation->argKind) {
-            case K::None: return fail("operation '" + l.operation + "' takes no argument");
+            case K::None:
+                return fail("operation '" + l.operation + "' takes no argument");
             case K::Float:
-                if (!arg->IsNumber()) return fail("operation '" + l.operation + "' takes a number");
+                if (!arg->IsNumber())
+                    return fail("operation '" + l.operation + "' takes a number");
                 l.argument = OpArg::Float(arg->Number());
                 break;
             case K::Int:
@@ -293,15 +332,18 @@ bool ReadListeners(DataNode n, LoadContext& ctx, std::vector<PersistentListener>
                 l.argument = OpArg::Int(arg->Integer());
                 break;
             case K::Bool:
-                if (!arg->IsBool()) return fail("operation '" + l.operation + "' takes true or false");
+                if (!arg->IsBool())
+                    return fail("operation '" + l.operation + "' takes true or false");
                 l.argument = OpArg::Bool(arg->Bool());
                 break;
             case K::String:
-                if (!arg->IsString()) return fail("operation '" + l.operation + "' takes a string");
+                if (!arg->IsString())
+                    return fail("operation '" + l.operation + "' takes a string");
                 l.argument = OpArg::String(arg->String());
                 break;
             case K::Object:
-                if (!arg->IsString()) return fail("operation '" + l.operation + "' takes an object path");
+                if (!arg->IsString())
+                    return fail("operation '" + l.operation + "' takes an object path");
                 l.argument.kind = K::Object;
                 objectArg = arg;
                 break;
@@ -336,8 +378,7 @@ bool ReadListeners(DataNode n, LoadContext& ctx, std::vector<PersistentListener>
     return true;
 }
 
-void CopyListeners(const std::vector<PersistentListener>& src, std::vector<PersistentListener>& dst,
-                   CopyContext& cc) {
+void CopyListeners(const std::vector<PersistentListener>& src, std::vector<PersistentListener>& dst, CopyContext& cc) {
     dst = src;
     for (auto& l : dst) {
         l.resolved = Ref<Component>(static_cast<Component*>(cc.Map(l.resolved.Get())));

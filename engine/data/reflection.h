@@ -93,17 +93,17 @@ bool ReadInteger(DataNode n, LoadContext& ctx, long long& out);
 bool ReadFloats(DataNode n, LoadContext& ctx, float* out, int count, int minCount, const char* what);
 bool ReadLayerMask(DataNode n, LoadContext& ctx, uint32_t& out);
 bool ReadListeners(DataNode n, LoadContext& ctx, std::vector<PersistentListener>& out, bool floatEvent);
-void CopyListeners(const std::vector<PersistentListener>& src, std::vector<PersistentListener>& dst,
-                   CopyContext& cc);
+void CopyListeners(const std::vector<PersistentListener>& src, std::vector<PersistentListener>& dst, CopyContext& cc);
 // Resolves a reference node (path string or {"path", "type"}) to an object, after loading.
 SceneObject* ResolveObjectPath(DataNode n, LoadContext& ctx, std::string* typeName);
 } // namespace detail
 
 template <class E>
-    requires std::is_enum_v<E>
+requires std::is_enum_v<E>
 void RegisterEnum(std::initializer_list<std::pair<const char*, E>> names) {
     std::vector<std::pair<std::string, long long>> v;
-    for (auto& [n, e] : names) v.emplace_back(n, static_cast<long long>(e));
+    for (auto& [n, e] : names)
+        v.emplace_back(n, static_cast<long long>(e));
     detail::RegisterEnumNames(typeid(E), std::move(v));
 }
 
@@ -112,7 +112,9 @@ template <class M, class = void> struct FieldTraits; // an unsupported field typ
 template <class S> class StructBuilder;
 
 template <class S>
-concept Reflectable = requires(StructBuilder<S>& b) { S::Reflect(b); };
+concept Reflectable = requires(StructBuilder<S>& b) {
+    S::Reflect(b);
+};
 
 struct FieldInfo {
     std::string name;
@@ -178,7 +180,8 @@ public:
             };
             fields.push_back(std::move(f));
         }
-        for (auto& o : b.ops) ops.push_back(std::move(o));
+        for (auto& o : b.ops)
+            ops.push_back(std::move(o));
         return *this;
     }
 
@@ -187,25 +190,32 @@ public:
 
 private:
     template <class Arg> static constexpr OpArg::Kind KindOf() {
-        if constexpr (std::is_same_v<Arg, bool>) return OpArg::Kind::Bool;
-        else if constexpr (std::is_floating_point_v<Arg>) return OpArg::Kind::Float;
-        else if constexpr (std::is_integral_v<Arg>) return OpArg::Kind::Int;
+        if constexpr (std::is_same_v<Arg, bool>)
+            return OpArg::Kind::Bool;
+        else if constexpr (std::is_floating_point_v<Arg>)
+            return OpArg::Kind::Float;
+        else if constexpr (std::is_integral_v<Arg>)
+            return OpArg::Kind::Int;
         else if constexpr (std::is_same_v<Arg, std::string> || std::is_same_v<Arg, std::string_view>)
             return OpArg::Kind::String;
-        else if constexpr (std::is_same_v<Arg, SceneObject*>) return OpArg::Kind::Object;
-        else static_assert(sizeof(Arg) == 0, "unsupported operation argument");
+        else if constexpr (std::is_same_v<Arg, SceneObject*>)
+            return OpArg::Kind::Object;
+        else
+            static_assert(sizeof(Arg) == 0, "unsupported operation argument");
     }
     template <class Arg> static Arg Convert(const OpArg& a) {
-        if constexpr (std::is_same_v<Arg, bool>) return a.flag;
+        if constexpr (std::is_same_v<Arg, bool>)
+            return a.flag;
         else if constexpr (std::is_arithmetic_v<Arg>) {
             // Clamped into the argument's range: an out-of-range conversion is undefined.
             const double lo = static_cast<double>(std::numeric_limits<Arg>::lowest());
             const double hi = static_cast<double>(std::numeric_limits<Arg>::max());
             const double v = a.number != a.number ? 0.0 : a.number;
             return static_cast<Arg>(v < lo ? lo : (v > hi ? hi : v));
-        }
-        else if constexpr (std::is_same_v<Arg, std::string> || std::is_same_v<Arg, std::string_view>) return a.text;
-        else return a.object.Get();
+        } else if constexpr (std::is_same_v<Arg, std::string> || std::is_same_v<Arg, std::string_view>)
+            return a.text;
+        else
+            return a.object.Get();
     }
 };
 
@@ -222,7 +232,8 @@ template <class M> struct PlainCopy {
 
 template <> struct FieldTraits<bool> : PlainCopy<bool> {
     static bool Read(bool& v, DataNode n, LoadContext& ctx) {
-        if (!n.IsBool()) return ctx.Fail(std::string("expected true or false, got ") + n.KindName());
+        if (!n.IsBool())
+            return ctx.Fail(std::string("expected true or false, got ") + n.KindName());
         v = n.Bool();
         return true;
     }
@@ -232,9 +243,11 @@ template <class M>
 struct FieldTraits<M, std::enable_if_t<std::is_integral_v<M> && !std::is_same_v<M, bool>>> : PlainCopy<M> {
     static bool Read(M& v, DataNode n, LoadContext& ctx) {
         long long x;
-        if (!detail::ReadInteger(n, ctx, x)) return false;
+        if (!detail::ReadInteger(n, ctx, x))
+            return false;
         if (x < static_cast<long long>(std::numeric_limits<M>::min()) ||
-            (x > 0 && static_cast<unsigned long long>(x) > static_cast<unsigned long long>(std::numeric_limits<M>::max())))
+            (x > 0 &&
+             static_cast<unsigned long long>(x) > static_cast<unsigned long long>(std::numeric_limits<M>::max())))
             return ctx.Fail("integer out of range");
         v = static_cast<M>(x);
         return true;
@@ -244,7 +257,8 @@ struct FieldTraits<M, std::enable_if_t<std::is_integral_v<M> && !std::is_same_v<
 template <class M> struct FieldTraits<M, std::enable_if_t<std::is_floating_point_v<M>>> : PlainCopy<M> {
     static bool Read(M& v, DataNode n, LoadContext& ctx) {
         double x;
-        if (!detail::ReadNumber(n, ctx, x)) return false;
+        if (!detail::ReadNumber(n, ctx, x))
+            return false;
         if (x > static_cast<double>(std::numeric_limits<M>::max()) ||
             x < static_cast<double>(std::numeric_limits<M>::lowest()))
             return ctx.Fail("number out of range");
@@ -255,7 +269,8 @@ template <class M> struct FieldTraits<M, std::enable_if_t<std::is_floating_point
 
 template <> struct FieldTraits<std::string> : PlainCopy<std::string> {
     static bool Read(std::string& v, DataNode n, LoadContext& ctx) {
-        if (!n.IsString()) return ctx.Fail(std::string("expected a string, got ") + n.KindName());
+        if (!n.IsString())
+            return ctx.Fail(std::string("expected a string, got ") + n.KindName());
         v = n.String();
         return true;
     }
@@ -264,7 +279,8 @@ template <> struct FieldTraits<std::string> : PlainCopy<std::string> {
 template <class M> struct FieldTraits<M, std::enable_if_t<std::is_enum_v<M>>> : PlainCopy<M> {
     static bool Read(M& v, DataNode n, LoadContext& ctx) {
         long long x;
-        if (!detail::ReadEnum(typeid(M), n, ctx, x)) return false;
+        if (!detail::ReadEnum(typeid(M), n, ctx, x))
+            return false;
         v = static_cast<M>(x);
         return true;
     }
@@ -273,7 +289,8 @@ template <class M> struct FieldTraits<M, std::enable_if_t<std::is_enum_v<M>>> : 
 template <> struct FieldTraits<Vec2> : PlainCopy<Vec2> {
     static bool Read(Vec2& v, DataNode n, LoadContext& ctx) {
         float f[2] = {v.x, v.y};
-        if (!detail::ReadFloats(n, ctx, f, 2, 2, "[x, y]")) return false;
+        if (!detail::ReadFloats(n, ctx, f, 2, 2, "[x, y]"))
+            return false;
         v = {f[0], f[1]};
         return true;
     }
@@ -281,7 +298,8 @@ template <> struct FieldTraits<Vec2> : PlainCopy<Vec2> {
 template <> struct FieldTraits<Vec3> : PlainCopy<Vec3> {
     static bool Read(Vec3& v, DataNode n, LoadContext& ctx) {
         float f[3] = {v.x, v.y, 0};
-        if (!detail::ReadFloats(n, ctx, f, 3, 2, "[x, y, z]")) return false;
+        if (!detail::ReadFloats(n, ctx, f, 3, 2, "[x, y, z]"))
+            return false;
         v = {f[0], f[1], f[2]};
         return true;
     }
@@ -289,7 +307,8 @@ template <> struct FieldTraits<Vec3> : PlainCopy<Vec3> {
 template <> struct FieldTraits<Color> : PlainCopy<Color> {
     static bool Read(Color& v, DataNode n, LoadContext& ctx) {
         float f[4] = {1, 1, 1, 1};
-        if (!detail::ReadFloats(n, ctx, f, 4, 3, "[r, g, b, a]")) return false;
+        if (!detail::ReadFloats(n, ctx, f, 4, 3, "[r, g, b, a]"))
+            return false;
         v = {f[0], f[1], f[2], f[3]};
         return true;
     }
@@ -297,7 +316,8 @@ template <> struct FieldTraits<Color> : PlainCopy<Color> {
 template <> struct FieldTraits<Rect> : PlainCopy<Rect> {
     static bool Read(Rect& v, DataNode n, LoadContext& ctx) {
         float f[4] = {0, 0, 0, 0};
-        if (!detail::ReadFloats(n, ctx, f, 4, 4, "[x, y, width, height]")) return false;
+        if (!detail::ReadFloats(n, ctx, f, 4, 4, "[x, y, width, height]"))
+            return false;
         v = {f[0], f[1], f[2], f[3]};
         return true;
     }
@@ -308,7 +328,8 @@ template <> struct FieldTraits<LayerMask> : PlainCopy<LayerMask> {
 
 template <class X> struct FieldTraits<std::vector<X>> {
     static bool Read(std::vector<X>& v, DataNode n, LoadContext& ctx) {
-        if (!n.IsArray()) return ctx.Fail(std::string("expected a list, got ") + n.KindName());
+        if (!n.IsArray())
+            return ctx.Fail(std::string("expected a list, got ") + n.KindName());
         v.clear();
         v.resize(n.Size()); // sized first: deferred fix-ups keep element addresses
         for (size_t i = 0; i < v.size(); ++i) {
@@ -316,29 +337,34 @@ template <class X> struct FieldTraits<std::vector<X>> {
             X& element = v[i];
             const bool ok = FieldTraits<X>::Read(element, n.At(i), ctx);
             ctx.PopField();
-            if (!ok) return false;
+            if (!ok)
+                return false;
         }
         return true;
     }
     static void Copy(const std::vector<X>& s, std::vector<X>& d, CopyContext& cc) {
         d.clear();
         d.resize(s.size());
-        for (size_t i = 0; i < s.size(); ++i) FieldTraits<X>::Copy(s[i], d[i], cc);
+        for (size_t i = 0; i < s.size(); ++i)
+            FieldTraits<X>::Copy(s[i], d[i], cc);
     }
 };
 
 template <class T> struct FieldTraits<Ref<T>> {
     static bool Read(Ref<T>& v, DataNode n, LoadContext& ctx) {
         v.Reset();
-        if (n.IsNull()) return true;
+        if (n.IsNull())
+            return true;
         if (!n.IsString() && !n.IsObject())
             return ctx.Fail(std::string("expected an object path, got ") + n.KindName());
-        if (n.IsString() && n.String().empty()) return true;
+        if (n.IsString() && n.String().empty())
+            return true;
         Ref<T>* field = &v;
         ctx.Defer([field, n](LoadContext& c) {
             std::string typeName;
             SceneObject* o = detail::ResolveObjectPath(n, c, &typeName);
-            if (!o) return;
+            if (!o)
+                return;
             if constexpr (std::is_same_v<T, SceneObject>) {
                 *field = Ref<T>(o);
             } else if constexpr (std::is_same_v<T, Transform>) {
@@ -351,8 +377,7 @@ template <class T> struct FieldTraits<Ref<T>> {
                     found = o->template GetComponent<T>();
                 }
                 if (!found) {
-                    c.Fail("object '" + n.Text() + "' has no " + (typeName.empty() ? "such" : typeName) +
-                           " component");
+                    c.Fail("object '" + n.Text() + "' has no " + (typeName.empty() ? "such" : typeName) + " component");
                     return;
                 }
                 *field = Ref<T>(found);
@@ -360,9 +385,7 @@ template <class T> struct FieldTraits<Ref<T>> {
         });
         return true;
     }
-    static void Copy(const Ref<T>& s, Ref<T>& d, CopyContext& cc) {
-        d = Ref<T>(static_cast<T*>(cc.Map(s.Get())));
-    }
+    static void Copy(const Ref<T>& s, Ref<T>& d, CopyContext& cc) { d = Ref<T>(static_cast<T*>(cc.Map(s.Get()))); }
 };
 
 template <class T> struct FieldTraits<AssetRef<T>> {
@@ -371,7 +394,8 @@ template <class T> struct FieldTraits<AssetRef<T>> {
             v = {};
             return true;
         }
-        if (!n.IsString()) return ctx.Fail(std::string("expected an asset path, got ") + n.KindName());
+        if (!n.IsString())
+            return ctx.Fail(std::string("expected an asset path, got ") + n.KindName());
         v.path = n.String();
         v.Load();
         return true;
@@ -400,14 +424,13 @@ template <class S> const std::vector<FieldInfo>& StructFields() {
 } // namespace detail
 
 template <class S>
-    requires(Reflectable<S> && !std::is_base_of_v<Component, S>)
-struct FieldTraits<S> {
+requires(Reflectable<S> && !std::is_base_of_v<Component, S>) struct FieldTraits<S> {
     static bool Read(S& v, DataNode n, LoadContext& ctx) {
-        if (!n.IsObject()) return ctx.Fail(std::string("expected an object, got ") + n.KindName());
+        if (!n.IsObject())
+            return ctx.Fail(std::string("expected an object, got ") + n.KindName());
         return ReadFields(detail::StructFields<S>(), &v, n, ctx);
     }
     static void Copy(const S& s, S& d, CopyContext& cc) { CopyFields(detail::StructFields<S>(), &d, &s, cc); }
 };
 
 } // namespace engine
-

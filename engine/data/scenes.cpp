@@ -41,13 +41,15 @@ Parsed ParseText(const std::string& text, const std::string& label) {
         p.error = label + ": unreadable: " + e.what();
         return p;
     }
-    if (!p.doc->is_object()) p.error = label + ": a scene file is a JSON object with \"objects\"";
+    if (!p.doc->is_object())
+        p.error = label + ": a scene file is a JSON object with \"objects\"";
     return p;
 }
 
 Parsed ParseFile(const std::string& path, const std::string& label) {
     auto text = ReadFile(path);
-    if (!text) return {nullptr, label + ": cannot read the scene file"};
+    if (!text)
+        return {nullptr, label + ": cannot read the scene file"};
     return ParseText(*text, label);
 }
 
@@ -55,21 +57,27 @@ Parsed ParseFile(const std::string& path, const std::string& label) {
 class Builder {
 public:
     Builder(Scene& scene, std::string label, Transform* parent)
-        : scene_(scene), parent_(parent),
-          ctx_(std::move(label), [this](std::string_view path) { return Find(path); }) {}
+        : scene_(scene), parent_(parent), ctx_(std::move(label), [this](std::string_view path) { return Find(path); }) {
+    }
 
     bool Build(const Json& doc) {
         bool ok = true;
         DataNode root(&doc);
         root.ForEachMember([&](const std::string& key, DataNode) {
-            if (ok && key != "objects" && key != "name") ok = ctx_.Fail("unknown key '" + key + "'");
+            if (ok && key != "objects" && key != "name")
+                ok = ctx_.Fail("unknown key '" + key + "'");
         });
-        if (!ok) return false;
+        if (!ok)
+            return false;
         auto objects = root.Get("objects");
-        if (!objects) return ctx_.Fail("a scene file needs \"objects\"");
-        if (!objects->IsArray()) return ctx_.Fail("\"objects\" must be a list");
-        for (size_t i = 0; i < objects->Size() && ok; ++i) ok = BuildObject(objects->At(i), parent_, "", 0);
-        if (!ok) return false;
+        if (!objects)
+            return ctx_.Fail("a scene file needs \"objects\"");
+        if (!objects->IsArray())
+            return ctx_.Fail("\"objects\" must be a list");
+        for (size_t i = 0; i < objects->Size() && ok; ++i)
+            ok = BuildObject(objects->At(i), parent_, "", 0);
+        if (!ok)
+            return false;
         ctx_.SetObjectPath("");
         ctx_.SetComponent("");
         ctx_.RunFixups();
@@ -85,24 +93,30 @@ private:
         const size_t slash = path.find('/');
         const std::string_view first = path.substr(0, slash);
         for (SceneObject* r : roots_) {
-            if (r->Name() != first) continue;
-            if (slash == std::string_view::npos) return r;
-            if (Transform* t = r->GetTransform().Find(path.substr(slash + 1))) return &t->Object();
+            if (r->Name() != first)
+                continue;
+            if (slash == std::string_view::npos)
+                return r;
+            if (Transform* t = r->GetTransform().Find(path.substr(slash + 1)))
+                return &t->Object();
         }
-        if (SceneObject* o = scene_.Find(path)) return o;
+        if (SceneObject* o = scene_.Find(path))
+            return o;
         return FindObject(path, true);
     }
 
     bool BuildObject(DataNode n, Transform* parent, const std::string& prefix, int depth) {
         ctx_.SetComponent("");
-        if (depth > kMaxDepth) return ctx_.Fail("objects nest more than " + std::to_string(kMaxDepth) + " deep");
+        if (depth > kMaxDepth)
+            return ctx_.Fail("objects nest more than " + std::to_string(kMaxDepth) + " deep");
         if (!n.IsObject()) {
             ctx_.SetObjectPath(prefix.empty() ? "" : prefix.substr(0, prefix.size() - 1));
             return ctx_.Fail(std::string("an object entry must be an object, got ") + n.KindName());
         }
         std::string name = "GameObject";
         if (auto v = n.Get("name")) {
-            if (!v->IsString()) return ctx_.Fail("\"name\" must be a string");
+            if (!v->IsString())
+                return ctx_.Fail("\"name\" must be a string");
             name = v->String();
         }
         const std::string path = prefix + name;
@@ -110,28 +124,36 @@ private:
         bool ok = true;
         n.ForEachMember([&](const std::string& key, DataNode) {
             static const char* known[] = {"name", "active", "layer", "transform", "components", "children"};
-            if (!ok) return;
+            if (!ok)
+                return;
             for (const char* k : known)
-                if (key == k) return;
+                if (key == k)
+                    return;
             ok = ctx_.Fail("unknown key '" + key + "'");
         });
-        if (!ok) return false;
+        if (!ok)
+            return false;
 
         auto owned = std::make_unique<SceneObject>(name, &scene_);
         SceneObject& o = *owned;
-        if (!parent) o.SetHeld(true);
+        if (!parent)
+            o.SetHeld(true);
         scene_.Adopt(std::move(owned));
-        if (parent) o.AttachInitial(parent);
-        else roots_.push_back(&o);
+        if (parent)
+            o.AttachInitial(parent);
+        else
+            roots_.push_back(&o);
 
         if (auto v = n.Get("active")) {
-            if (!v->IsBool()) return ctx_.Fail("\"active\" must be true or false");
+            if (!v->IsBool())
+                return ctx_.Fail("\"active\" must be true or false");
             o.SetActive(v->Bool());
         }
         if (auto v = n.Get("layer")) {
             if (v->IsString()) {
                 const int l = Layers::NameToLayer(v->String());
-                if (l < 0) return ctx_.Fail("unknown layer '" + v->String() + "'");
+                if (l < 0)
+                    return ctx_.Fail("unknown layer '" + v->String() + "'");
                 o.SetLayer(l);
             } else if (v->IsNumber() && v->IsInteger() && v->Integer() >= 0 && v->Integer() < Layers::kCount) {
                 o.SetLayer(static_cast<int>(v->Integer()));
@@ -140,18 +162,23 @@ private:
             }
         }
         if (auto v = n.Get("transform")) {
-            if (!ReadTransform(*v, o.GetTransform())) return false;
+            if (!ReadTransform(*v, o.GetTransform()))
+                return false;
         }
         if (auto v = n.Get("components")) {
-            if (!v->IsArray()) return ctx_.Fail("\"components\" must be a list");
+            if (!v->IsArray())
+                return ctx_.Fail("\"components\" must be a list");
             for (size_t i = 0; i < v->Size(); ++i)
-                if (!BuildComponent(v->At(i), o, i)) return false;
+                if (!BuildComponent(v->At(i), o, i))
+                    return false;
             ctx_.SetComponent("");
         }
         if (auto v = n.Get("children")) {
-            if (!v->IsArray()) return ctx_.Fail("\"children\" must be a list");
+            if (!v->IsArray())
+                return ctx_.Fail("\"children\" must be a list");
             for (size_t i = 0; i < v->Size(); ++i)
-                if (!BuildObject(v->At(i), &o.GetTransform(), path + "/", depth + 1)) return false;
+                if (!BuildObject(v->At(i), &o.GetTransform(), path + "/", depth + 1))
+                    return false;
         }
         return true;
     }
@@ -162,12 +189,14 @@ private:
             LoadContext& c;
             ~Pop() { c.PopField(); }
         } pop{ctx_};
-        if (!n.IsObject()) return ctx_.Fail("expected an object");
+        if (!n.IsObject())
+            return ctx_.Fail("expected an object");
         Vec3 pos = t.LocalPosition(), scale = t.LocalScale();
         float rot = t.LocalRotation();
         bool ok = true;
         n.ForEachMember([&](const std::string& key, DataNode v) {
-            if (!ok) return;
+            if (!ok)
+                return;
             ctx_.PushField(key);
             if (key == "position") {
                 ok = FieldTraits<Vec3>::Read(pos, v, ctx_);
@@ -181,28 +210,34 @@ private:
                 } else {
                     scale.z = 1;
                     ok = FieldTraits<Vec3>::Read(scale, v, ctx_);
-                    if (ok && v.IsArray() && v.Size() == 2) scale.z = 1;
+                    if (ok && v.IsArray() && v.Size() == 2)
+                        scale.z = 1;
                 }
             } else {
                 ok = ctx_.Fail("unknown key");
             }
             ctx_.PopField();
         });
-        if (ok) t.SetLocalPose(pos, rot, scale);
+        if (ok)
+            t.SetLocalPose(pos, rot, scale);
         return ok;
     }
 
     bool BuildComponent(DataNode n, SceneObject& o, size_t index) {
         ctx_.SetComponent("component[" + std::to_string(index) + "]");
-        if (!n.IsObject()) return ctx_.Fail(std::string("expected an object, got ") + n.KindName());
+        if (!n.IsObject())
+            return ctx_.Fail(std::string("expected an object, got ") + n.KindName());
         auto type = n.Get("type");
-        if (!type || !type->IsString()) return ctx_.Fail("a component needs a \"type\"");
+        if (!type || !type->IsString())
+            return ctx_.Fail("a component needs a \"type\"");
         ctx_.SetComponent(type->String());
         const ComponentType* t = ComponentRegistry::Find(type->String());
-        if (!t) return ctx_.Fail("unknown component type");
+        if (!t)
+            return ctx_.Fail("unknown component type");
         Component& c = o.AddComponent(t->create()); // held: no Awake before the whole file is read
         if (auto e = n.Get("enabled")) {
-            if (!e->IsBool()) return ctx_.Fail("\"enabled\" must be true or false");
+            if (!e->IsBool())
+                return ctx_.Fail("\"enabled\" must be true or false");
             c.SetEnabled(e->Bool());
         }
         return ReadFields(t->fields, t->self(c), n, ctx_, {"type", "enabled"});
@@ -234,7 +269,8 @@ public:
     }
     ~SceneSystem() override {
         for (auto& r : requests_)
-            if (r.parse.valid()) r.parse.wait();
+            if (r.parse.valid())
+                r.parse.wait();
     }
 
     AsyncOperationPtr Add(Request r) {
@@ -247,7 +283,8 @@ public:
     void Process() {
         while (!requests_.empty()) {
             Request& r = requests_.front();
-            if (r.frame >= world_.FrameCount()) return;
+            if (r.frame >= world_.FrameCount())
+                return;
             if (r.kind == Request::Kind::Unload) {
                 Unload(r);
                 requests_.erase(requests_.begin());
@@ -267,7 +304,8 @@ public:
                 r.op->SetProgress(0.9f);
                 r.op->SetReady(true);
             }
-            if (!r.op->AllowActivation()) return; // held at 0.9; later requests wait behind it
+            if (!r.op->AllowActivation())
+                return; // held at 0.9; later requests wait behind it
             Request done = std::move(r);
             requests_.erase(requests_.begin());
             std::string error;
@@ -284,12 +322,14 @@ public:
         auto scene = std::make_unique<Scene>(world_, name, path);
         Builder b(*scene, label, nullptr);
         if (!b.Build(doc)) {
-            if (error) *error = b.Error();
+            if (error)
+                *error = b.Error();
             LogError("Scene load failed: " + b.Error());
             return nullptr;
         }
         if (mode == LoadMode::Single) {
-            for (Scene* s : world_.LoadedScenes()) world_.DestroySceneNow(*s);
+            for (Scene* s : world_.LoadedScenes())
+                world_.DestroySceneNow(*s);
         }
         std::vector<SceneObject*> roots = b.Roots();
         for (SceneObject* r : roots) {
@@ -297,7 +337,8 @@ public:
             r->SetHeld(false);
         }
         Scene& adopted = world_.AdoptScene(std::move(scene));
-        if (mode == LoadMode::Single) world_.SetActiveScene(adopted);
+        if (mode == LoadMode::Single)
+            world_.SetActiveScene(adopted);
         world_.SceneLoaded().Raise(adopted, mode);
         return &adopted;
     }
@@ -305,7 +346,8 @@ public:
     void Unload(Request& r) {
         Scene* target = nullptr;
         for (Scene* s : world_.LoadedScenes())
-            if (s->Handle() == r.unloadHandle) target = s;
+            if (s->Handle() == r.unloadHandle)
+                target = s;
         if (!target) {
             r.op->Fail("the scene is not loaded");
             return;
@@ -325,15 +367,18 @@ SceneSystem* System() {
 }
 
 std::optional<std::string> Resolve(std::string_view name) {
-    if (!SafeSceneName(name)) return std::nullopt;
+    if (!SafeSceneName(name))
+        return std::nullopt;
     {
         std::lock_guard lock(g_registryMutex);
         auto it = g_registry.find(name);
-        if (it != g_registry.end()) return ContentPath(it->second);
+        if (it != g_registry.end())
+            return ContentPath(it->second);
     }
     const std::string guess = ContentPath("scenes/" + std::string(name) + ".json");
     std::error_code ec;
-    if (std::filesystem::exists(guess, ec)) return guess;
+    if (std::filesystem::exists(guess, ec))
+        return guess;
     return std::nullopt;
 }
 
@@ -360,18 +405,23 @@ void Scenes::RegisterContentScenes() {
     std::error_code ec;
     const std::filesystem::path dir = ContentPath("scenes");
     for (auto& e : std::filesystem::directory_iterator(dir, ec)) {
-        if (e.path().extension() != ".json") continue;
+        if (e.path().extension() != ".json")
+            continue;
         Register(e.path().stem().string(), "scenes/" + e.path().filename().string());
     }
 }
 
-std::optional<std::string> Scenes::FileFor(std::string_view name) { return Resolve(name); }
+std::optional<std::string> Scenes::FileFor(std::string_view name) {
+    return Resolve(name);
+}
 
 AsyncOperationPtr Scenes::LoadAsync(std::string_view name, LoadMode mode) {
     SceneSystem* s = System();
-    if (!s) return nullptr;
+    if (!s)
+        return nullptr;
     auto file = Resolve(name);
-    if (!file) return FailedRequest(*s, std::string(name), "no scene named '" + std::string(name) + "'", mode);
+    if (!file)
+        return FailedRequest(*s, std::string(name), "no scene named '" + std::string(name) + "'", mode);
     Request r;
     r.op = std::make_shared<AsyncOperation>();
     r.sceneName = std::string(name);
@@ -384,7 +434,8 @@ AsyncOperationPtr Scenes::LoadAsync(std::string_view name, LoadMode mode) {
 
 AsyncOperationPtr Scenes::LoadTextAsync(std::string text, std::string sceneName, LoadMode mode, std::string label) {
     SceneSystem* s = System();
-    if (!s) return nullptr;
+    if (!s)
+        return nullptr;
     Request r;
     r.op = std::make_shared<AsyncOperation>();
     r.sceneName = std::move(sceneName);
@@ -396,7 +447,8 @@ AsyncOperationPtr Scenes::LoadTextAsync(std::string text, std::string sceneName,
 
 AsyncOperationPtr Scenes::UnloadAsync(Scene& scene) {
     SceneSystem* s = System();
-    if (!s) return nullptr;
+    if (!s)
+        return nullptr;
     Request r;
     r.kind = Request::Kind::Unload;
     r.op = std::make_shared<AsyncOperation>();
@@ -407,19 +459,22 @@ AsyncOperationPtr Scenes::UnloadAsync(Scene& scene) {
 
 Scene* Scenes::LoadNow(std::string_view name, LoadMode mode, std::string* error) {
     SceneSystem* s = System();
-    if (!s) return nullptr;
+    if (!s)
+        return nullptr;
     auto file = Resolve(name);
     if (!file) {
         const std::string e = "no scene named '" + std::string(name) + "'";
         LogError("Scene load failed: " + e);
-        if (error) *error = e;
+        if (error)
+            *error = e;
         return nullptr;
     }
     const std::string label = std::filesystem::path(*file).filename().string();
     Parsed p = ParseFile(*file, label);
     if (!p.error.empty()) {
         LogError("Scene load failed: " + p.error);
-        if (error) *error = p.error;
+        if (error)
+            *error = p.error;
         return nullptr;
     }
     return s->Activate(*p.doc, std::string(name), *file, label, mode, error);
@@ -428,11 +483,13 @@ Scene* Scenes::LoadNow(std::string_view name, LoadMode mode, std::string* error)
 Scene* Scenes::LoadTextNow(std::string_view text, std::string sceneName, LoadMode mode, std::string* error,
                            std::string label) {
     SceneSystem* s = System();
-    if (!s) return nullptr;
+    if (!s)
+        return nullptr;
     Parsed p = ParseText(std::string(text), label);
     if (!p.error.empty()) {
         LogError("Scene load failed: " + p.error);
-        if (error) *error = p.error;
+        if (error)
+            *error = p.error;
         return nullptr;
     }
     return s->Activate(*p.doc, std::move(sceneName), "", label, mode, error);
@@ -440,20 +497,24 @@ Scene* Scenes::LoadTextNow(std::string_view text, std::string sceneName, LoadMod
 
 SceneObject* Scenes::InstantiateText(std::string_view text, Transform* parent, std::string* error, std::string label) {
     World* w = World::Current();
-    if (!w) return nullptr;
+    if (!w)
+        return nullptr;
     Parsed p = ParseText(std::string(text), label);
     if (!p.error.empty()) {
-        if (error) *error = p.error;
+        if (error)
+            *error = p.error;
         LogError(p.error);
         return nullptr;
     }
     Scene* scene = parent ? parent->Object().Scene() : w->ActiveScene();
-    if (!scene) return nullptr;
+    if (!scene)
+        return nullptr;
     // Build into a holding scene, then move the result into place.
     Scene holding(*w, "holding", "");
     Builder b(holding, label, nullptr);
     if (!b.Build(*p.doc)) {
-        if (error) *error = b.Error();
+        if (error)
+            *error = b.Error();
         LogError(b.Error());
         return nullptr;
     }
@@ -463,16 +524,23 @@ SceneObject* Scenes::InstantiateText(std::string_view text, Transform* parent, s
         r->AttachInitial(parent);
         r->SetHeld(false);
         r->RefreshActive();
-        if (!first) first = r;
+        if (!first)
+            first = r;
     }
     return first;
 }
 
-Scene* Scenes::Active() { return World::Current() ? World::Current()->ActiveScene() : nullptr; }
-void Scenes::SetActive(Scene& scene) { scene.GetWorld().SetActiveScene(scene); }
+Scene* Scenes::Active() {
+    return World::Current() ? World::Current()->ActiveScene() : nullptr;
+}
+void Scenes::SetActive(Scene& scene) {
+    scene.GetWorld().SetActiveScene(scene);
+}
 Scene* Scenes::GetByName(std::string_view name) {
     return World::Current() ? World::Current()->FindScene(name) : nullptr;
 }
-Notification<Scene&, LoadMode>& Scenes::SceneLoaded() { return World::Current()->SceneLoaded(); }
+Notification<Scene&, LoadMode>& Scenes::SceneLoaded() {
+    return World::Current()->SceneLoaded();
+}
 
 } // namespace engine

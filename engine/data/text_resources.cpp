@@ -12,7 +12,8 @@ std::optional<std::string> TextResources::Load(std::string_view name) {
         return std::nullopt;
     }
     for (const char* ext : {".csv", ".txt", ".json"}) {
-        if (auto text = ReadFile(ContentPath("texts/" + std::string(name) + ext))) return text;
+        if (auto text = ReadFile(ContentPath("texts/" + std::string(name) + ext)))
+            return text;
     }
     LogError("TextResources: no text resource '" + std::string(name) + "'");
     return std::nullopt;

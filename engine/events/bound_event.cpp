@@ -6,7 +6,8 @@ namespace engine::detail {
 
 void CallPersistent(const PersistentListener& l, const OpArg* dynamicArg) {
     Component* target = l.resolved.Get();
-    if (!target || !l.op || !l.op->call) return;
+    if (!target || !l.op || !l.op->call)
+        return;
     if (l.hasArgument)
         l.op->call(*target, l.argument);
     else if (dynamicArg && l.op->argKind == OpArg::Kind::Float)

@@ -10,7 +10,8 @@ std::vector<std::function<void()>> g_pending;
 } // namespace
 
 void MainQueue::Post(std::function<void()> step) {
-    if (!step) return;
+    if (!step)
+        return;
     std::lock_guard lock(g_mutex);
     g_pending.push_back(std::move(step));
 }
@@ -21,7 +22,8 @@ size_t MainQueue::Drain() {
         std::lock_guard lock(g_mutex);
         steps.swap(g_pending);
     }
-    for (auto& s : steps) s();
+    for (auto& s : steps)
+        s();
     return steps.size();
 }
 

@@ -31,13 +31,15 @@ public:
         Compact();
     }
     void Clear() {
-        for (auto& e : entries_) e.removed = true;
+        for (auto& e : entries_)
+            e.removed = true;
         dirty_ = true;
         Compact();
     }
     size_t Count() const {
         size_t n = 0;
-        for (auto& e : entries_) n += e.removed ? 0 : 1;
+        for (auto& e : entries_)
+            n += e.removed ? 0 : 1;
         return n;
     }
     bool Empty() const { return Count() == 0; }
@@ -46,7 +48,8 @@ public:
         ++depth_;
         const size_t n = entries_.size();
         for (size_t i = 0; i < n; ++i) {
-            if (entries_[i].removed) continue;
+            if (entries_[i].removed)
+                continue;
             std::shared_ptr<Fn> fn = entries_[i].fn; // the vector may grow during the call
             (*fn)(args...);
         }
@@ -62,7 +65,8 @@ private:
         bool removed;
     };
     void Compact() {
-        if (depth_ > 0 || !dirty_) return;
+        if (depth_ > 0 || !dirty_)
+            return;
         std::erase_if(entries_, [](const Entry& e) { return e.removed; });
         dirty_ = false;
     }
@@ -89,7 +93,8 @@ public:
     }
     ~Subscription() { Reset(); }
     void Reset() {
-        if (n_) n_->Unsubscribe(token_);
+        if (n_)
+            n_->Unsubscribe(token_);
         n_ = nullptr;
     }
 

@@ -21,10 +21,30 @@ struct OpArg {
     std::string text;
     Ref<SceneObject> object;
 
-    static OpArg Float(double v) { OpArg a; a.kind = Kind::Float; a.number = v; return a; }
-    static OpArg Int(long long v) { OpArg a; a.kind = Kind::Int; a.number = static_cast<double>(v); return a; }
-    static OpArg Bool(bool v) { OpArg a; a.kind = Kind::Bool; a.flag = v; return a; }
-    static OpArg String(std::string v) { OpArg a; a.kind = Kind::String; a.text = std::move(v); return a; }
+    static OpArg Float(double v) {
+        OpArg a;
+        a.kind = Kind::Float;
+        a.number = v;
+        return a;
+    }
+    static OpArg Int(long long v) {
+        OpArg a;
+        a.kind = Kind::Int;
+        a.number = static_cast<double>(v);
+        return a;
+    }
+    static OpArg Bool(bool v) {
+        OpArg a;
+        a.kind = Kind::Bool;
+        a.flag = v;
+        return a;
+    }
+    static OpArg String(std::string v) {
+        OpArg a;
+        a.kind = Kind::String;
+        a.text = std::move(v);
+        return a;
+    }
 };
 
 struct Operation {

@@ -26,7 +26,9 @@ void CivilFromDays(int64_t z, int& y, int& m, int& d) {
     m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
     y = static_cast<int>(yoe + era * 400 + (m <= 2 ? 1 : 0));
 }
-bool Leap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+bool Leap(int y) {
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
 } // namespace
 
 DateTime Clock::FromUnix(int64_t seconds, int offsetMinutes) {
@@ -49,21 +51,29 @@ DateTime Clock::FromUnix(int64_t seconds, int offsetMinutes) {
 }
 
 int64_t Clock::UnixSeconds() {
-    if (fixed().on) return fixed().seconds;
+    if (fixed().on)
+        return fixed().seconds;
     return static_cast<int64_t>(std::time(nullptr));
 }
 
-DateTime Clock::UtcNow() { return FromUnix(UnixSeconds(), 0); }
+DateTime Clock::UtcNow() {
+    return FromUnix(UnixSeconds(), 0);
+}
 
 DateTime Clock::LocalNow() {
-    if (fixed().on) return FromUnix(fixed().seconds, fixed().offsetMinutes);
+    if (fixed().on)
+        return FromUnix(fixed().seconds, fixed().offsetMinutes);
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
     return FromUnix(static_cast<int64_t>(now), static_cast<int>(local.tm_gmtoff / 60));
 }
 
-void Clock::SetFixed(int64_t unixSeconds, int localOffsetMinutes) { fixed() = {true, unixSeconds, localOffsetMinutes}; }
-void Clock::ClearFixed() { fixed() = {}; }
+void Clock::SetFixed(int64_t unixSeconds, int localOffsetMinutes) {
+    fixed() = {true, unixSeconds, localOffsetMinutes};
+}
+void Clock::ClearFixed() {
+    fixed() = {};
+}
 
 } // namespace engine

@@ -20,7 +20,9 @@ void InputQueue::BeginFrame() {
     g_frame.swap(g_pending);
 }
 
-const std::vector<InputEvent>& InputQueue::FrameEvents() { return g_frame; }
+const std::vector<InputEvent>& InputQueue::FrameEvents() {
+    return g_frame;
+}
 
 void InputQueue::Clear() {
     std::lock_guard lock(g_mutex);

@@ -23,16 +23,21 @@ bool Keys::FromName(std::string_view name, Key& out) {
     return false;
 }
 
-bool Keys::WentDown(Key key) { return key < Key::Count && g_down[static_cast<size_t>(key)]; }
+bool Keys::WentDown(Key key) {
+    return key < Key::Count && g_down[static_cast<size_t>(key)];
+}
 
 void Keys::BeginFrame(const std::vector<InputEvent>& events) {
     g_down.fill(false);
     for (const InputEvent& e : events) {
         Key k;
-        if (e.type == InputEvent::Type::KeyDown && FromName(e.key, k)) g_down[static_cast<size_t>(k)] = true;
+        if (e.type == InputEvent::Type::KeyDown && FromName(e.key, k))
+            g_down[static_cast<size_t>(k)] = true;
     }
 }
 
-void Keys::Clear() { g_down.fill(false); }
+void Keys::Clear() {
+    g_down.fill(false);
+}
 
 } // namespace engine

@@ -22,9 +22,11 @@ std::unique_ptr<UrlOpener>& opener() {
 } // namespace
 
 bool Application::IsWebLink(std::string_view url) {
-    if (!(url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0)) return false;
+    if (!(url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0))
+        return false;
     for (char c : url)
-        if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7f) return false;
+        if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7f)
+            return false;
     return true;
 }
 
@@ -51,15 +53,24 @@ void DesktopUrlOpener::Open(const std::string& url) {
     }).detach();
 }
 
-void RecordingUrlOpener::Open(const std::string& url) { Log("OpenURL: " + url); }
+void RecordingUrlOpener::Open(const std::string& url) {
+    Log("OpenURL: " + url);
+}
 
 void Application::OpenURL(std::string_view url) {
     calls().emplace_back(url);
-    if (opener()) opener()->Open(std::string(url));
+    if (opener())
+        opener()->Open(std::string(url));
 }
 
-const std::vector<std::string>& Application::OpenedUrls() { return calls(); }
-void Application::ClearOpenedUrls() { calls().clear(); }
-void Application::SetUrlOpener(std::unique_ptr<UrlOpener> o) { opener() = std::move(o); }
+const std::vector<std::string>& Application::OpenedUrls() {
+    return calls();
+}
+void Application::ClearOpenedUrls() {
+    calls().clear();
+}
+void Application::SetUrlOpener(std::unique_ptr<UrlOpener> o) {
+    opener() = std::move(o);
+}
 
 } // namespace engine

@@ -11,19 +11,23 @@ namespace {
 bool ReadFloats(std::istringstream& in, float* out, int n) {
     for (int i = 0; i < n; ++i) {
         std::string tok;
-        if (!(in >> tok)) return false;
+        if (!(in >> tok))
+            return false;
         char* end = nullptr;
         const float v = std::strtof(tok.c_str(), &end);
-        if (end == tok.c_str() || *end != '\0' || !std::isfinite(v)) return false;
+        if (end == tok.c_str() || *end != '\0' || !std::isfinite(v))
+            return false;
         out[i] = v;
     }
     return true;
 }
 
 bool SafeName(const std::string& s) {
-    if (s.empty() || s.size() > 100) return false;
+    if (s.empty() || s.size() > 100)
+        return false;
     for (char c : s)
-        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.')) return false;
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.'))
+            return false;
     return s.find("..") == std::string::npos;
 }
 
@@ -35,44 +39,52 @@ ParsedScript ParseScript(std::string_view text) {
     std::string line;
     int number = 0;
     using K = ScriptCommand::Kind;
-    struct Spec {
+    struct Syntax {
         const char* word;
         K kind;
         int floats;
         bool name;
     };
-    static const Spec specs[] = {{"wait", K::Wait, 1, false},  {"down", K::Down, 2, false}, {"move", K::Move, 2, false},
-                                 {"up", K::Up, 2, false},      {"drag", K::Drag, 5, false}, {"tap", K::Tap, 2, false},
-                                 {"key", K::Key, 0, true},     {"shot", K::Shot, 0, true},  {"dump", K::Dump, 0, true},
-                                 {"pause", K::Pause, 0, false}, {"resume", K::Resume, 0, false}};
+    static const Syntax syntaxes[] = {
+        {"wait", K::Wait, 1, false},   {"down", K::Down, 2, false},    {"move", K::Move, 2, false},
+        {"up", K::Up, 2, false},       {"drag", K::Drag, 5, false},    {"tap", K::Tap, 2, false},
+        {"key", K::Key, 0, true},      {"shot", K::Shot, 0, true},     {"dump", K::Dump, 0, true},
+        {"pause", K::Pause, 0, false}, {"resume", K::Resume, 0, false}};
     while (std::getline(lines, line)) {
         ++number;
         const size_t hash = line.find('#');
-        if (hash != std::string::npos) line.resize(hash);
+        if (hash != std::string::npos)
+            line.resize(hash);
         std::istringstream in(line);
         std::string word;
-        if (!(in >> word)) continue;
+        if (!(in >> word))
+            continue;
         auto fail = [&](const std::string& m) {
             out.error = "line " + std::to_string(number) + ": " + m;
             out.errorLine = number;
             out.commands.clear();
             return out;
         };
-        const Spec* spec = nullptr;
-        for (const Spec& s : specs)
-            if (word == s.word) spec = &s;
-        if (!spec) return fail("unknown command '" + word + "'");
+        const Syntax* syntax = nullptr;
+        for (const Syntax& s : syntaxes)
+            if (word == s.word)
+                syntax = &s;
+        if (!syntax)
+            return fail("unknown command '" + word + "'");
         ScriptCommand c;
-        c.kind = spec->kind;
+        c.kind = syntax->kind;
         c.line = number;
-        if (!ReadFloats(in, c.args, spec->floats)) return fail("'" + word + "' needs " + std::to_string(spec->floats) + " numbers");
-        if (spec->name) {
-            if (!(in >> c.text)) return fail("'" + word + "' needs a name");
-            if (spec->kind != K::Key && !SafeName(c.text))
+        if (!ReadFloats(in, c.args, syntax->floats))
+            return fail("'" + word + "' needs " + std::to_string(syntax->floats) + " numbers");
+        if (syntax->name) {
+            if (!(in >> c.text))
+                return fail("'" + word + "' needs a name");
+            if (syntax->kind != K::Key && !SafeName(c.text))
                 return fail("names are letters, digits, '_', '-' and '.'");
         }
         std::string extra;
-        if (in >> extra) return fail("unexpected '" + extra + "'");
+        if (in >> extra)
+            return fail("unexpected '" + extra + "'");
         if ((c.kind == K::Wait && c.args[0] < 0) || (c.kind == K::Drag && c.args[4] < 0))
             return fail("a duration cannot be negative");
         out.commands.push_back(std::move(c));
@@ -87,11 +99,21 @@ void RunScript(const ParsedScript& script, const ScriptHooks& hooks) {
         const Vec2 p{c.args[0], c.args[1]};
         switch (c.kind) {
         case K::Wait:
-            for (int i = frames(c.args[0]); i > 0; --i) hooks.frame();
+            for (int i = frames(c.args[0]); i > 0; --i)
+                hooks.frame();
             break;
-        case K::Down: InputQueue::Push(InputEvent::Down(p)); hooks.frame(); break;
-        case K::Move: InputQueue::Push(InputEvent::Move(p)); hooks.frame(); break;
-        case K::Up: InputQueue::Push(InputEvent::Up(p)); hooks.frame(); break;
+        case K::Down:
+            InputQueue::Push(InputEvent::Down(p));
+            hooks.frame();
+            break;
+        case K::Move:
+            InputQueue::Push(InputEvent::Move(p));
+            hooks.frame();
+            break;
+        case K::Up:
+            InputQueue::Push(InputEvent::Up(p));
+            hooks.frame();
+            break;
         case K::Tap:
             InputQueue::Push(InputEvent::Down(p));
             hooks.frame();
@@ -112,15 +134,26 @@ void RunScript(const ParsedScript& script, const ScriptHooks& hooks) {
             hooks.frame();
             break;
         }
-        case K::Key: InputQueue::Push(InputEvent::Key(c.text)); hooks.frame(); break;
+        case K::Key:
+            InputQueue::Push(InputEvent::Key(c.text));
+            hooks.frame();
+            break;
         case K::Shot:
-            if (hooks.shot) hooks.shot(c.text);
+            if (hooks.shot)
+                hooks.shot(c.text);
             break;
         case K::Dump:
-            if (hooks.dump) hooks.dump(c.text);
+            if (hooks.dump)
+                hooks.dump(c.text);
             break;
-        case K::Pause: InputQueue::Push(InputEvent::Of(InputEvent::Type::Pause)); hooks.frame(); break;
-        case K::Resume: InputQueue::Push(InputEvent::Of(InputEvent::Type::Resume)); hooks.frame(); break;
+        case K::Pause:
+            InputQueue::Push(InputEvent::Of(InputEvent::Type::Pause));
+            hooks.frame();
+            break;
+        case K::Resume:
+            InputQueue::Push(InputEvent::Of(InputEvent::Type::Resume));
+            hooks.frame();
+            break;
         }
     }
 }

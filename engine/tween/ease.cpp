@@ -10,7 +10,8 @@ constexpr float kPiF = 3.14159265358979323846f;
 
 float OutBounce(float t) {
     const float n = 7.5625f, d = 2.75f;
-    if (t < 1 / d) return n * t * t;
+    if (t < 1 / d)
+        return n * t * t;
     if (t < 2 / d) {
         t -= 1.5f / d;
         return n * t * t + 0.75f;
@@ -28,58 +29,88 @@ struct Named {
     const char* name;
 };
 constexpr Named kNames[] = {
-    {Ease::Linear, "Linear"},       {Ease::InSine, "InSine"},         {Ease::OutSine, "OutSine"},
-    {Ease::InOutSine, "InOutSine"}, {Ease::InQuad, "InQuad"},         {Ease::OutQuad, "OutQuad"},
-    {Ease::InOutQuad, "InOutQuad"}, {Ease::InCubic, "InCubic"},       {Ease::OutCubic, "OutCubic"},
-    {Ease::InOutCubic, "InOutCubic"}, {Ease::InQuart, "InQuart"},     {Ease::OutQuart, "OutQuart"},
-    {Ease::InOutQuart, "InOutQuart"}, {Ease::InQuint, "InQuint"},     {Ease::OutQuint, "OutQuint"},
-    {Ease::InOutQuint, "InOutQuint"}, {Ease::InExpo, "InExpo"},       {Ease::OutExpo, "OutExpo"},
-    {Ease::InOutExpo, "InOutExpo"}, {Ease::InCirc, "InCirc"},         {Ease::OutCirc, "OutCirc"},
-    {Ease::InOutCirc, "InOutCirc"}, {Ease::InBack, "InBack"},         {Ease::OutBack, "OutBack"},
-    {Ease::InOutBack, "InOutBack"}, {Ease::InElastic, "InElastic"},   {Ease::OutElastic, "OutElastic"},
-    {Ease::InOutElastic, "InOutElastic"}, {Ease::InBounce, "InBounce"}, {Ease::OutBounce, "OutBounce"},
+    {Ease::Linear, "Linear"},           {Ease::InSine, "InSine"},
+    {Ease::OutSine, "OutSine"},         {Ease::InOutSine, "InOutSine"},
+    {Ease::InQuad, "InQuad"},           {Ease::OutQuad, "OutQuad"},
+    {Ease::InOutQuad, "InOutQuad"},     {Ease::InCubic, "InCubic"},
+    {Ease::OutCubic, "OutCubic"},       {Ease::InOutCubic, "InOutCubic"},
+    {Ease::InQuart, "InQuart"},         {Ease::OutQuart, "OutQuart"},
+    {Ease::InOutQuart, "InOutQuart"},   {Ease::InQuint, "InQuint"},
+    {Ease::OutQuint, "OutQuint"},       {Ease::InOutQuint, "InOutQuint"},
+    {Ease::InExpo, "InExpo"},           {Ease::OutExpo, "OutExpo"},
+    {Ease::InOutExpo, "InOutExpo"},     {Ease::InCirc, "InCirc"},
+    {Ease::OutCirc, "OutCirc"},         {Ease::InOutCirc, "InOutCirc"},
+    {Ease::InBack, "InBack"},           {Ease::OutBack, "OutBack"},
+    {Ease::InOutBack, "InOutBack"},     {Ease::InElastic, "InElastic"},
+    {Ease::OutElastic, "OutElastic"},   {Ease::InOutElastic, "InOutElastic"},
+    {Ease::InBounce, "InBounce"},       {Ease::OutBounce, "OutBounce"},
     {Ease::InOutBounce, "InOutBounce"},
 };
 
 std::string Fold(std::string_view s) {
     std::string out;
     for (char c : s)
-        if (c != '_' && c != '-' && c != ' ') out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (c != '_' && c != '-' && c != ' ')
+            out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return out;
 }
 } // namespace
 
 float EaseValue(Ease ease, float t) {
-    if (t <= 0) return 0;
-    if (t >= 1) return 1;
+    if (t <= 0)
+        return 0;
+    if (t >= 1)
+        return 1;
     const float c1 = 1.70158f, c2 = c1 * 1.525f, c3 = c1 + 1;
     switch (ease) {
-    case Ease::Linear: return t;
-    case Ease::InSine: return 1 - std::cos(t * kPiF / 2);
-    case Ease::OutSine: return std::sin(t * kPiF / 2);
-    case Ease::InOutSine: return -(std::cos(kPiF * t) - 1) / 2;
-    case Ease::InQuad: return t * t;
-    case Ease::OutQuad: return 1 - (1 - t) * (1 - t);
-    case Ease::InOutQuad: return t < 0.5f ? 2 * t * t : 1 - std::pow(-2 * t + 2, 2.f) / 2;
-    case Ease::InCubic: return t * t * t;
-    case Ease::OutCubic: return 1 - std::pow(1 - t, 3.f);
-    case Ease::InOutCubic: return t < 0.5f ? 4 * t * t * t : 1 - std::pow(-2 * t + 2, 3.f) / 2;
-    case Ease::InQuart: return t * t * t * t;
-    case Ease::OutQuart: return 1 - std::pow(1 - t, 4.f);
-    case Ease::InOutQuart: return t < 0.5f ? 8 * t * t * t * t : 1 - std::pow(-2 * t + 2, 4.f) / 2;
-    case Ease::InQuint: return t * t * t * t * t;
-    case Ease::OutQuint: return 1 - std::pow(1 - t, 5.f);
-    case Ease::InOutQuint: return t < 0.5f ? 16 * t * t * t * t * t : 1 - std::pow(-2 * t + 2, 5.f) / 2;
-    case Ease::InExpo: return std::pow(2.f, 10 * t - 10);
-    case Ease::OutExpo: return 1 - std::pow(2.f, -10 * t);
+    case Ease::Linear:
+        return t;
+    case Ease::InSine:
+        return 1 - std::cos(t * kPiF / 2);
+    case Ease::OutSine:
+        return std::sin(t * kPiF / 2);
+    case Ease::InOutSine:
+        return -(std::cos(kPiF * t) - 1) / 2;
+    case Ease::InQuad:
+        return t * t;
+    case Ease::OutQuad:
+        return 1 - (1 - t) * (1 - t);
+    case Ease::InOutQuad:
+        return t < 0.5f ? 2 * t * t : 1 - std::pow(-2 * t + 2, 2.f) / 2;
+    case Ease::InCubic:
+        return t * t * t;
+    case Ease::OutCubic:
+        return 1 - std::pow(1 - t, 3.f);
+    case Ease::InOutCubic:
+        return t < 0.5f ? 4 * t * t * t : 1 - std::pow(-2 * t + 2, 3.f) / 2;
+    case Ease::InQuart:
+        return t * t * t * t;
+    case Ease::OutQuart:
+        return 1 - std::pow(1 - t, 4.f);
+    case Ease::InOutQuart:
+        return t < 0.5f ? 8 * t * t * t * t : 1 - std::pow(-2 * t + 2, 4.f) / 2;
+    case Ease::InQuint:
+        return t * t * t * t * t;
+    case Ease::OutQuint:
+        return 1 - std::pow(1 - t, 5.f);
+    case Ease::InOutQuint:
+        return t < 0.5f ? 16 * t * t * t * t * t : 1 - std::pow(-2 * t + 2, 5.f) / 2;
+    case Ease::InExpo:
+        return std::pow(2.f, 10 * t - 10);
+    case Ease::OutExpo:
+        return 1 - std::pow(2.f, -10 * t);
     case Ease::InOutExpo:
         return t < 0.5f ? std::pow(2.f, 20 * t - 10) / 2 : (2 - std::pow(2.f, -20 * t + 10)) / 2;
-    case Ease::InCirc: return 1 - std::sqrt(1 - t * t);
-    case Ease::OutCirc: return std::sqrt(1 - (t - 1) * (t - 1));
+    case Ease::InCirc:
+        return 1 - std::sqrt(1 - t * t);
+    case Ease::OutCirc:
+        return std::sqrt(1 - (t - 1) * (t - 1));
     case Ease::InOutCirc:
         return t < 0.5f ? (1 - std::sqrt(1 - 4 * t * t)) / 2 : (std::sqrt(1 - std::pow(-2 * t + 2, 2.f)) + 1) / 2;
-    case Ease::InBack: return c3 * t * t * t - c1 * t * t;
-    case Ease::OutBack: return 1 + c3 * std::pow(t - 1, 3.f) + c1 * std::pow(t - 1, 2.f);
+    case Ease::InBack:
+        return c3 * t * t * t - c1 * t * t;
+    case Ease::OutBack:
+        return 1 + c3 * std::pow(t - 1, 3.f) + c1 * std::pow(t - 1, 2.f);
     case Ease::InOutBack:
         return t < 0.5f ? (std::pow(2 * t, 2.f) * ((c2 + 1) * 2 * t - c2)) / 2
                         : (std::pow(2 * t - 2, 2.f) * ((c2 + 1) * (t * 2 - 2) + c2) + 2) / 2;
@@ -96,9 +127,12 @@ float EaseValue(Ease ease, float t) {
         return t < 0.5f ? -(std::pow(2.f, 20 * t - 10) * std::sin((20 * t - 11.125f) * c5)) / 2
                         : (std::pow(2.f, -20 * t + 10) * std::sin((20 * t - 11.125f) * c5)) / 2 + 1;
     }
-    case Ease::InBounce: return 1 - OutBounce(1 - t);
-    case Ease::OutBounce: return OutBounce(t);
-    case Ease::InOutBounce: return t < 0.5f ? (1 - OutBounce(1 - 2 * t)) / 2 : (1 + OutBounce(2 * t - 1)) / 2;
+    case Ease::InBounce:
+        return 1 - OutBounce(1 - t);
+    case Ease::OutBounce:
+        return OutBounce(t);
+    case Ease::InOutBounce:
+        return t < 0.5f ? (1 - OutBounce(1 - 2 * t)) / 2 : (1 + OutBounce(2 * t - 1)) / 2;
     }
     return t;
 }
@@ -106,13 +140,15 @@ float EaseValue(Ease ease, float t) {
 std::optional<Ease> EaseFromName(std::string_view name) {
     const std::string f = Fold(name);
     for (const auto& n : kNames)
-        if (Fold(n.name) == f) return n.e;
+        if (Fold(n.name) == f)
+            return n.e;
     return std::nullopt;
 }
 
 const char* EaseName(Ease ease) {
     for (const auto& n : kNames)
-        if (n.e == ease) return n.name;
+        if (n.e == ease)
+            return n.name;
     return "?";
 }
 

@@ -18,10 +18,18 @@ struct V4 {
     V4 operator-(V4 o) const { return {x - o.x, y - o.y, z - o.z, w - o.w}; }
     V4 operator*(float s) const { return {x * s, y * s, z * s, w * s}; }
 };
-V4 FromVec(Vec3 v) { return {v.x, v.y, v.z, 0}; }
-Vec3 ToVec(V4 v) { return {v.x, v.y, v.z}; }
-V4 FromColor(Color c) { return {c.r, c.g, c.b, c.a}; }
-Color ToColor(V4 v) { return {v.x, v.y, v.z, v.w}; }
+V4 FromVec(Vec3 v) {
+    return {v.x, v.y, v.z, 0};
+}
+Vec3 ToVec(V4 v) {
+    return {v.x, v.y, v.z};
+}
+V4 FromColor(Color c) {
+    return {c.r, c.g, c.b, c.a};
+}
+Color ToColor(V4 v) {
+    return {v.x, v.y, v.z, v.w};
+}
 
 enum class Prop { Position, LocalPosition, Scale, Rotation, LocalRotation, Custom, Timeline, Punch };
 
@@ -73,7 +81,8 @@ struct TweenData {
     bool firstUpdate = true;
 
     float Total() const {
-        if (loops < 0) return std::numeric_limits<float>::infinity();
+        if (loops < 0)
+            return std::numeric_limits<float>::infinity();
         return duration * static_cast<float>(loops);
     }
 };
@@ -86,7 +95,8 @@ public:
     ~TweenSystem() override = default;
 
     TweenData* Get(uint32_t slot, uint32_t generation) {
-        if (slot == 0 || slot >= slots_.size()) return nullptr;
+        if (slot == 0 || slot >= slots_.size())
+            return nullptr;
         TweenData& t = slots_[slot];
         return t.used && !t.dead && t.generation == generation ? &t : nullptr;
     }
@@ -98,7 +108,8 @@ public:
             free_.pop_back();
             slots_[slot] = TweenData{};
         } else {
-            if (slots_.empty()) slots_.emplace_back(); // slot 0: none
+            if (slots_.empty())
+                slots_.emplace_back(); // slot 0: none
             slot = static_cast<uint32_t>(slots_.size());
             slots_.emplace_back();
         }
@@ -111,16 +122,19 @@ public:
     }
 
     void Kill(TweenData& t, bool silent) {
-        if (!t.used || t.dead) return;
+        if (!t.used || t.dead)
+            return;
         t.dead = true;
         for (const Child& c : t.children)
-            if (TweenData* ct = Get(c.slot, c.generation)) Kill(*ct, silent);
+            if (TweenData* ct = Get(c.slot, c.generation))
+                Kill(*ct, silent);
         if (!silent && t.onKill) {
             auto fn = t.onKill;
             fn();
         }
         dirty_ = true;
-        if (!updating_) Compact();
+        if (!updating_)
+            Compact();
     }
 
     void Update(World& w) {
@@ -128,8 +142,10 @@ public:
         const size_t n = order_.size();
         for (size_t i = 0; i < n; ++i) {
             TweenData& t = slots_[order_[i]];
-            if (!t.used || t.dead || t.inTimeline || !t.playing) continue;
-            if (t.createdFrame >= w.FrameCount()) continue;
+            if (!t.used || t.dead || t.inTimeline || !t.playing)
+                continue;
+            if (t.createdFrame >= w.FrameCount())
+                continue;
             Advance(t, t.unscaled ? w.UnscaledDeltaTime() : w.DeltaTime());
         }
         updating_ = false;
@@ -137,7 +153,8 @@ public:
     }
 
     void Compact() {
-        if (!dirty_) return;
+        if (!dirty_)
+            return;
         std::erase_if(order_, [this](uint32_t s) {
             TweenData& t = slots_[s];
             if (t.dead) {
@@ -159,13 +176,20 @@ public:
 
     V4 Read(const TweenData& t) const {
         switch (t.prop) {
-        case Prop::Position: return FromVec(t.transform->Position());
-        case Prop::LocalPosition: return FromVec(t.transform->LocalPosition());
-        case Prop::Scale: return FromVec(t.transform->LocalScale());
-        case Prop::Rotation: return {t.transform->Rotation(), 0, 0, 0};
-        case Prop::LocalRotation: return {t.transform->LocalRotation(), 0, 0, 0};
-        case Prop::Custom: return t.get ? t.get() : V4{};
-        default: return {};
+        case Prop::Position:
+            return FromVec(t.transform->Position());
+        case Prop::LocalPosition:
+            return FromVec(t.transform->LocalPosition());
+        case Prop::Scale:
+            return FromVec(t.transform->LocalScale());
+        case Prop::Rotation:
+            return {t.transform->Rotation(), 0, 0, 0};
+        case Prop::LocalRotation:
+            return {t.transform->LocalRotation(), 0, 0, 0};
+        case Prop::Custom:
+            return t.get ? t.get() : V4{};
+        default:
+            return {};
         }
     }
 
@@ -173,20 +197,35 @@ public:
         // Single-axis moves keep the other axes as they are now.
         if (t.axes != 7 && t.prop != Prop::Custom) {
             const V4 cur = Read(t);
-            if (!(t.axes & 1)) v.x = cur.x;
-            if (!(t.axes & 2)) v.y = cur.y;
-            if (!(t.axes & 4)) v.z = cur.z;
+            if (!(t.axes & 1))
+                v.x = cur.x;
+            if (!(t.axes & 2))
+                v.y = cur.y;
+            if (!(t.axes & 4))
+                v.z = cur.z;
         }
         switch (t.prop) {
-        case Prop::Position: t.transform->SetPosition(ToVec(v)); break;
-        case Prop::LocalPosition: t.transform->SetLocalPosition(ToVec(v)); break;
-        case Prop::Scale: t.transform->SetLocalScale(ToVec(v)); break;
-        case Prop::Rotation: t.transform->SetRotation(v.x); break;
-        case Prop::LocalRotation: t.transform->SetLocalRotation(v.x); break;
-        case Prop::Custom:
-            if (t.set) t.set(v);
+        case Prop::Position:
+            t.transform->SetPosition(ToVec(v));
             break;
-        default: break;
+        case Prop::LocalPosition:
+            t.transform->SetLocalPosition(ToVec(v));
+            break;
+        case Prop::Scale:
+            t.transform->SetLocalScale(ToVec(v));
+            break;
+        case Prop::Rotation:
+            t.transform->SetRotation(v.x);
+            break;
+        case Prop::LocalRotation:
+            t.transform->SetLocalRotation(v.x);
+            break;
+        case Prop::Custom:
+            if (t.set)
+                t.set(v);
+            break;
+        default:
+            break;
         }
     }
 
@@ -207,7 +246,8 @@ public:
         V4 end = t.relative ? t.from + t.endValue : t.endValue;
         t.change = end - t.from;
         const bool turning = t.prop == Prop::Rotation || t.prop == Prop::LocalRotation || t.rotation;
-        if (turning && !t.relative) t.change.x = DeltaAngle(t.from.x, end.x);
+        if (turning && !t.relative)
+            t.change.x = DeltaAngle(t.from.x, end.x);
     }
 
     // Applies the state at `pos` seconds into the tween (loops included, delay excluded).
@@ -216,7 +256,8 @@ public:
             ApplyTimeline(t, pos, prevPos);
             return;
         }
-        if (!t.started) Startup(t);
+        if (!t.started)
+            Startup(t);
         float local = pos;
         bool reversed = false;
         if (t.duration > 0 && pos > 0) {
@@ -230,7 +271,8 @@ public:
             reversed = t.loopType == LoopType::Yoyo && (cycle % 2 == 1);
         }
         float u = t.duration > 0 ? std::clamp(local / t.duration, 0.f, 1.f) : (t.backwards ? 0.f : 1.f);
-        if (reversed) u = 1 - u;
+        if (reversed)
+            u = 1 - u;
         if (t.prop == Prop::Punch) {
             const float decay = 1 - u;
             const float wave = std::sin(u * static_cast<float>(t.vibrato) * kPi) * decay * std::max(t.elasticity, 0.1f);
@@ -258,7 +300,8 @@ public:
                 if (crossed && tl.callbacks[i].fn) {
                     auto fn = tl.callbacks[i].fn;
                     fn();
-                    if (tl.dead) return;
+                    if (tl.dead)
+                        return;
                 }
             }
         }
@@ -266,7 +309,8 @@ public:
         for (size_t i = 0; i < tl.children.size(); ++i) {
             const Child c = tl.children[i];
             TweenData* ct = Get(c.slot, c.generation);
-            if (!ct) continue;
+            if (!ct)
+                continue;
             if (TargetGone(*ct)) {
                 Kill(*ct, true);
                 continue;
@@ -274,8 +318,10 @@ public:
             const float s = c.start + ct->delay, e = s + ct->Total();
             const bool inside = pos >= s && pos <= e, wasInside = prevPos >= s && prevPos <= e;
             const bool jumped = (prevPos < s && pos > e) || (prevPos > e && pos < s);
-            if (!(inside || wasInside || jumped)) continue;
-            if (!ct->started && pos < s) continue; // not reached yet
+            if (!(inside || wasInside || jumped))
+                continue;
+            if (!ct->started && pos < s)
+                continue; // not reached yet
             const float local = std::clamp(pos - s, 0.f, ct->Total());
             const float prevLocal = std::clamp(prevPos - s, 0.f, ct->Total());
             Apply(*ct, local, prevLocal);
@@ -287,7 +333,8 @@ public:
                 auto fn = ct->onComplete;
                 fn();
             }
-            if (tl.dead) return;
+            if (tl.dead)
+                return;
         }
     }
 
@@ -298,7 +345,8 @@ public:
         }
         if (!t.backwards && t.delayElapsed < t.delay) {
             t.delayElapsed += dt;
-            if (t.delayElapsed < t.delay - 1e-5f) return;
+            if (t.delayElapsed < t.delay - 1e-5f)
+                return;
             dt = std::max(t.delayElapsed - t.delay, 0.f);
             t.delayElapsed = t.delay;
         }
@@ -312,11 +360,13 @@ public:
             t.position = t.position - dt <= kSnap ? 0.f : t.position - dt;
         }
         Apply(t, t.position, prev);
-        if (t.dead) return;
+        if (t.dead)
+            return;
         if (t.onUpdate) {
             auto fn = t.onUpdate;
             fn();
-            if (t.dead) return;
+            if (t.dead)
+                return;
         }
         if (!t.backwards && t.position >= total) {
             t.complete = true;
@@ -325,7 +375,8 @@ public:
                 auto fn = t.onComplete;
                 fn();
             }
-            if (t.autoKill && !t.dead && !t.playing) Kill(t, false);
+            if (t.autoKill && !t.dead && !t.playing)
+                Kill(t, false);
         } else if (t.backwards && t.position <= 0) {
             t.playing = false;
             if (t.onRewind) {
@@ -348,7 +399,8 @@ public:
             for (size_t i = t.children.size(); i-- > 0;) {
                 const Child c = t.children[i];
                 if (TweenData* ct = Get(c.slot, c.generation))
-                    if (ct->started) ResetToStart(*ct);
+                    if (ct->started)
+                        ResetToStart(*ct);
             }
             t.position = 0;
             t.firstUpdate = true;
@@ -382,7 +434,8 @@ TweenData* Data(const TweenHandle& h) {
 
 TweenHandle MakeTransformTween(Transform& tr, Prop prop, V4 to, float duration, uint8_t axes, bool blendable) {
     TweenSystem* s = System();
-    if (!s) return {};
+    if (!s)
+        return {};
     auto [t, h] = s->Make();
     t->prop = prop;
     t->transform = &tr;
@@ -399,7 +452,8 @@ TweenHandle MakeTransformTween(Transform& tr, Prop prop, V4 to, float duration, 
 TweenHandle MakeCustom(EngineObject* target, std::function<V4()> get, std::function<void(V4)> set, V4 to,
                        float duration) {
     TweenSystem* s = System();
-    if (!s) return {};
+    if (!s)
+        return {};
     auto [t, h] = s->Make();
     t->prop = Prop::Custom;
     if (target) {
@@ -418,7 +472,9 @@ TweenHandle MakeCustom(EngineObject* target, std::function<V4()> get, std::funct
 
 // ---- handle ----
 
-bool TweenHandle::IsActive() const { return Data(*this) != nullptr; }
+bool TweenHandle::IsActive() const {
+    return Data(*this) != nullptr;
+}
 bool TweenHandle::IsPlaying() const {
     auto* t = Data(*this);
     return t && t->playing;
@@ -441,19 +497,23 @@ float TweenHandle::Elapsed() const {
 }
 
 TweenHandle& TweenHandle::SetEase(Ease ease) {
-    if (auto* t = Data(*this)) t->ease = ease;
+    if (auto* t = Data(*this))
+        t->ease = ease;
     return *this;
 }
 TweenHandle& TweenHandle::SetDelay(float seconds) {
-    if (auto* t = Data(*this)) t->delay = std::max(seconds, 0.f);
+    if (auto* t = Data(*this))
+        t->delay = std::max(seconds, 0.f);
     return *this;
 }
 TweenHandle& TweenHandle::SetRelative(bool relative) {
-    if (auto* t = Data(*this)) t->relative = relative;
+    if (auto* t = Data(*this))
+        t->relative = relative;
     return *this;
 }
 TweenHandle& TweenHandle::SetAutoKill(bool autoKill) {
-    if (auto* t = Data(*this)) t->autoKill = autoKill;
+    if (auto* t = Data(*this))
+        t->autoKill = autoKill;
     return *this;
 }
 TweenHandle& TweenHandle::SetLoops(int loops, LoopType type) {
@@ -464,14 +524,16 @@ TweenHandle& TweenHandle::SetLoops(int loops, LoopType type) {
     return *this;
 }
 TweenHandle& TweenHandle::SetUnscaled(bool unscaled) {
-    if (auto* t = Data(*this)) t->unscaled = unscaled;
+    if (auto* t = Data(*this))
+        t->unscaled = unscaled;
     return *this;
 }
 
 TweenHandle& TweenHandle::From() {
     TweenSystem* s = System();
     TweenData* t = Data(*this);
-    if (!s || !t || t->prop == Prop::Timeline || t->blendable) return *this;
+    if (!s || !t || t->prop == Prop::Timeline || t->blendable)
+        return *this;
     const V4 current = s->Read(*t);
     t->fromValue = t->relative ? current + t->endValue : t->endValue;
     t->endValue = current;
@@ -483,37 +545,49 @@ TweenHandle& TweenHandle::From() {
 static TweenHandle& FromValue(TweenHandle& h, V4 v) {
     TweenSystem* s = System();
     TweenData* t = Data(h);
-    if (!s || !t || t->prop == Prop::Timeline || t->blendable) return h;
+    if (!s || !t || t->prop == Prop::Timeline || t->blendable)
+        return h;
     t->fromValue = v;
     t->fromGiven = true;
     s->Write(*t, v);
     return h;
 }
-TweenHandle& TweenHandle::From(float value) { return FromValue(*this, {value, value, value, value}); }
-TweenHandle& TweenHandle::From(Vec3 value) { return FromValue(*this, FromVec(value)); }
-TweenHandle& TweenHandle::From(Color value) { return FromValue(*this, FromColor(value)); }
+TweenHandle& TweenHandle::From(float value) {
+    return FromValue(*this, {value, value, value, value});
+}
+TweenHandle& TweenHandle::From(Vec3 value) {
+    return FromValue(*this, FromVec(value));
+}
+TweenHandle& TweenHandle::From(Color value) {
+    return FromValue(*this, FromColor(value));
+}
 
 TweenHandle& TweenHandle::OnComplete(std::function<void()> fn) {
-    if (auto* t = Data(*this)) t->onComplete = std::move(fn);
+    if (auto* t = Data(*this))
+        t->onComplete = std::move(fn);
     return *this;
 }
 TweenHandle& TweenHandle::OnRewind(std::function<void()> fn) {
-    if (auto* t = Data(*this)) t->onRewind = std::move(fn);
+    if (auto* t = Data(*this))
+        t->onRewind = std::move(fn);
     return *this;
 }
 TweenHandle& TweenHandle::OnUpdate(std::function<void()> fn) {
-    if (auto* t = Data(*this)) t->onUpdate = std::move(fn);
+    if (auto* t = Data(*this))
+        t->onUpdate = std::move(fn);
     return *this;
 }
 TweenHandle& TweenHandle::OnKill(std::function<void()> fn) {
-    if (auto* t = Data(*this)) t->onKill = std::move(fn);
+    if (auto* t = Data(*this))
+        t->onKill = std::move(fn);
     return *this;
 }
 
 void TweenHandle::Kill(bool complete) {
     TweenSystem* s = System();
     TweenData* t = Data(*this);
-    if (!s || !t) return;
+    if (!s || !t)
+        return;
     if (complete && !s->TargetGone(*t) && t->loops >= 0) {
         if (!t->complete) {
             s->Goto(*t, t->Total());
@@ -523,13 +597,15 @@ void TweenHandle::Kill(bool complete) {
             }
         }
     }
-    if ((t = Data(*this))) s->Kill(*t, false);
+    if ((t = Data(*this)))
+        s->Kill(*t, false);
 }
 
 void TweenHandle::Complete() {
     TweenSystem* s = System();
     TweenData* t = Data(*this);
-    if (!s || !t || t->loops < 0 || t->complete) return;
+    if (!s || !t || t->loops < 0 || t->complete)
+        return;
     s->Goto(*t, t->Total());
     t->playing = false;
     t->backwards = false;
@@ -537,13 +613,15 @@ void TweenHandle::Complete() {
         auto fn = t->onComplete;
         fn();
     }
-    if ((t = Data(*this)) && t->autoKill) s->Kill(*t, false);
+    if ((t = Data(*this)) && t->autoKill)
+        s->Kill(*t, false);
 }
 
 void TweenHandle::Restart(bool includeDelay) {
     TweenSystem* s = System();
     TweenData* t = Data(*this);
-    if (!s || !t) return;
+    if (!s || !t)
+        return;
     s->ResetToStart(*t);
     t->delayElapsed = includeDelay ? 0 : t->delay;
     t->complete = false;
@@ -554,7 +632,8 @@ void TweenHandle::Restart(bool includeDelay) {
 void TweenHandle::Rewind() {
     TweenSystem* s = System();
     TweenData* t = Data(*this);
-    if (!s || !t) return;
+    if (!s || !t)
+        return;
     s->ResetToStart(*t);
     t->delayElapsed = 0;
     t->complete = false;
@@ -562,31 +641,36 @@ void TweenHandle::Rewind() {
 }
 
 void TweenHandle::Pause() {
-    if (auto* t = Data(*this)) t->playing = false;
+    if (auto* t = Data(*this))
+        t->playing = false;
 }
 void TweenHandle::Play() {
     if (auto* t = Data(*this)) {
-        if (!t->backwards && t->complete) return;
+        if (!t->backwards && t->complete)
+            return;
         t->playing = true;
     }
 }
 void TweenHandle::PlayForward() {
     if (auto* t = Data(*this)) {
         t->backwards = false;
-        if (!t->complete) t->playing = true;
+        if (!t->complete)
+            t->playing = true;
     }
 }
 void TweenHandle::PlayBackwards() {
     if (auto* t = Data(*this)) {
         t->backwards = true;
         t->complete = false;
-        if (t->position > 0) t->playing = true;
+        if (t->position > 0)
+            t->playing = true;
     }
 }
 void TweenHandle::Goto(float seconds, bool andPlay) {
     TweenSystem* s = System();
     TweenData* t = Data(*this);
-    if (!s || !t) return;
+    if (!s || !t)
+        return;
     t->delayElapsed = t->delay;
     s->Goto(*t, seconds);
     t->playing = andPlay && !t->complete;
@@ -594,18 +678,42 @@ void TweenHandle::Goto(float seconds, bool andPlay) {
 
 // ---- makers ----
 
-TweenHandle TweenPosition(Transform& t, Vec3 to, float d) { return MakeTransformTween(t, Prop::Position, FromVec(to), d, 7, false); }
-TweenHandle TweenPositionX(Transform& t, float to, float d) { return MakeTransformTween(t, Prop::Position, {to, 0, 0, 0}, d, 1, false); }
-TweenHandle TweenPositionY(Transform& t, float to, float d) { return MakeTransformTween(t, Prop::Position, {0, to, 0, 0}, d, 2, false); }
-TweenHandle TweenLocalPosition(Transform& t, Vec3 to, float d) { return MakeTransformTween(t, Prop::LocalPosition, FromVec(to), d, 7, false); }
-TweenHandle TweenLocalPositionX(Transform& t, float to, float d) { return MakeTransformTween(t, Prop::LocalPosition, {to, 0, 0, 0}, d, 1, false); }
-TweenHandle TweenLocalPositionY(Transform& t, float to, float d) { return MakeTransformTween(t, Prop::LocalPosition, {0, to, 0, 0}, d, 2, false); }
-TweenHandle TweenBlendablePosition(Transform& t, Vec3 delta, float d) { return MakeTransformTween(t, Prop::Position, FromVec(delta), d, 7, true); }
-TweenHandle TweenBlendableLocalPosition(Transform& t, Vec3 delta, float d) { return MakeTransformTween(t, Prop::LocalPosition, FromVec(delta), d, 7, true); }
-TweenHandle TweenScale(Transform& t, Vec3 to, float d) { return MakeTransformTween(t, Prop::Scale, FromVec(to), d, 7, false); }
-TweenHandle TweenScale(Transform& t, float to, float d) { return MakeTransformTween(t, Prop::Scale, {to, to, to, 0}, d, 7, false); }
-TweenHandle TweenRotation(Transform& t, float deg, float d) { return MakeTransformTween(t, Prop::Rotation, {deg, 0, 0, 0}, d, 7, false); }
-TweenHandle TweenLocalRotation(Transform& t, float deg, float d) { return MakeTransformTween(t, Prop::LocalRotation, {deg, 0, 0, 0}, d, 7, false); }
+TweenHandle TweenPosition(Transform& t, Vec3 to, float d) {
+    return MakeTransformTween(t, Prop::Position, FromVec(to), d, 7, false);
+}
+TweenHandle TweenPositionX(Transform& t, float to, float d) {
+    return MakeTransformTween(t, Prop::Position, {to, 0, 0, 0}, d, 1, false);
+}
+TweenHandle TweenPositionY(Transform& t, float to, float d) {
+    return MakeTransformTween(t, Prop::Position, {0, to, 0, 0}, d, 2, false);
+}
+TweenHandle TweenLocalPosition(Transform& t, Vec3 to, float d) {
+    return MakeTransformTween(t, Prop::LocalPosition, FromVec(to), d, 7, false);
+}
+TweenHandle TweenLocalPositionX(Transform& t, float to, float d) {
+    return MakeTransformTween(t, Prop::LocalPosition, {to, 0, 0, 0}, d, 1, false);
+}
+TweenHandle TweenLocalPositionY(Transform& t, float to, float d) {
+    return MakeTransformTween(t, Prop::LocalPosition, {0, to, 0, 0}, d, 2, false);
+}
+TweenHandle TweenBlendablePosition(Transform& t, Vec3 delta, float d) {
+    return MakeTransformTween(t, Prop::Position, FromVec(delta), d, 7, true);
+}
+TweenHandle TweenBlendableLocalPosition(Transform& t, Vec3 delta, float d) {
+    return MakeTransformTween(t, Prop::LocalPosition, FromVec(delta), d, 7, true);
+}
+TweenHandle TweenScale(Transform& t, Vec3 to, float d) {
+    return MakeTransformTween(t, Prop::Scale, FromVec(to), d, 7, false);
+}
+TweenHandle TweenScale(Transform& t, float to, float d) {
+    return MakeTransformTween(t, Prop::Scale, {to, to, to, 0}, d, 7, false);
+}
+TweenHandle TweenRotation(Transform& t, float deg, float d) {
+    return MakeTransformTween(t, Prop::Rotation, {deg, 0, 0, 0}, d, 7, false);
+}
+TweenHandle TweenLocalRotation(Transform& t, float deg, float d) {
+    return MakeTransformTween(t, Prop::LocalRotation, {deg, 0, 0, 0}, d, 7, false);
+}
 
 static TweenHandle Punch(Transform& tr, Prop target, Vec3 punch, float d, int vibrato, float elasticity) {
     TweenHandle h = MakeTransformTween(tr, target, FromVec(punch), d, 7, false);
@@ -619,8 +727,10 @@ static TweenHandle Punch(Transform& tr, Prop target, Vec3 punch, float d, int vi
             return FromVec(target == Prop::Scale ? tr.LocalScale() : tr.LocalPosition());
         };
         t->set = [&tr, target](V4 v) {
-            if (target == Prop::Scale) tr.SetLocalScale(ToVec(v));
-            else tr.SetLocalPosition(ToVec(v));
+            if (target == Prop::Scale)
+                tr.SetLocalScale(ToVec(v));
+            else
+                tr.SetLocalPosition(ToVec(v));
         };
     }
     return h;
@@ -635,28 +745,48 @@ TweenHandle TweenPunchPosition(Transform& t, Vec3 punch, float d, int vibrato, f
 TweenHandle TweenFloat(EngineObject* target, std::function<float()> get, std::function<void(float)> set, float to,
                        float d) {
     return MakeCustom(
-        target, [get = std::move(get)]() -> V4 { float v = get ? get() : 0.f; return {v, 0, 0, 0}; },
-        [set = std::move(set)](V4 v) { if (set) set(v.x); }, {to, 0, 0, 0}, d);
+        target,
+        [get = std::move(get)]() -> V4 {
+            float v = get ? get() : 0.f;
+            return {v, 0, 0, 0};
+        },
+        [set = std::move(set)](V4 v) {
+            if (set)
+                set(v.x);
+        },
+        {to, 0, 0, 0}, d);
 }
 TweenHandle TweenVec3(EngineObject* target, std::function<Vec3()> get, std::function<void(Vec3)> set, Vec3 to,
                       float d) {
     return MakeCustom(
         target, [get = std::move(get)]() { return FromVec(get ? get() : Vec3{}); },
-        [set = std::move(set)](V4 v) { if (set) set(ToVec(v)); }, FromVec(to), d);
+        [set = std::move(set)](V4 v) {
+            if (set)
+                set(ToVec(v));
+        },
+        FromVec(to), d);
 }
 TweenHandle TweenColor(EngineObject* target, std::function<Color()> get, std::function<void(Color)> set, Color to,
                        float d) {
     return MakeCustom(
         target, [get = std::move(get)]() { return FromColor(get ? get() : Color{}); },
-        [set = std::move(set)](V4 v) { if (set) set(ToColor(v)); }, FromColor(to), d);
+        [set = std::move(set)](V4 v) {
+            if (set)
+                set(ToColor(v));
+        },
+        FromColor(to), d);
 }
 TweenHandle TweenValue(float from, float to, float d, std::function<void(float)> onValue) {
     auto value = std::make_shared<float>(from);
     TweenHandle h = MakeCustom(
-        nullptr, [value]() -> V4 { return {*value, 0, 0, 0}; },
+        nullptr,
+        [value]() -> V4 {
+            return {*value, 0, 0, 0};
+        },
         [value, fn = std::move(onValue)](V4 v) {
             *value = v.x;
-            if (fn) fn(v.x);
+            if (fn)
+                fn(v.x);
         },
         {to, 0, 0, 0}, d);
     if (TweenData* t = Data(h)) {
@@ -672,27 +802,33 @@ static bool Targets(const TweenData& t, const EngineObject& target) {
 
 int KillTweens(const EngineObject& target, bool complete) {
     TweenSystem* s = System();
-    if (!s) return 0;
+    if (!s)
+        return 0;
     std::vector<TweenHandle> found;
     for (uint32_t slot : s->order_) {
         TweenData& t = s->slots_[slot];
-        if (Targets(t, target)) found.emplace_back(slot, t.generation);
+        if (Targets(t, target))
+            found.emplace_back(slot, t.generation);
     }
-    for (auto& h : found) h.Kill(complete);
+    for (auto& h : found)
+        h.Kill(complete);
     return static_cast<int>(found.size());
 }
 
 int CountTweens(const EngineObject& target) {
     TweenSystem* s = System();
-    if (!s) return 0;
+    if (!s)
+        return 0;
     int n = 0;
-    for (uint32_t slot : s->order_) n += Targets(s->slots_[slot], target) ? 1 : 0;
+    for (uint32_t slot : s->order_)
+        n += Targets(s->slots_[slot], target) ? 1 : 0;
     return n;
 }
 
 int ActiveTweenCount() {
     TweenSystem* s = System();
-    if (!s) return 0;
+    if (!s)
+        return 0;
     int n = 0;
     for (uint32_t slot : s->order_) {
         const TweenData& t = s->slots_[slot];
@@ -703,8 +839,10 @@ int ActiveTweenCount() {
 
 void KillAllTweens() {
     TweenSystem* s = System();
-    if (!s) return;
-    for (uint32_t slot : s->order_) s->Kill(s->slots_[slot], true);
+    if (!s)
+        return;
+    for (uint32_t slot : s->order_)
+        s->Kill(s->slots_[slot], true);
     s->Compact();
 }
 
@@ -712,7 +850,8 @@ void KillAllTweens() {
 
 Timeline::Timeline() {
     TweenSystem* s = System();
-    if (!s) return;
+    if (!s)
+        return;
     auto [t, h] = s->Make();
     t->prop = Prop::Timeline;
     t->ease = Ease::Linear;
@@ -723,23 +862,28 @@ static void Place(TweenHandle& timeline, TweenHandle tween, float at, bool appen
     TweenSystem* s = System();
     TweenData* tl = Data(timeline);
     TweenData* t = Data(tween);
-    if (!s || !tl || !t || t == tl || t->inTimeline) return;
-    if (t->loops < 0) t->loops = 1; // an endless tween cannot sit inside a timeline
+    if (!s || !tl || !t || t == tl || t->inTimeline)
+        return;
+    if (t->loops < 0)
+        t->loops = 1; // an endless tween cannot sit inside a timeline
     t->inTimeline = true;
     t->playing = true;
     s->dirty_ = true;
     tl->children.push_back({tween.Slot(), tween.Generation(), at});
-    if (append) tl->lastStart = at;
+    if (append)
+        tl->lastStart = at;
     tl->length = std::max(tl->length, at + t->delay + t->Total());
     tl->duration = tl->length;
 }
 
 Timeline& Timeline::Append(TweenHandle tween) {
-    if (TweenData* tl = Data(handle_)) Place(handle_, tween, tl->length, true);
+    if (TweenData* tl = Data(handle_))
+        Place(handle_, tween, tl->length, true);
     return *this;
 }
 Timeline& Timeline::Join(TweenHandle tween) {
-    if (TweenData* tl = Data(handle_)) Place(handle_, tween, tl->lastStart, true);
+    if (TweenData* tl = Data(handle_))
+        Place(handle_, tween, tl->lastStart, true);
     return *this;
 }
 Timeline& Timeline::Insert(float at, TweenHandle tween) {
@@ -754,7 +898,8 @@ Timeline& Timeline::AppendInterval(float seconds) {
     return *this;
 }
 Timeline& Timeline::AppendCallback(std::function<void()> fn) {
-    if (TweenData* tl = Data(handle_)) tl->callbacks.push_back({tl->length, std::move(fn)});
+    if (TweenData* tl = Data(handle_))
+        tl->callbacks.push_back({tl->length, std::move(fn)});
     return *this;
 }
 Timeline& Timeline::InsertCallback(float at, std::function<void()> fn) {

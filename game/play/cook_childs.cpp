@@ -17,7 +17,8 @@ float Darker(float channel, float step) {
 } // namespace
 
 void CookChilds::OnDisable() {
-    // The engine stops the routines with the object; forget their runs so a later Cook() starts afresh.
+    // A vessel switched off stops cooking; its runs are forgotten so a later Cook() starts afresh.
+    StopAllRoutines();
     runs_.clear();
 }
 

@@ -25,6 +25,12 @@ bool OveringInteraction::Accepts(const engine::SceneObject& dragged) const {
     return HasTag(dragged.GetComponent<InteractionsTags>());
 }
 
+void OveringInteraction::OnDisable() {
+    // The engine stops the routines with the object; a zone switched off holds nothing when it comes back.
+    ObjectDraggedIn.Reset();
+    HoldRoutine = {};
+}
+
 void OveringInteraction::OnPointerEnter(engine::PointerEventData& eventData) {
     engine::SceneObject* dragged = eventData.pointerDrag.Get();
     if (!dragged || dragged == ObjectDraggedIn.Get() || !Accepts(*dragged))

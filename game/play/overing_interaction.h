@@ -1,9 +1,8 @@
-// A drop zone: reacts while a dragged object is over its collider. An accepted object coming in is logged
-// ("Enter" + name), starts OnHold at once and every frame after, and fires OnDragEnter 0.1 s later; leaving is
-// logged ("Exit " + name), stops the hold and fires OnDragExit 0.1 s later; a release over the zone stops the hold
-// and fires OnDrop at once. Filter: a zone without InteractionsTags accepts everything, one with tags accepts
-// objects sharing a tag (an empty list accepts nothing). A drop clears the object inside, so it can come in again;
-// the hold also ends (silently) once the object inside is no longer being dragged.
+// A drop zone. An accepted dragged object coming in is logged ("Enter" + name), runs OnHold at once and every frame
+// after, and fires OnDragEnter 0.1 s later; leaving is logged ("Exit " + name), ends the hold and fires OnDragExit
+// 0.1 s later; a release over the zone ends the hold and fires OnDrop. No InteractionsTags: accepts all; tags: accepts
+// objects sharing one (an empty list: none). A drop, or the end of the object's drag, empties the zone and ends the
+// hold, so the object can come in again.
 #pragma once
 
 #include "engine/core/component.h"
@@ -28,6 +27,7 @@ public:
     engine::Ref<engine::SceneObject> ObjectDraggedIn;
     engine::RoutineHandle HoldRoutine;
 
+    void OnDisable() override;
     void OnPointerEnter(engine::PointerEventData& eventData) override;
     void OnPointerExit(engine::PointerEventData& eventData) override;
     void OnDrop(engine::PointerEventData& eventData) override;

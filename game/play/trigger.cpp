@@ -4,7 +4,7 @@
 #include "game/play/audio_manager.h"
 
 void Trigger::OnPointerClick(engine::PointerEventData&) {
-    if (!clickable)
+    if (!_clickable)
         return;
     PlayClick();
     OnTrigger.Invoke();
@@ -24,7 +24,7 @@ void Trigger::PlayClick() {
 }
 
 void Trigger::Reflect(engine::StructBuilder<Trigger>& r) {
-    r.Field("_clickable", &Trigger::clickable)
+    r.Field("_clickable", &Trigger::_clickable)
         .Field("OnTrigger", &Trigger::OnTrigger)
         .Field("clickClip", &Trigger::clickClip)
         .Op("SetTrigger", &Trigger::SetTrigger)

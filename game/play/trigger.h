@@ -14,7 +14,7 @@ template <class S> class StructBuilder;
 
 class Trigger : public engine::Component, public engine::IPointerClickHandler {
 public:
-    bool clickable = true; // scene key "_clickable"
+    bool _clickable = true;
     engine::BoundEvent<> OnTrigger;
     engine::AssetRef<engine::AudioClip> clickClip;
 

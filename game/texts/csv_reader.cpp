@@ -174,14 +174,21 @@ CSVReader::StringTable CSVReader::ReadStrings(std::string_view data) {
 }
 
 std::vector<CSVRow> CSVReader::Read(std::string_view data) {
-    auto table = ReadStrings(data);
     std::vector<CSVRow> rows;
-    rows.reserve(table.rows.size());
-    for (auto& cells : table.rows) {
+    const auto lines = SplitLines(StripByteOrderMark(data));
+    if (lines.size() < 2)
+        return rows;
+    const auto header = SplitCells(lines[0]);
+    rows.reserve(lines.size() - 1);
+    for (std::size_t l = 1; l < lines.size(); ++l) {
+        const auto cells = SplitCells(lines[l]);
+        if (cells.front().empty())
+            continue;
         auto& row = rows.emplace_back();
-        const std::size_t n = std::min(cells.size(), table.header.size());
+        const std::size_t n = std::min(cells.size(), header.size());
+        row.Reserve(n);
         for (std::size_t c = 0; c < n; ++c)
-            row.Set(table.header[c], TypeValue(std::move(cells[c])));
+            row.Set(std::string(header[c]), TypeValue(CleanCell(cells[c])));
     }
     return rows;
 }

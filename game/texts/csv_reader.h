@@ -19,6 +19,7 @@ using CSVValue = std::variant<std::int32_t, float, std::string>;
 class CSVRow {
 public:
     void Set(std::string column, CSVValue value);
+    void Reserve(std::size_t columns) { entries_.reserve(columns); }
     const CSVValue* Find(std::string_view column) const;
     const std::vector<std::pair<std::string, CSVValue>>& Entries() const { return entries_; }
     std::size_t Size() const { return entries_.size(); }

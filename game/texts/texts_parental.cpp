@@ -6,14 +6,6 @@
 
 #include <unordered_set>
 
-namespace {
-
-void LogProblem(const std::string& line) {
-    std::fprintf(stderr, "%s\n", line.c_str());
-}
-
-} // namespace
-
 TextsParental::TextsParental(std::string_view csvFile) {
     const auto table = CSVReader::ReadStrings(csvFile);
     std::unordered_set<std::string_view> seen;
@@ -32,7 +24,7 @@ TextsParental::TextsParental(std::string_view csvFile) {
             map.emplace(row.front(), column < row.size() ? row[column] : kEmpty);
     }
     for (const auto& line : problems_)
-        LogProblem(line);
+        engine::LogWarning(line);
 }
 
 std::string TextsParental::GetText(LanguageCode language, std::string_view textCode) const {

@@ -13,13 +13,15 @@ class DataDirEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
         std::string tmpl = (std::filesystem::temp_directory_path() / "dollhouse-test-XXXXXX").string();
-        if (char* d = mkdtemp(tmpl.data())) dir_ = d;
+        if (char* d = mkdtemp(tmpl.data()))
+            dir_ = d;
         engine::SetDataDir(dir_);
         engine::LogHistory::SetEcho(std::getenv("DOLLHOUSE_TEST_LOG") != nullptr);
     }
     void TearDown() override {
         std::error_code ec;
-        if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
+        if (!dir_.empty())
+            std::filesystem::remove_all(dir_, ec);
     }
 
 private:

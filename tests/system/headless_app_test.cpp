@@ -11,7 +11,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path Binary() { return fs::read_symlink("/proc/self/exe").parent_path() / "dollhouse"; }
+fs::path Binary() {
+    return fs::read_symlink("/proc/self/exe").parent_path() / "dollhouse";
+}
 
 int RunApp(const std::string& args, std::string* err = nullptr) {
     const fs::path errFile = fs::temp_directory_path() / ("dollhouse-err-" + std::to_string(getpid()));
@@ -45,7 +47,7 @@ TEST_F(HeadlessAppTest, RunsAScriptAndWritesADump) {
     const fs::path dump = dir_ / "out" / "final.json";
     fs::create_directories(dump.parent_path());
     ASSERT_EQ(RunApp(base_ + " --scene 01_Test --script " + (dir_ / "s.txt").string() + " --frames 3 --size 800x600" +
-                  " --safe-area 10,0,780,600 --dump " + dump.string()),
+                     " --safe-area 10,0,780,600 --dump " + dump.string()),
               0);
     std::ifstream in(dump);
     nlohmann::json d = nlohmann::json::parse(in);
@@ -55,7 +57,8 @@ TEST_F(HeadlessAppTest, RunsAScriptAndWritesADump) {
     EXPECT_EQ(d["screen"]["safeArea"], nlohmann::json::array({10, 0, 780, 600}));
     EXPECT_EQ(d["scenes"][0]["name"], "01_Test");
     EXPECT_EQ(d["objects"][1]["path"], "Root/Child");
-    for (const char* key : {"frame", "time", "screen", "scenes", "objects", "prefs", "log"}) EXPECT_TRUE(d.contains(key));
+    for (const char* key : {"frame", "time", "screen", "scenes", "objects", "prefs", "log"})
+        EXPECT_TRUE(d.contains(key));
     EXPECT_TRUE(fs::exists(dump.parent_path() / "mid.json"));
 }
 

@@ -9,7 +9,10 @@
 #include "engine/data/prefs.h"
 #include "engine/data/scenes.h"
 #include "engine/platform/clock.h"
+#include "engine/platform/input.h"
+#include "engine/platform/open_url.h"
 #include "engine/platform/screen.h"
+#include "engine/platform/system_info.h"
 #include "engine/render/register.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
@@ -104,6 +107,19 @@ protected:
         return p[0] < 110 && p[1] < 110 ? 1 : 0;
     }
 
+    // Taps the middle of an interface element, as a finger would.
+    void Tap(const std::string& path) {
+        engine::SceneObject* o = scene_->Find(path);
+        ASSERT_NE(o, nullptr) << path;
+        engine::Vec3 c[4];
+        o->GetComponent<engine::RectTransform>()->GetWorldCorners(c);
+        const engine::Vec2 p = engine::FindCanvas(*o)->WorldToScreen({(c[0].x + c[2].x) / 2, (c[0].y + c[2].y) / 2, 0});
+        engine::InputQueue::Push(engine::InputEvent::Down(p));
+        world_->Step(1.0f / 60);
+        engine::InputQueue::Push(engine::InputEvent::Up(p));
+        world_->Step(1.0f / 60);
+    }
+
     // The first row (rectangle units from the top) with ink in a character's cell.
     float InkTop(engine::TextGraphic& label, const engine::TextCharacterInfo& c) {
         for (float y = c.y0; y < c.y1; y += 1)
@@ -190,6 +206,32 @@ TEST_F(ParentsPanelShot, EveryLanguageDrawsItsTextsWithAccents) {
 } // namespace
 
 namespace {
+
+TEST_F(ParentsPanelShot, ButtonsAreWiredToThePanel) {
+    engine::Application::ClearOpenedUrls();
+    const std::string panel = "ParentsCanvas/Parents/";
+    world_->Step(1.0f / 60);
+    for (const char* key : {"Key1", "Key9", "Key8", "Key0"})
+        Tap(panel + "Numeros/Pad/" + key);
+    EXPECT_EQ(controller_->Entry(), "1980");
+    EXPECT_TRUE(controller_->info->ActiveSelf());
+    world_->Step(1.0f / 60);
+    const char* buttons[] = {"Store/Rate",     "Store/More",      "Site/Website",     "Site/Privacy",
+                             "Social/Twitter", "Social/Facebook", "Social/Instagram", "Social/TikTok"};
+    for (const char* button : buttons)
+        Tap(panel + "Info/Content/" + button);
+    const auto& opened = engine::Application::OpenedUrls();
+    ASSERT_EQ(opened.size(), 8u);
+    EXPECT_EQ(opened[0], "market://details?id=" + engine::SystemInfo::ApplicationId());
+    EXPECT_EQ(opened[1], controller_->URL_MORE_Android);
+    EXPECT_EQ(opened[2], controller_->URL_TAVRIN);
+    EXPECT_EQ(opened[3], std::string(ParentalController::kPrivacyPolicyUrl));
+    EXPECT_EQ(opened[4], controller_->URL_TWITTER);
+    Tap(panel + "Info/Close");
+    for (int i = 0; i < 20; ++i)
+        world_->Step(1.0f / 60);
+    EXPECT_FALSE(controller_->Object().ActiveSelf());
+}
 
 TEST_F(ParentsPanelShot, RatePromptShowsInEveryLanguage) {
     GameManager::Instance = nullptr;

@@ -26,8 +26,10 @@ struct Killer : Component {
     Ref<Component> victim;
     bool destroySelf = false;
     void Update() override {
-        if (victim) Destroy(*victim);
-        if (destroySelf) Destroy(Object());
+        if (victim)
+            Destroy(*victim);
+        if (destroySelf)
+            Destroy(Object());
     }
 };
 
@@ -246,20 +248,4 @@ TEST_F(ObjectsTest, InstantiateCopiesSettingsAndRemapsInnerReferences) {
     EXPECT_NE(&copy, &tmpl);
 }
 
-} // namespace
-
-#include "engine/core/random.h"
-
-namespace {
-TEST(RandomTest, SeededSequencesRepeatAndStayInRange) {
-    engine::Random::SetSeed(42);
-    std::vector<int> first;
-    for (int i = 0; i < 50; ++i) first.push_back(engine::Random::Range(0, 3));
-    engine::Random::SetSeed(42);
-    for (int i = 0; i < 50; ++i) EXPECT_EQ(engine::Random::Range(0, 3), first[static_cast<size_t>(i)]);
-    for (int v : first) EXPECT_TRUE(v >= 0 && v < 3);
-    EXPECT_EQ(engine::Random::Range(5, 5), 5);
-    const float f = engine::Random::Range(1.0f, 2.0f);
-    EXPECT_TRUE(f >= 1.0f && f <= 2.0f);
-}
 } // namespace

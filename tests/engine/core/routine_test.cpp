@@ -46,7 +46,8 @@ Routine Outer(int* depth) {
 }
 
 Routine Chain(int* n, int count) {
-    for (int i = 0; i < count; ++i) co_await Steps("x", 0);
+    for (int i = 0; i < count; ++i)
+        co_await Steps("x", 0);
     *n = count;
 }
 
@@ -77,7 +78,8 @@ TEST_F(RoutineTest, RunsAtOnceToFirstWaitThenOncePerFrame) {
 TEST_F(RoutineTest, WaitSecondsFollowsTheGameClock) {
     std::vector<double> at;
     host.StartRoutine(Timed(&at, 0.25));
-    for (int i = 0; i < 10; ++i) world.Step(0.1f);
+    for (int i = 0; i < 10; ++i)
+        world.Step(0.1f);
     ASSERT_EQ(at.size(), 1u);
     EXPECT_NEAR(at[0], 0.3, 1e-5);
     world.SetTimeScale(0.5f);
@@ -111,7 +113,8 @@ TEST_F(RoutineTest, EndOfFrameFromTheEndOfFrameSlotWaitsForTheNextFrame) {
     world.Step(0.1f);
     std::vector<std::string> kept;
     for (auto& s : g_log)
-        if (s == "Draw" || s == "first" || s == "second") kept.push_back(s);
+        if (s == "Draw" || s == "first" || s == "second")
+            kept.push_back(s);
     EXPECT_EQ(kept, (std::vector<std::string>{"Draw", "first", "Draw", "second"}));
 }
 
@@ -127,7 +130,8 @@ TEST_F(RoutineTest, DeactivationAndHandlesStopRoutines) {
     world.Step(0.1f);
     std::vector<std::string> kept;
     for (auto& s : g_log)
-        if (s.size() > 2 && s[1] == '.') kept.push_back(s);
+        if (s.size() > 2 && s[1] == '.')
+            kept.push_back(s);
     EXPECT_EQ(kept, (std::vector<std::string>{"a.begin", "b.begin", "a.0", "b.0", "a.1"}));
     EXPECT_EQ(world.RunningRoutineCount(), 0u);
 }
@@ -207,9 +211,12 @@ TEST(FrameOrder, PhasesRunInTheDocumentedOrder) {
     World world;
     SceneObject& o = CreateObject("Host");
     o.AddComponent<Host>();
-    for (auto [phase, name] : {std::pair{FramePhase::Draw, "Draw"}, {FramePhase::Input, "Input"},
-                               {FramePhase::PhysicsSync, "PhysicsSync"}, {FramePhase::Tweens, "Tweens"},
-                               {FramePhase::SceneLoads, "SceneLoads"}, {FramePhase::VisibilityChanges, "Visibility"},
+    for (auto [phase, name] : {std::pair{FramePhase::Draw, "Draw"},
+                               {FramePhase::Input, "Input"},
+                               {FramePhase::PhysicsSync, "PhysicsSync"},
+                               {FramePhase::Tweens, "Tweens"},
+                               {FramePhase::SceneLoads, "SceneLoads"},
+                               {FramePhase::VisibilityChanges, "Visibility"},
                                {FramePhase::EndOfFrame, "EndOfFrame"}})
         world.AddPhaseHook(phase, [n = std::string(name)](World&) { g_log.push_back(n); });
     MainQueue::Post([] { g_log.push_back("Queue"); });
@@ -252,14 +259,16 @@ TEST(MainQueueTest, StepsFromOtherThreadsRunInOrderOnTheMainThread) {
     std::thread t([&] {
         for (int i = 0; i < 100; ++i)
             MainQueue::Post([&, i] {
-                if (std::this_thread::get_id() != mainId) offMain = true;
+                if (std::this_thread::get_id() != mainId)
+                    offMain = true;
                 seen.push_back(i);
             });
     });
     t.join();
     world.Step(0.1f);
     ASSERT_EQ(seen.size(), 100u);
-    for (int i = 0; i < 100; ++i) EXPECT_EQ(seen[static_cast<size_t>(i)], i);
+    for (int i = 0; i < 100; ++i)
+        EXPECT_EQ(seen[static_cast<size_t>(i)], i);
     EXPECT_FALSE(offMain);
 }
 

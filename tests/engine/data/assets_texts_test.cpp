@@ -28,7 +28,8 @@ struct Frame : Component {
 TEST(AssetsTest, SceneAssetPathsGoThroughTheRegisteredResolver) {
     World world;
     ComponentRegistry::Register<Frame>("Frame");
-    const char* scene = R"({"objects": [{"name": "F", "components": [{"type": "Frame", "picture": "sprites/cat.svg"}]}]})";
+    const char* scene =
+        R"({"objects": [{"name": "F", "components": [{"type": "Frame", "picture": "sprites/cat.svg"}]}]})";
     Scene* s = Scenes::LoadTextNow(scene, "S");
     ASSERT_NE(s, nullptr);
     Frame* f = s->Find("F")->GetComponent<Frame>();
@@ -41,8 +42,8 @@ TEST(AssetsTest, SceneAssetPathsGoThroughTheRegisteredResolver) {
         p->placeholder = path.find("missing") != std::string::npos; // a resolver's stand-in for a bad file
         return p;
     });
-    s = Scenes::LoadTextNow(R"({"objects": [{"name": "F", "components": [{"type": "Frame", "picture": "missing.svg"}]}]})",
-                            "S2");
+    s = Scenes::LoadTextNow(
+        R"({"objects": [{"name": "F", "components": [{"type": "Frame", "picture": "missing.svg"}]}]})", "S2");
     ASSERT_NE(s, nullptr) << "a missing asset never fails the scene";
     f = s->Find("F")->GetComponent<Frame>();
     ASSERT_TRUE(f->picture);

@@ -55,7 +55,8 @@ TEST_F(PrefsTest, SavedValuesComeBackWithTheirTypes) {
     EXPECT_EQ(Prefs::GetInt("volume", -1), -1);
     EXPECT_EQ(Prefs::GetString("WgFZ^su8waxV8aDD4yU$g$Y"), "x\"y");
     EXPECT_TRUE(fs::exists(dir_ / "prefs.json"));
-    for (auto& e : fs::directory_iterator(dir_)) EXPECT_EQ(e.path().filename(), "prefs.json"); // no temp left
+    for (auto& e : fs::directory_iterator(dir_))
+        EXPECT_EQ(e.path().filename(), "prefs.json"); // no temp left
 }
 
 TEST_F(PrefsTest, UnreadableFileIsMovedAsideAndDefaultsAreUsed) {

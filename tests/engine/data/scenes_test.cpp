@@ -189,8 +189,10 @@ TEST_F(ScenesTest, BadFilesFailWithFileObjectAndField) {
 
 TEST_F(ScenesTest, DeepNestingFailsInsteadOfExhaustingTheStack) {
     std::string text = "{\"objects\": [";
-    for (int i = 0; i < 300; ++i) text += "{\"name\": \"n\", \"children\": [";
-    for (int i = 0; i < 300; ++i) text += "]}";
+    for (int i = 0; i < 300; ++i)
+        text += "{\"name\": \"n\", \"children\": [";
+    for (int i = 0; i < 300; ++i)
+        text += "]}";
     text += "]}";
     std::string error;
     EXPECT_EQ(Scenes::LoadTextNow(text, "Deep", LoadMode::Single, &error, "deep.json"), nullptr);
@@ -210,7 +212,8 @@ TEST_F(ScenesTest, HeldLoadStopsAtNinetyPercentUntilAllowed) {
         order.push_back(std::string("completed:") + (world.ActiveScene()->Name() == "Next" ? "active" : "not-active"));
     });
     EXPECT_FLOAT_EQ(op->Progress(), 0);
-    for (int i = 0; i < 3; ++i) world.Step(0.1f);
+    for (int i = 0; i < 3; ++i)
+        world.Step(0.1f);
     EXPECT_FLOAT_EQ(op->Progress(), 0.9f);
     EXPECT_TRUE(op->IsReadyToActivate());
     EXPECT_FALSE(op->IsDone());
@@ -277,9 +280,9 @@ TEST_F(ScenesTest, PersistentObjectsSurviveSingleLoads) {
 TEST_F(ScenesTest, InstantiateTextBuildsUnderAParent) {
     SceneObject& parent = CreateObject("Parent");
     std::string error;
-    SceneObject* made = Scenes::InstantiateText(
-        R"({"objects": [{"name": "Made", "components": [{"type": "Counter", "label": "x"}]}]})",
-        &parent.GetTransform(), &error);
+    SceneObject* made =
+        Scenes::InstantiateText(R"({"objects": [{"name": "Made", "components": [{"type": "Counter", "label": "x"}]}]})",
+                                &parent.GetTransform(), &error);
     ASSERT_NE(made, nullptr) << error;
     EXPECT_EQ(made->GetTransform().Parent(), &parent.GetTransform());
     EXPECT_EQ(made->GetComponent<Counter>()->label, "x");

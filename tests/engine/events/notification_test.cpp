@@ -17,7 +17,7 @@ TEST(NotificationTest, ListenersRunInSubscriptionOrderOverASnapshot) {
     n.Subscribe([&](int v) {
         seen.push_back("first" + std::to_string(v));
         late = n.Subscribe([&](int) { seen.push_back("late"); }); // not called in this raise
-        n.Unsubscribe(second);                                   // removed: not called after
+        n.Unsubscribe(second);                                    // removed: not called after
     });
     second = n.Subscribe([&](int) { seen.push_back("second"); });
     n.Subscribe([&](int) { seen.push_back("third"); });

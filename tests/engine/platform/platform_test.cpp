@@ -46,9 +46,10 @@ TEST(SystemInfoTest, LanguageNamesFromCodesAndLocales) {
     struct Case {
         const char* in;
         const char* out;
-    } cases[] = {{"es", "Spanish"}, {"pt_BR.UTF-8", "Portuguese"}, {"fr-FR", "French"},
-                 {"Italian", "Italian"}, {"english", "English"}, {"xx", "Unknown"}};
-    for (auto& c : cases) EXPECT_EQ(SystemInfo::LanguageName(c.in), c.out) << c.in;
+    } cases[] = {{"es", "Spanish"},      {"pt_BR.UTF-8", "Portuguese"}, {"fr-FR", "French"},
+                 {"Italian", "Italian"}, {"english", "English"},        {"xx", "Unknown"}};
+    for (auto& c : cases)
+        EXPECT_EQ(SystemInfo::LanguageName(c.in), c.out) << c.in;
     SystemInfo::SetLanguage("Spanish");
     EXPECT_EQ(SystemInfo::Language(), "Spanish");
     EXPECT_FALSE(SystemInfo::IsEditor());

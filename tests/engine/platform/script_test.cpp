@@ -24,7 +24,8 @@ TEST(ScriptTest, MalformedLinesNameTheirLineNumber) {
         EXPECT_FALSE(s.ok());
         EXPECT_EQ(s.error, c.error);
     }
-    ParsedScript good = ParseScript("wait 0.5 # half a second\ndrag 0 0 100 50 0.1\nkey Escape\nshot a-1\npause\nresume\n");
+    ParsedScript good =
+        ParseScript("wait 0.5 # half a second\ndrag 0 0 100 50 0.1\nkey Escape\nshot a-1\npause\nresume\n");
     ASSERT_TRUE(good.ok()) << good.error;
     EXPECT_EQ(good.commands.size(), 6u);
 }
@@ -34,7 +35,8 @@ TEST(ScriptTest, RunPushesInputAndAdvancesFrames) {
     std::vector<InputEvent::Type> seen;
     std::vector<std::string> shots;
     world.AddPhaseHook(FramePhase::Input, [&](World&) {
-        for (auto& e : InputQueue::FrameEvents()) seen.push_back(e.type);
+        for (auto& e : InputQueue::FrameEvents())
+            seen.push_back(e.type);
     });
     ParsedScript s = ParseScript("tap 5 5\nwait 0.5\ndrag 0 0 10 0 0.05\nshot one\n");
     ASSERT_TRUE(s.ok());

@@ -10,7 +10,8 @@ namespace {
 class TweenTest : public ::testing::Test {
 protected:
     void Steps(int n, float dt = 0.1f) {
-        for (int i = 0; i < n; ++i) world.Step(dt);
+        for (int i = 0; i < n; ++i)
+            world.Step(dt);
     }
     float X() const { return t.LocalPosition().x; }
     World world;
@@ -35,10 +36,11 @@ TEST_F(TweenTest, EasesAtTheirKnownPoints) {
     struct Case {
         Ease ease;
         float t, expected;
-    } cases[] = {{Ease::Linear, 0.25f, 0.25f},   {Ease::InQuad, 0.5f, 0.25f},   {Ease::OutQuint, 0.5f, 0.96875f},
+    } cases[] = {{Ease::Linear, 0.25f, 0.25f},     {Ease::InQuad, 0.5f, 0.25f}, {Ease::OutQuint, 0.5f, 0.96875f},
                  {Ease::InOutQuad, 0.25f, 0.125f}, {Ease::OutBounce, 1.f, 1.f}, {Ease::OutBounce, 0.2f, 0.3025f},
                  {Ease::OutBack, 0.f, 0.f}};
-    for (const Case& c : cases) EXPECT_NEAR(EaseValue(c.ease, c.t), c.expected, 1e-3) << EaseName(c.ease);
+    for (const Case& c : cases)
+        EXPECT_NEAR(EaseValue(c.ease, c.t), c.expected, 1e-3) << EaseName(c.ease);
     EXPECT_GT(EaseValue(Ease::OutBack, 0.7f), 1.0f); // overshoots
     EXPECT_EQ(EaseFromName("outBounce"), Ease::OutBounce);
     EXPECT_EQ(EaseFromName("nonsense"), std::nullopt);
@@ -147,7 +149,9 @@ TEST_F(TweenTest, DestroyedTargetEndsSilently) {
     TweenLocalPositionX(t, 5, 0.3f).OnComplete([&] { ++completes; });
     float value = 0;
     SceneObject& other = CreateObject("O");
-    TweenFloat(&other, [&] { return value; }, [&](float v) { value = v; }, 1, 0.3f).OnComplete([&] { ++completes; });
+    TweenFloat(
+        &other, [&] { return value; }, [&](float v) { value = v; }, 1, 0.3f)
+        .OnComplete([&] { ++completes; });
     world.Step(0.1f);
     Destroy(obj);
     Destroy(other);
@@ -194,7 +198,8 @@ struct Starter : Component {
     Transform* target = nullptr;
     bool done = false;
     void Update() override {
-        if (done) return;
+        if (done)
+            return;
         done = true;
         TweenLocalPositionX(*target, 1, 0.2f).SetEase(Ease::Linear);
     }
@@ -222,7 +227,9 @@ TEST_F(TweenTest, YoyoLoopsGoThereAndBackThenComplete) {
 
 TEST_F(TweenTest, ColourStepsAccumulateUnclamped) {
     Color c{0, 0, 0, 1};
-    TweenColor(&obj, [&] { return c; }, [&](Color v) { c = v; }, Color{2, 0, 0, 1}, 1).SetEase(Ease::Linear);
+    TweenColor(
+        &obj, [&] { return c; }, [&](Color v) { c = v; }, Color{2, 0, 0, 1}, 1)
+        .SetEase(Ease::Linear);
     Steps(10);
     EXPECT_NEAR(c.r, 2, 1e-4);
 }

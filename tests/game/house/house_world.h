@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -42,6 +43,8 @@ protected:
                                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(dir_ / "data");
         engine::SetDataDir((dir_ / "data").string());
+        const char* content = std::getenv("DOLLHOUSE_CONTENT_DIR");
+        engine::SetContentDir(content && *content ? content : DOLLHOUSE_SOURCE_DIR "/content");
         engine::Prefs::Reload();
         engine::Prefs::DeleteAll();
         engine::LogHistory::SetEcho(std::getenv("DOLLHOUSE_TEST_LOG") != nullptr);

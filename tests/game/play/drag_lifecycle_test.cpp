@@ -199,14 +199,16 @@ TEST_F(DragFixture, FirstMoveIsUnclamped) {
 TEST_F(DragFixture, SecondPressReplacesTheFirstRoutine) {
     Draggable& item = w().Item("Cup", Vec3(0, 1, 0));
     w().Settle();
+    const size_t idle = w().world.RunningRoutineCount();
     w().Press(Vec2(0, 1), 0);
+    EXPECT_EQ(w().world.RunningRoutineCount(), idle + 1);
     w().Press(Vec2(0.2f, 1), 1);
-    const size_t running = w().world.RunningRoutineCount();
+    EXPECT_EQ(w().world.RunningRoutineCount(), idle + 1); // the first press's routine was stopped
     w().Release(Vec2(0.2f, 1), 1);
     w().Frame();
-    EXPECT_EQ(w().world.RunningRoutineCount(), running - 1);
-    w().Release(Vec2(0, 1), 0);
+    EXPECT_EQ(w().world.RunningRoutineCount(), idle);
     EXPECT_FALSE(item.DraggingRoutineHandle);
+    w().Release(Vec2(0, 1), 0);
 }
 
 TEST_F(DragFixture, InterruptedDragLeavesNoColliderOff) {

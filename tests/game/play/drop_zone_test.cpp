@@ -161,6 +161,7 @@ TEST(DropZone, DeactivatingTheZoneDropsPendingEvents) {
     z.w().Frame(20);
     EXPECT_TRUE(z.events.empty());
     EXPECT_EQ(z.holdAt.size(), 1u);
+    EXPECT_FALSE(z.zone->ObjectDraggedIn);
     z.w().Release(Vec2(4, 0));
 }
 

@@ -22,10 +22,11 @@ const char* kEater = R"({
   "states": [{"name": "Idle", "loop": true, "length": 1}, {"name": "Eat", "length": 1}],
   "transitions": [{"from": "Idle", "to": "Eat", "conditions": [{"parameter": "eat"}]}]})";
 
-const char* kSkeleton = R"({"bones": [{"name": "root"}, {"name": "mano_D", "parent": "root", "x": 1, "y": 0.5}]})";
+const char* kSkeleton =
+    R"({"bones": [{"name": "root"}, {"name": "mano_D", "parent": "root", "x": 1, "y": 0.5, "rotation": 30}]})";
 
 // A character at (0, 0) drawn by a mesh renderer on "Character" order 20, with a skeleton whose hand bone sits at
-// (1, 0.5) from it, a mouth at (0, 2) and a hand at (3, 0), both with 1x1 colliders.
+// (1, 0.5) from it turned by 30 degrees, a mouth at (0, 2) and a hand at (3, 0), both with 1x1 colliders.
 struct CharacterFixture : ::testing::Test {
     std::unique_ptr<PlayWorld> world;
     PlayWorld& w() { return *world; }
@@ -100,6 +101,26 @@ TEST_F(CharacterFixture, FoodWithinReachIsEatenAndDeactivated) {
     }
 }
 
+TEST_F(CharacterFixture, FoodDrawnByAChildGoesInFrontOfTheCharacter) {
+    // Its own renderer shows no sprite (it only lets the pointer find the object); a child draws the bunch.
+    engine::SceneObject& o = w().Inactive("Grapes", Vec3(-6, -3.5f, 0));
+    o.AddComponent<engine::BoxCollider2D>();
+    o.AddComponent<engine::SpriteRenderer>().sortingLayerID = SortingId("Items");
+    engine::SceneObject& bunch = engine::CreateObject("Bunch", &o.GetTransform());
+    bunch.AddComponent<engine::SpriteRenderer>().sortingLayerID = SortingId("Items");
+    auto& food = o.AddComponent<Draggable>();
+    food.Surfaces = engine::LayerMask::Of({"Floor", "Mouth"});
+    o.SetActive(true);
+    w().Settle();
+    CarryTo(food, Vec2(1.2f, 2.5f));
+    w().Frame();
+    auto* sprite = bunch.GetComponent<engine::SpriteRenderer>();
+    EXPECT_EQ(sprite->sortingLayerID, SortingId("Character"));
+    EXPECT_EQ(sprite->sortingOrder, 22);
+    w().Settle();
+    EXPECT_FALSE(o.ActiveSelf());
+}
+
 TEST_F(CharacterFixture, FoodFallingPastTheMouthIsNotEaten) {
     Draggable& food = Food("Apple", Vec3(0, 4, 0));
     w().Settle();
@@ -156,10 +177,18 @@ TEST_F(CharacterFixture, ItemTakenOutOfTheHandIsNotMadeToFallAgain) {
     w().Settle();
     CarryTo(cup, Vec2(3, 0));
     w().Settle();
-    CarryTo(cup, Vec2(-5, 3)); // out of the hand: no follower any more, upright again
-    w().Settle();
+    EXPECT_NEAR(cup.GetTransform().Rotation(), 30.0f, 1e-3f);
+    // Out of the hand: the follower goes and the cup turns upright while it is carried.
+    const Vec2 held = WorldXY(cup);
+    w().Press(held);
+    w().Move(held + Vec2(-1, 1));
     EXPECT_EQ(cup.GetComponent<engine::BoneFollower>(), nullptr);
-    EXPECT_EQ(cup.GetTransform().Rotation(), 0.0f);
+    w().Settle();
+    EXPECT_NEAR(cup.GetTransform().Rotation(), 0.0f, 1e-3f);
+    w().Move(Vec2(-5, 3)); // away from the mouth and the hand
+    w().Settle();
+    w().Release(Vec2(-5, 3));
+    w().Settle();
     const engine::Transform* cupParent = cup.GetTransform().Parent();
     CarryTo(ball, Vec2(3, 0));
     w().Settle();

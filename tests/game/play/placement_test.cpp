@@ -59,6 +59,15 @@ TEST_F(PlacementFixture, ReleaseNearAShelf) {
     }
 }
 
+TEST_F(PlacementFixture, PlacementIsNotClampedToTheViewBand) {
+    // A ledge left of the band (which ends at x = -8): released on it, the cup stays on it.
+    engine::SceneObject& ledge = w().Surface("Ledge", "Shelf", Vec3(-9.5f, 1, 0), Vec2(1, 0.5f));
+    CarryAndRelease(Vec2(-9.5f, 1));
+    EXPECT_EQ(item->GetTransform().Parent(), &ledge.GetTransform());
+    EXPECT_NEAR(WorldXY(*item).x, -9.5f, 1e-3f);
+    EXPECT_NEAR(WorldXY(*item).y, 1.0f, 1e-3f);
+}
+
 TEST_F(PlacementFixture, SearchIgnoresFloorsAndFallIgnoresHandsAndMouths) {
     // A box beside the release point: on "Shelf" the search snaps to it, on "Floor" the object falls past it.
     struct Case {
@@ -94,8 +103,8 @@ TEST_F(PlacementFixture, ReleaseOverWallFallsWithBounce) {
 
 TEST_F(PlacementFixture, NothingCaughtRestoresThePlaceBeforeTheDrag) {
     // A kite that only rests on shelves: released far from one with none below, nothing catches it.
-    engine::SceneObject& ledge = w().Surface("Ledge", "Shelf", Vec3(-6, -4, 0), Vec2(1, 1));
-    item = &w().Item("Kite", Vec3(-6, -4, 0), nullptr, {"Shelf"});
+    engine::SceneObject& ledge = w().Surface("Ledge", "Shelf", Vec3(-2, -4, 0), Vec2(1, 1));
+    item = &w().Item("Kite", Vec3(-2, -4, 0), nullptr, {"Shelf"});
     int offers = 0;
     item->dropEvents.emplace_back();
     item->dropEvents.back().Exclude = true;
@@ -143,7 +152,7 @@ TEST_F(PlacementFixture, DropEventsFireByTheCatchingSurfacesTags) {
         const Vec2 at = target == "bed"     ? Vec2(-5, 2)
                         : target == "plain" ? Vec2(0, 2)
                         : target == "other" ? Vec2(5, 2)
-                                            : Vec2(0, -1.2f);
+                                            : Vec2(8, -1);
         CarryAndRelease(at);
         EXPECT_EQ(fired, c.expected) << c.exclude << " " << c.target;
         EXPECT_EQ(alsoFired, 1) << "one offer per drop: " << c.exclude << " " << c.target;
@@ -171,6 +180,7 @@ TEST_F(PlacementFixture, AnObjectIsNeverItsOwnParent) {
     engine::SceneObject& tray = w().Inactive("Tray", Vec3(6, 3, 0));
     tray.SetLayer(engine::Layers::NameToLayer("Shelf"));
     tray.AddComponent<engine::BoxCollider2D>().SetSize(Vec2(2, 0.5f));
+    tray.AddComponent<engine::SpriteRenderer>().sortingLayerID = SortingId("Items");
     engine::SceneObject& top = engine::CreateObject("Top", &tray.GetTransform());
     top.SetLayer(engine::Layers::NameToLayer("Shelf"));
     top.GetTransform().SetLocalPosition(Vec3(0, -0.5f, 0));
@@ -182,8 +192,8 @@ TEST_F(PlacementFixture, AnObjectIsNeverItsOwnParent) {
     w().Settle();
     EXPECT_EQ(d.GetTransform().Parent(), &floor->GetTransform());
 
-    const Vec2 start = WorldXY(d);
     for (Vec2 to : {Vec2(6, 2), Vec2(-6, 3)}) {
+        const Vec2 start = WorldXY(d);
         w().Press(start);
         w().Move(start + Vec2(0.5f, 0));
         w().Move(to);
@@ -193,6 +203,7 @@ TEST_F(PlacementFixture, AnObjectIsNeverItsOwnParent) {
         engine::Transform* parent = d.GetTransform().Parent();
         ASSERT_NE(parent, nullptr);
         EXPECT_FALSE(parent->IsChildOf(d.GetTransform()));
+        EXPECT_EQ(parent, &floor->GetTransform()); // its own colliders are no surface for it
     }
 }
 

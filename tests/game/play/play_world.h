@@ -32,6 +32,13 @@ inline int SortingId(const char* name) {
     return engine::SortingLayer::NameToID(name);
 }
 
+// The tests' shelf layer, named in a slot no one else uses.
+inline void EnsureShelfLayer() {
+    for (int i = engine::Layers::kCount - 1; i > 0 && engine::Layers::NameToLayer("Shelf") < 0; --i)
+        if (engine::Layers::LayerToName(i).empty())
+            engine::Layers::SetName(i, "Shelf");
+}
+
 struct PlayWorld {
     engine::World world;
     engine::Scene* scene = nullptr;
@@ -45,8 +52,7 @@ struct PlayWorld {
         engine::RegisterPhysicsComponents();
         engine::RegisterDrawingLayer(); // pointer hits go to what draws on top
         RegisterPlayComponents();
-        if (engine::Layers::NameToLayer("Shelf") < 0)
-            engine::Layers::SetName(12, "Shelf");
+        EnsureShelfLayer();
         engine::Screen::SetSize(1000, 500);
         engine::InputQueue::Clear();
         scene = &world.CreateScene("play");

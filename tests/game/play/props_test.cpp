@@ -160,7 +160,7 @@ TEST_F(PropsTest, TriggerFiresOnEveryTapAndSetTriggerEvenWhenNotClickable) {
     EXPECT_EQ(Plays(), 2);
     EXPECT_EQ(Last(), "click.wav");
 
-    t.clickable = false;
+    t._clickable = false;
     Tap(0);
     EXPECT_EQ(fired, 2);
     t.SetTrigger();

@@ -142,18 +142,17 @@ TEST_F(OrderFixture, EachRendererGetsItsOwnLayerBackAfterADrag) {
 }
 
 struct MaskFixture : OrderFixture {
-    // A box with a sprite mask on "Shelf"; an item with a sprite and a skeleton renderer visible inside masks.
+    // A box with a sprite mask on "Shelf"; an item with a sprite and a skeleton renderer that starts in the box.
     Draggable* Setup(std::vector<InteractionTag> tags, bool tagged) {
         w().Surface("Floor", "Floor", Vec3(0, -4.5f, 0), Vec2(40, 1));
         engine::SceneObject& box = w().Surface("Box", "Shelf", Vec3(4, 0, 0), Vec2(3, 2));
         box.AddComponent<engine::SpriteMask>();
         if (tagged)
             PlayWorld::Tag(box, std::move(tags));
-        engine::SceneObject& o = w().Inactive("Puppet", Vec3(-4, -3.5f, 0));
+        engine::SceneObject& o = w().Inactive("Puppet", Vec3(4, 0, 0));
         o.AddComponent<engine::BoxCollider2D>();
-        o.AddComponent<engine::SpriteRenderer>();
+        o.AddComponent<engine::SpriteRenderer>().sortingLayerID = SortingId("Items");
         auto& skeleton = o.AddComponent<engine::SkeletonRenderer>();
-        skeleton.maskInteraction = engine::MaskInteraction::VisibleInsideMask;
         auto& d = o.AddComponent<Draggable>();
         d.Surfaces = engine::LayerMask::Of({"Floor", "Shelf"});
         d._skeletonRenderer = &skeleton;
@@ -179,9 +178,13 @@ TEST_F(MaskFixture, DroppedIntoAMaskingParent) {
     for (const Case& c : cases) {
         SetUp();
         Draggable& d = *Setup(c.tags, c.tagged);
+        // Settled in the box on its first frame, then lifted out of it and dropped back in.
+        ASSERT_EQ(d.GetTransform().Parent()->Object().Name(), "Box") << c.what;
+        EXPECT_EQ(d.SpriteRenderers().front()->maskInteraction, c.expected) << c.what;
+        EXPECT_EQ(d._skeletonRenderer->maskInteraction, c.expected) << c.what;
         const Vec2 from = WorldXY(d);
         w().Press(from);
-        w().Move(from + Vec2(1, 0));
+        w().Move(from + Vec2(-1, 0));
         // Carried: shown regardless of masks, the skeleton too.
         EXPECT_EQ(d.SpriteRenderers().front()->maskInteraction, MaskInteraction::None) << c.what;
         EXPECT_EQ(d._skeletonRenderer->maskInteraction, MaskInteraction::None) << c.what;

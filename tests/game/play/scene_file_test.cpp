@@ -37,8 +37,7 @@ struct SceneFixture : ::testing::Test {
         engine::RegisterPhysicsComponents();
         engine::RegisterDrawingLayer();
         RegisterPlayComponents();
-        if (engine::Layers::NameToLayer("Shelf") < 0)
-            engine::Layers::SetName(12, "Shelf");
+        EnsureShelfLayer();
         engine::Screen::SetSize(1000, 500);
         engine::InputQueue::Clear();
         engine::InstallPointerInput(world);

@@ -1,3 +1,4 @@
+#include "engine/data/log.h"
 #include "game/texts/game_texts_container_parental.h"
 #include "tests/game/support/game_fixture.h"
 
@@ -65,6 +66,15 @@ TEST_F(GameTextsContainerTest, SecondContainerStaysInert) {
     Step();
     EXPECT_EQ(first.language_, LanguageCode::IT);
     EXPECT_EQ(second.language_, LanguageCode::EN);
+}
+
+TEST_F(GameTextsContainerTest, MissingTableStillRegistersWithVisibleFallbacks) {
+    engine::SetContentDir(dataDir_.string());
+    engine::LogCapture log;
+    auto& texts = MakeContainer();
+    EXPECT_EQ(GameTextsContainerParental::Instance.Get(), &texts);
+    EXPECT_EQ(texts.texts_.GetText(texts.language_, "PARENTS_TITLE"), "PARENTS_TITLE Key Not Found");
+    EXPECT_TRUE(log.Contains("TextsParental"));
 }
 
 } // namespace

@@ -56,6 +56,7 @@ TEST(ShippedTextTableTest, HoldsEveryCodeTheScenesUse) {
         for (const auto& entry : std::filesystem::recursive_directory_iterator(scenes))
             if (entry.path().extension() == ".json")
                 CollectTextCodes(nlohmann::json::parse(ReadFile(entry.path()), nullptr, false), codes);
+    EXPECT_TRUE(codes.count("PARENTS_GATE") && codes.count("RATE_NEVER")) << "the shipped scenes were not scanned";
     for (const auto& code : codes)
         for (LanguageCode language : kAllLanguageCodes) {
             const auto text = texts.GetText(language, code);

@@ -1,3 +1,4 @@
+#include "engine/data/log.h"
 #include "game/texts/texts_parental.h"
 
 #include <gtest/gtest.h>
@@ -30,6 +31,7 @@ TEST(TextsParentalTest, CodesAndTextsThatLookLikeNumbersStayStrings) {
 
 TEST(TextsParentalTest, ToleratesBrokenTables) {
     // Byte-order mark, a short row, a column that is no language, a duplicate code.
+    engine::LogCapture log;
     const TextsParental texts("\xEF\xBB\xBF"
                               "Code,EN,XX,ES\n"
                               "A,first,zzz,primero\n"
@@ -42,6 +44,8 @@ TEST(TextsParentalTest, ToleratesBrokenTables) {
     EXPECT_EQ(texts.GetText(LanguageCode::FR, "A"), "A Key Not Found");
     EXPECT_EQ(texts.texts_.size(), 2u);
     EXPECT_EQ(texts.Problems().size(), 2u);
+    EXPECT_TRUE(log.Contains("duplicate code \"A\""));
+    EXPECT_EQ(log.Count(engine::LogLevel::Warning), 2u);
 }
 
 TEST(TextsParentalTest, EmptyResourceAnswersWithFallbacks) {

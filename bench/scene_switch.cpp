@@ -1,0 +1,105 @@
+// A scene switch through the masked transition on the real content: "02_Main" -> "05_Room" -> "02_Main" per
+// iteration. The iteration time (manual) is the wall time from each request to the cover starting to rise, minus
+// nothing: frames are stepped back to back, so the cover's own slide costs only its frames' work. Counters give,
+// per switch, the frames from request to rise, the frames the slide itself takes, the frames beyond it (the load),
+// and the milliseconds of the load alone (cover down to cover rising).
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+#include "engine/core/world.h"
+#include "engine/data/content.h"
+#include "engine/data/log.h"
+#include "engine/data/prefs.h"
+#include "engine/data/scenes.h"
+#include "engine/platform/screen.h"
+#include "game/components.h"
+#include "game/shell/transition.h"
+
+using namespace engine;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr float kStep = 1.0f / 60.0f;
+
+struct Switch {
+    double requestToRiseMs = 0, loadMs = 0;
+    long frames = 0, slideFrames = 0;
+};
+
+Switch RunSwitch(World& world, const char* scene) {
+    Switch s;
+    Transition& t = *Transition::Instance;
+    const auto start = Clock::now();
+    auto loadStart = start;
+    t.TransitionScene(scene);
+    while (t.CurrentPhase() != Transition::Phase::Uncovering && s.frames < 100000) {
+        world.Step(kStep);
+        ++s.frames;
+        if (s.slideFrames == 0 && t.CurrentPhase() == Transition::Phase::Loading) {
+            s.slideFrames = s.frames;
+            loadStart = Clock::now();
+        }
+    }
+    const auto rise = Clock::now();
+    s.requestToRiseMs = std::chrono::duration<double, std::milli>(rise - start).count();
+    s.loadMs = std::chrono::duration<double, std::milli>(rise - loadStart).count();
+    while (t.CurrentPhase() != Transition::Phase::Idle)
+        world.Step(kStep);
+    return s;
+}
+
+void BM_SceneSwitchHouseRoomHouse(benchmark::State& state) {
+    const std::string data =
+        (std::filesystem::temp_directory_path() / ("dollhouse-bench-" + std::to_string(getpid()))).string();
+    SetDataDir(data);
+    if (const char* c = std::getenv("DOLLHOUSE_CONTENT_DIR"); !c || !*c)
+        SetContentDir(DOLLHOUSE_SOURCE_DIR "/content");
+    Prefs::Reload();
+    LogHistory::SetEcho(false);
+    Screen::SetSize(1280, 720);
+    RegisterGameComponents();
+    Scenes::RegisterContentScenes();
+    {
+        World world;
+        std::string error;
+        if (!Scenes::LoadNow("02_Main", LoadMode::Single, &error) || !Transition::Instance) {
+            state.SkipWithError(("house scene: " + error).c_str());
+            return;
+        }
+        for (int i = 0; i < 3; ++i)
+            world.Step(kStep);
+        Switch total;
+        long switches = 0;
+        for (auto _ : state) {
+            double ms = 0;
+            for (const char* scene : {"05_Room", "02_Main"}) {
+                const Switch s = RunSwitch(world, scene);
+                ms += s.requestToRiseMs;
+                total.requestToRiseMs += s.requestToRiseMs;
+                total.loadMs += s.loadMs;
+                total.frames += s.frames;
+                total.slideFrames += s.slideFrames;
+                ++switches;
+            }
+            state.SetIterationTime(ms / 1000.0);
+        }
+        const double n = static_cast<double>(switches);
+        state.counters["frames_to_rise"] = static_cast<double>(total.frames) / n;
+        state.counters["slide_frames"] = static_cast<double>(total.slideFrames) / n;
+        state.counters["frames_beyond_slide"] = static_cast<double>(total.frames - total.slideFrames) / n;
+        state.counters["ms_to_rise"] = total.requestToRiseMs / n;
+        state.counters["load_ms"] = total.loadMs / n;
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(data, ec);
+}
+BENCHMARK(BM_SceneSwitchHouseRoomHouse)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+} // namespace
+
+BENCHMARK_MAIN();
