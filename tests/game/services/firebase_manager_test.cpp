@@ -91,12 +91,12 @@ TEST_F(FirebaseManagerTest, MultiParameterEventsNeedReadinessAndOneToThreePairs)
     ASSERT_TRUE(testing_support::StepUntil(world_, [&] { return fm.IsFireBaseReady(); }));
     const std::vector<std::pair<std::string, std::string>> four = {{"a", "1"}, {"b", "2"}, {"c", "3"}, {"d", "4"}};
     for (size_t n = 0; n <= 4; ++n) {
-        fm.FirebaseEventMultiParam("n" + std::to_string(n), {four.begin(), four.begin() + static_cast<long>(n)});
+        fm.FirebaseEventMultiParam(std::string("n").append(std::to_string(n)), {four.begin(), four.begin() + static_cast<long>(n)});
     }
     const auto sent = Sent();
     ASSERT_EQ(sent.size(), 3u);
     for (size_t i = 0; i < 3; ++i) {
-        EXPECT_EQ(sent[i]["event"], "n" + std::to_string(i + 1));
+        EXPECT_EQ(sent[i]["event"], std::string("n").append(std::to_string(i + 1)));
         EXPECT_EQ(sent[i]["params"].size(), i + 1);
     }
     EXPECT_EQ(sent[2]["params"]["c"], "3");
@@ -112,7 +112,7 @@ TEST_F(FirebaseManagerTest, FailedCheckLogsTheStatusSendsNothingAndCapsTheQueue)
         world_, [&] { return log.Contains("Could not resolve all Firebase dependencies: UnavailableMissing"); }));
     FirebaseManager::OnFirebaseInitialized.Unsubscribe(token);
     for (size_t i = 0; i < FirebaseManager::kMaxQueuedEvents + 50; ++i) {
-        fm.FirebaseEvent("e" + std::to_string(i), "p", "v");
+        fm.FirebaseEvent(std::string("e").append(std::to_string(i)), "p", "v");
     }
     fm.FirebaseEventMultiParam("m", {{"k", "v"}});
     for (int i = 0; i < 5; ++i) {

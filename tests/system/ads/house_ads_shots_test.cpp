@@ -12,6 +12,7 @@
 #include "engine/platform/screen.h"
 #include "engine/render/register.h"
 #include "game/ads/admob_ads_manager.h"
+#include "game/components.h"
 #include "services/ads/ad_engine_link.h"
 #include "services/ads/ad_layout.h"
 
@@ -35,6 +36,7 @@ struct HouseShot : ::testing::Test {
     void SetUp() override {
         engine::RegisterDrawingLayer();
         engine::RegisterPhysicsComponents();
+        RegisterGameComponents(); // the house scene names the game's components
         std::string error;
 #ifdef __SANITIZE_THREAD__
         const auto kind = engine::sdl::RendererKind::Software; // llvmpipe's threads are not instrumented
@@ -93,6 +95,9 @@ struct HouseShot : ::testing::Test {
 } // namespace
 
 TEST_F(HouseShot, BannerThenInterstitialOverTheHouse) {
+    // The scene brings its own manager; this test's, on the test service, takes its place.
+    if (AdmobAdsManager* sceneOwn = AdmobAdsManager::Instance.Get())
+        engine::Destroy(*sceneOwn);
     auto& object = engine::CreateObject("AdmobAdsManager");
     auto& ads = object.AddComponent<AdmobAdsManager>();
     ads.m_testMode = true;
