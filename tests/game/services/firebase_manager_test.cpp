@@ -79,7 +79,10 @@ TEST_F(FirebaseManagerTest, QueuedEventsGoOutInOrderAfterReadinessExactlyOnce) {
 TEST_F(FirebaseManagerTest, ReadinessIsAppliedOnTheMainThreadOnly) {
     FirebaseManager& fm = Make();
     world_.Step(0.016f); // Start: the check begins and ends at once on the service's thread
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // Waits for the completion to be posted rather than for a fixed time: a busy machine may take longer.
+    for (int i = 0; i < 5000 && engine::MainQueue::Pending() == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_GT(engine::MainQueue::Pending(), 0u);
     EXPECT_FALSE(fm.IsFireBaseReady()) << "the completion must wait for the main-thread queue";
     world_.Step(0.016f);
     EXPECT_TRUE(fm.IsFireBaseReady());
