@@ -223,9 +223,8 @@ int main(int argc, char** argv) {
     {
         World world;
         // The splash starts the game; without one, the first scene file does.
-        const std::string scene = !opt.scene.empty()                ? opt.scene
-                                  : Scenes::FileFor("01_Splash") ? std::string("01_Splash")
-                                                                  : FirstScene();
+        std::string scene = opt.scene;
+        if (scene.empty()) scene = Scenes::FileFor("01_Splash") ? std::string("01_Splash") : FirstScene();
         if (scene.empty()) {
             LogError("No scene to start: content/scenes is empty (content directory " + ContentDir() + ")");
             status = 1;

@@ -1,39 +1,20 @@
 // Engine core benchmarks: a frame over 10,000 updating objects, 5,000 running tweens, a 2,000-object scene
 // load. Every benchmark counts heap allocations per iteration (allocs/iter); a steady-state frame makes none.
-// GCC 12 at -O3 warns falsely on string concatenation (-Wrestrict) and on the malloc-backed operator new below.
+// GCC 12 at -O3 warns falsely on string concatenation (-Wrestrict).
 #pragma GCC diagnostic ignored "-Wrestrict"
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <string>
 
+#include "bench/alloc_counter.h"
 #include "engine/core/world.h"
 #include "engine/data/component_registry.h"
 #include "engine/data/log.h"
 #include "engine/data/scenes.h"
 #include "engine/tween/tween.h"
 
-namespace {
-std::atomic<long> g_allocs{0};
-}
-
-void* operator new(std::size_t n) {
-    g_allocs.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-
 using namespace engine;
+using bench::AllocationCount;
 
 namespace {
 
@@ -51,19 +32,24 @@ struct Spinner : Component {
     }
 };
 
-void BM_Frame10kObjects(benchmark::State& state) {
-    World world;
-    for (int i = 0; i < 10000; ++i)
-        CreateObject("O" + std::to_string(i)).AddComponent<Spinner>();
+// Steps `world` a frame an iteration, after three frames of start-up work, and reports allocations per frame.
+void StepFrames(benchmark::State& state, World& world) {
     for (int i = 0; i < 3; ++i)
-        world.Step(1.0f / 60); // starts, first-frame work
-    const long before = g_allocs.load();
+        world.Step(1.0f / 60);
+    const long long before = AllocationCount();
     long frames = 0;
     for (auto _ : state) {
         world.Step(1.0f / 60);
         ++frames;
     }
-    state.counters["allocs/iter"] = static_cast<double>(g_allocs.load() - before) / static_cast<double>(frames);
+    state.counters["allocs/iter"] = static_cast<double>(AllocationCount() - before) / static_cast<double>(frames);
+}
+
+void BM_Frame10kObjects(benchmark::State& state) {
+    World world;
+    for (int i = 0; i < 10000; ++i)
+        CreateObject("O" + std::to_string(i)).AddComponent<Spinner>();
+    StepFrames(state, world);
     state.counters["items"] = 10000;
 }
 BENCHMARK(BM_Frame10kObjects)->Unit(benchmark::kMillisecond);
@@ -74,15 +60,7 @@ void BM_Advance5kTweens(benchmark::State& state) {
         Transform& t = CreateObject("T").GetTransform();
         TweenLocalPosition(t, {10, 5, 0}, 2.0f).SetLoops(-1, LoopType::Yoyo).SetEase(Ease::InOutQuad);
     }
-    for (int i = 0; i < 3; ++i)
-        world.Step(1.0f / 60);
-    const long before = g_allocs.load();
-    long frames = 0;
-    for (auto _ : state) {
-        world.Step(1.0f / 60);
-        ++frames;
-    }
-    state.counters["allocs/iter"] = static_cast<double>(g_allocs.load() - before) / static_cast<double>(frames);
+    StepFrames(state, world);
     state.counters["items"] = ActiveTweenCount();
 }
 BENCHMARK(BM_Advance5kTweens)->Unit(benchmark::kMillisecond);
@@ -111,14 +89,14 @@ void BM_LoadScene2kObjects(benchmark::State& state) {
     World world;
     ComponentRegistry::Register<Spinner>("Spinner");
     const std::string text = MakeScene(2000);
-    const long before = g_allocs.load();
+    const long long before = AllocationCount();
     long loads = 0;
     for (auto _ : state) {
         Scene* s = Scenes::LoadTextNow(text, "Big", LoadMode::Single);
         benchmark::DoNotOptimize(s);
         ++loads;
     }
-    state.counters["allocs/iter"] = static_cast<double>(g_allocs.load() - before) / static_cast<double>(loads);
+    state.counters["allocs/iter"] = static_cast<double>(AllocationCount() - before) / static_cast<double>(loads);
     state.counters["items"] = 2000;
 }
 BENCHMARK(BM_LoadScene2kObjects)->Unit(benchmark::kMillisecond);

@@ -3,11 +3,9 @@
 // heap allocations per drag step once warm.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <memory>
-#include <new>
 
+#include "bench/alloc_counter.h"
 #include "engine/core/world.h"
 #include "engine/input/pointer_dispatch.h"
 #include "engine/physics/collider.h"
@@ -23,26 +21,6 @@
 #include "game/play/event_manager.h"
 #include "game/play/game_manager.h"
 #include "game/play/register.h"
-
-namespace {
-std::atomic<long long> g_allocations{0};
-}
-
-// Counting replacements of the global allocation functions (GCC cannot see that they pair up).
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t n) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 namespace {
 
@@ -186,10 +164,10 @@ void BM_DragStepAllocations(benchmark::State& state) {
     for (auto _ : state) {
         dx = dx > 3.0f ? 1.0f : dx + 0.01f;
         const Vec2 at = s.Screen(from + Vec2(dx, 0.2f));
-        const long long before = g_allocations.load();
+        const long long before = bench::AllocationCount();
         engine::InputQueue::Push(engine::InputEvent::Move(at));
         s.Frame();
-        allocations += g_allocations.load() - before;
+        allocations += bench::AllocationCount() - before;
         ++steps;
     }
     engine::InputQueue::Push(engine::InputEvent::Up(s.Screen(from)));

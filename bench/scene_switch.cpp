@@ -1,8 +1,8 @@
 // A scene switch through the masked transition on the real content: "02_Main" -> "05_Room" -> "02_Main" per
-// iteration. The iteration time (manual) is the wall time from each request to the cover starting to rise, minus
-// nothing: frames are stepped back to back, so the cover's own slide costs only its frames' work. Counters give,
-// per switch, the frames from request to rise, the frames the slide itself takes, the frames beyond it (the load),
-// and the milliseconds of the load alone (cover down to cover rising).
+// iteration, against a baseline of the house running for the frames of the two slides. The iteration time
+// (manual) is the wall time from each request to the cover starting to rise; frames are stepped back to back, so
+// the slide costs only its frames' work. Counters give, per switch, the frames from request to rise, the frames
+// of the slide itself, the frames beyond it (the load), and the milliseconds of the load alone.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -53,7 +53,7 @@ Switch RunSwitch(World& world, const char* scene) {
     return s;
 }
 
-void BM_SceneSwitchHouseRoomHouse(benchmark::State& state) {
+std::string Prepare() {
     const std::string data =
         (std::filesystem::temp_directory_path() / ("dollhouse-bench-" + std::to_string(getpid()))).string();
     SetDataDir(data);
@@ -64,6 +64,34 @@ void BM_SceneSwitchHouseRoomHouse(benchmark::State& state) {
     Screen::SetSize(1280, 720);
     RegisterGameComponents();
     Scenes::RegisterContentScenes();
+    return data;
+}
+
+// Baseline: the house running for as many frames as the two slides down take, with no scene change.
+void BM_HouseFramesOfTwoSlides(benchmark::State& state) {
+    const std::string data = Prepare();
+    {
+        World world;
+        if (!Scenes::LoadNow("02_Main", LoadMode::Single) || !Transition::Instance) {
+            state.SkipWithError("house scene");
+            return;
+        }
+        const int frames = 2 * static_cast<int>(Transition::Instance->transitionSpeed * 60 + 0.5f);
+        for (auto _ : state) {
+            const auto start = Clock::now();
+            for (int i = 0; i < frames; ++i)
+                world.Step(kStep);
+            state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        }
+        state.counters["frames"] = frames;
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(data, ec);
+}
+BENCHMARK(BM_HouseFramesOfTwoSlides)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_SceneSwitchHouseRoomHouse(benchmark::State& state) {
+    const std::string data = Prepare();
     {
         World world;
         std::string error;

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/data/content.h"
+#include "engine/data/file_io.h"
 #include "engine/data/log.h"
 
 namespace engine {
@@ -87,20 +88,6 @@ template <class T> void Set(std::string_view key, T value) {
     std::lock_guard lock(s.mutex);
     LoadLocked(s);
     s.values.insert_or_assign(std::string(key), PrefValue(std::move(value)));
-}
-
-bool WriteAll(int fd, const std::string& data) {
-    size_t off = 0;
-    while (off < data.size()) {
-        const ssize_t n = ::write(fd, data.data() + off, data.size() - off);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        off += static_cast<size_t>(n);
-    }
-    return true;
 }
 
 } // namespace

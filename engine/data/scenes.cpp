@@ -25,6 +25,14 @@ struct Parsed {
 std::mutex g_registryMutex;
 std::map<std::string, std::string, std::less<>> g_registry;
 
+// Logs a failed scene load and hands its reason to the caller; the load's result.
+Scene* LoadFailed(const std::string& reason, std::string* error) {
+    LogError("Scene load failed: " + reason);
+    if (error)
+        *error = reason;
+    return nullptr;
+}
+
 bool SafeSceneName(std::string_view name) {
     return !name.empty() && name.find('/') == std::string_view::npos && name.find('\\') == std::string_view::npos &&
            name.find("..") == std::string_view::npos;
@@ -321,12 +329,8 @@ public:
                     LoadMode mode, std::string* error) {
         auto scene = std::make_unique<Scene>(world_, name, path);
         Builder b(*scene, label, nullptr);
-        if (!b.Build(doc)) {
-            if (error)
-                *error = b.Error();
-            LogError("Scene load failed: " + b.Error());
-            return nullptr;
-        }
+        if (!b.Build(doc))
+            return LoadFailed(b.Error(), error);
         if (mode == LoadMode::Single) {
             for (Scene* s : world_.LoadedScenes())
                 world_.DestroySceneNow(*s);
@@ -462,21 +466,12 @@ Scene* Scenes::LoadNow(std::string_view name, LoadMode mode, std::string* error)
     if (!s)
         return nullptr;
     auto file = Resolve(name);
-    if (!file) {
-        const std::string e = "no scene named '" + std::string(name) + "'";
-        LogError("Scene load failed: " + e);
-        if (error)
-            *error = e;
-        return nullptr;
-    }
+    if (!file)
+        return LoadFailed("no scene named '" + std::string(name) + "'", error);
     const std::string label = std::filesystem::path(*file).filename().string();
     Parsed p = ParseFile(*file, label);
-    if (!p.error.empty()) {
-        LogError("Scene load failed: " + p.error);
-        if (error)
-            *error = p.error;
-        return nullptr;
-    }
+    if (!p.error.empty())
+        return LoadFailed(p.error, error);
     return s->Activate(*p.doc, std::string(name), *file, label, mode, error);
 }
 
@@ -486,12 +481,8 @@ Scene* Scenes::LoadTextNow(std::string_view text, std::string sceneName, LoadMod
     if (!s)
         return nullptr;
     Parsed p = ParseText(std::string(text), label);
-    if (!p.error.empty()) {
-        LogError("Scene load failed: " + p.error);
-        if (error)
-            *error = p.error;
-        return nullptr;
-    }
+    if (!p.error.empty())
+        return LoadFailed(p.error, error);
     return s->Activate(*p.doc, std::move(sceneName), "", label, mode, error);
 }
 

@@ -232,6 +232,18 @@ struct PhysicsWorld::Impl {
         return p && p->enabled && (!accept || accept(p->user, ctx));
     }
 
+    // Calls fn(id) for each fixture of an accepted collider that contains `point`.
+    template <class F> void ForAcceptedAt(b2Vec2 point, Accept accept, const void* ctx, F&& fn) const {
+        b2AABB box;
+        box.lowerBound = point;
+        box.upperBound = point;
+        ForFixturesIn(box, [&](b2Fixture* f) {
+            std::uint32_t id = IdOf(f);
+            if (Accepted(id, accept, ctx) && f->TestPoint(point))
+                fn(id);
+        });
+    }
+
     void SortBySerial(std::vector<std::uint32_t>& ids) const {
         std::sort(ids.begin(), ids.end(),
                   [this](std::uint32_t a, std::uint32_t b) { return proxies[a - 1].serial < proxies[b - 1].serial; });
@@ -381,15 +393,7 @@ std::vector<std::uint32_t> PhysicsWorld::OverlapCircle(Vec2 center, float radius
 
 std::vector<std::uint32_t> PhysicsWorld::OverlapPoint(Vec2 point, Accept accept, const void* context) const {
     std::vector<std::uint32_t> ids;
-    b2Vec2 p = B2(point);
-    b2AABB box;
-    box.lowerBound = p;
-    box.upperBound = p;
-    impl_->ForFixturesIn(box, [&](b2Fixture* f) {
-        std::uint32_t id = Impl::IdOf(f);
-        if (impl_->Accepted(id, accept, context) && f->TestPoint(p))
-            ids.push_back(id);
-    });
+    impl_->ForAcceptedAt(B2(point), accept, context, [&](std::uint32_t id) { ids.push_back(id); });
     impl_->SortBySerial(ids);
     return ids;
 }
@@ -415,13 +419,8 @@ std::vector<PhysicsRayHit> PhysicsWorld::RaycastAll(Vec2 origin, Vec2 direction,
     b2Vec2 o = B2(origin);
 
     // A shape does not report a ray that starts inside it, so those come first, at distance 0.
-    b2AABB at;
-    at.lowerBound = o;
-    at.upperBound = o;
-    impl_->ForFixturesIn(at, [&](b2Fixture* f) {
-        std::uint32_t id = Impl::IdOf(f);
-        if (impl_->Accepted(id, accept, context) && f->TestPoint(o))
-            hits.push_back(PhysicsRayHit{id, origin, Vec2{-dir.x, -dir.y}, 0.0f});
+    impl_->ForAcceptedAt(o, accept, context, [&](std::uint32_t id) {
+        hits.push_back(PhysicsRayHit{id, origin, Vec2{-dir.x, -dir.y}, 0.0f});
     });
 
     // Cut the ray where it leaves everything ever placed: a finite segment keeps the fractions precise.

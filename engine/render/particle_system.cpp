@@ -39,7 +39,10 @@ float ParticleSystem::Random01() {
 
 void ParticleSystem::Awake() {
     rng_ = seed ? seed : 1;
-    if (playOnAwake)
+}
+
+void ParticleSystem::Start() {
+    if (playOnAwake && !playing_)
         Play();
 }
 

@@ -1,6 +1,7 @@
 // A simple emitter for effects: bursts and a steady rate, lifetime, speed in a cone, gravity, size
 // and colour over life. Particles live in world space once emitted and are drawn as sprites (a
 // white square when no sprite is set). Storage is fixed at maxParticles, so emitting never allocates.
+// Play on awake starts on the first frame, so a copy placed right after it is made bursts where it was put.
 #pragma once
 #include "engine/data/assets.h"
 #include "engine/render/renderer.h"
@@ -40,6 +41,7 @@ public:
     int ParticleCount() const { return alive_; }
 
     void Awake() override;
+    void Start() override;
     void Update() override;
     bool WorldBounds(Rect& out) const override;
     void Emit(EmitContext& ctx) override;

@@ -42,16 +42,23 @@ void SpriteRenderer::SpriteUV(const Sprite& s, bool flipX, bool flipY, float uv[
     std::copy(out, out + 8, uv);
 }
 
+namespace {
+// Mirroring is about the pivot: the rectangle is reflected (and the texture runs the other way).
+void MirroredRect(const Sprite& s, bool flipX, bool flipY, float& x0, float& y0, float& x1, float& y1) {
+    SpriteRenderer::LocalRect(s, x0, y0, x1, y1);
+    if (flipX)
+        std::swap(x0, x1), x0 = -x0, x1 = -x1;
+    if (flipY)
+        std::swap(y0, y1), y0 = -y0, y1 = -y1;
+}
+} // namespace
+
 bool SpriteRenderer::WorldBounds(Rect& out) const {
     const Sprite* s = sprite.Get();
     if (!s)
         return false;
     float x0, y0, x1, y1;
-    LocalRect(*s, x0, y0, x1, y1);
-    if (flipX)
-        std::swap(x0, x1), x0 = -x0, x1 = -x1;
-    if (flipY)
-        std::swap(y0, y1), y0 = -y0, y1 = -y1;
+    MirroredRect(*s, flipX, flipY, x0, y0, x1, y1);
     return QuadBounds(GetTransform().LocalToWorld(), x0, y0, x1, y1, out);
 }
 
@@ -60,12 +67,7 @@ void SpriteRenderer::Emit(EmitContext& ctx) {
     if (!s)
         return;
     float x0, y0, x1, y1;
-    LocalRect(*s, x0, y0, x1, y1);
-    // Mirroring is about the pivot: the rectangle is reflected and the texture runs the other way.
-    if (flipX)
-        std::swap(x0, x1), x0 = -x0, x1 = -x1;
-    if (flipY)
-        std::swap(y0, y1), y0 = -y0, y1 = -y1;
+    MirroredRect(*s, flipX, flipY, x0, y0, x1, y1);
     const Affine& m = GetTransform().LocalToWorld();
     Rect b;
     QuadBounds(m, x0, y0, x1, y1, b);

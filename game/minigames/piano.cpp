@@ -28,8 +28,7 @@ void MusicMiniGameManager::Awake() {
 void MusicMiniGameManager::CreateParticula(engine::Vec3 pos) {
     if (!partiucla)
         return;
-    engine::SceneObject& copy = engine::Instantiate(*partiucla, zonaPArticulas.Get());
-    copy.GetTransform().SetPosition(engine::Vec3(pos.x, pos.y, 0));
+    engine::Instantiate(*partiucla, engine::Vec3(pos.x, pos.y, 0), zonaPArticulas.Get());
 }
 
 void MusicMiniGameManager::PlaySound(int i) {

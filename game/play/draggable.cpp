@@ -17,6 +17,7 @@
 #include "game/play/audio_manager.h"
 #include "game/play/event_manager.h"
 #include "game/play/mouth.h"
+#include "game/play/view_band.h"
 
 using engine::Ease;
 using engine::Vec2;
@@ -249,14 +250,8 @@ void Draggable::MoveTo(Vec2 position, Ease ease, Placement placement) {
     if (firstTimeFalling) {
         firstTimeFalling = false;
     } else {
-        if (placement == Placement::Clamped && _camera) {
-            const float left = _camera->ViewportToWorldPoint(Vec3(0.1f, 0, 0)).x;
-            const float right = _camera->ViewportToWorldPoint(Vec3(0.9f, 0, 0)).x;
-            const float bottom = _camera->ViewportToWorldPoint(Vec3(0, 0.15f, 0)).y;
-            const float top = _camera->ViewportToWorldPoint(Vec3(0, 0.9f, 0)).y;
-            target.x = std::clamp(target.x, left, right);
-            target.y = std::clamp(target.y, bottom, top);
-        }
+        if (placement == Placement::Clamped && _camera)
+            target = ClampToViewBand(*_camera, target);
         if (isCharacter_)
             target.z = kCharacterDepth;
     }

@@ -20,23 +20,21 @@ void Opneable::OnPointerClick(engine::PointerEventData&) {
 }
 
 void Opneable::Close() {
-    _open = false;
-    if (_spriteRenderer)
-        _spriteRenderer->sprite = CloseSprite;
-    if (Inside)
-        Inside->SetActive(false);
-    if (Outside)
-        Outside->SetActive(true);
+    SetOpen(false);
 }
 
 void Opneable::Open() {
-    _open = true;
+    SetOpen(true);
+}
+
+void Opneable::SetOpen(bool open) {
+    _open = open;
     if (_spriteRenderer)
-        _spriteRenderer->sprite = OpenSprite;
+        _spriteRenderer->sprite = open ? OpenSprite : CloseSprite;
     if (Inside)
-        Inside->SetActive(true);
+        Inside->SetActive(open);
     if (Outside)
-        Outside->SetActive(false);
+        Outside->SetActive(!open);
 }
 
 void Opneable::Reflect(engine::StructBuilder<Opneable>& r) {

@@ -31,4 +31,7 @@ public:
     void Close();
 
     static void Reflect(engine::StructBuilder<Opneable>& r);
+
+private:
+    void SetOpen(bool open);
 };

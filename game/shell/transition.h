@@ -1,9 +1,8 @@
 // The masked scene change. TransitionScene shows the cover, logs "Transition" and drops it from local y 1000 to 0
-// over transitionSpeed seconds; once it is down the scene loads in single mode; when the load has completed
-// "Completed" is logged, the cover rises over transitionSpeed seconds (the drop's curve in reverse) and the
-// advertising manager is asked once for an interstitial; then the cover hides. Requests while a change runs join
-// it: the cover stays down until the latest requested scene is active, then rises once. The component is expected
-// under the persistent root; the first live one is Instance, a later one stays idle.
+// over transitionSpeed seconds, then loads the scene in single mode; once it is active "Completed" is logged, the
+// cover rises (the drop's curve reversed), the ad manager is asked once for an interstitial, and the cover hides.
+// Requests while a change runs join it: the cover stays down until the latest requested scene is active, then
+// rises once. Expected under the persistent root; the first live one is Instance, a later one stays idle.
 #pragma once
 
 #include <cstdint>

@@ -96,22 +96,23 @@ struct Core {
         wake.notify_one();
     }
     double Uniform() { return std::uniform_real_distribution<double>(0.0, 1.0)(random); }
+    // The next scripted outcome for `kind`, if any is left.
+    static std::optional<bool> NextScripted(std::map<AdKind, std::deque<bool>>& scripts, AdKind kind) {
+        auto& script = scripts[kind];
+        if (script.empty())
+            return std::nullopt;
+        bool next = script.front();
+        script.pop_front();
+        return next;
+    }
     bool DrawFill(AdKind kind) {
-        auto& script = loadScript[kind];
-        if (!script.empty()) {
-            bool fill = script.front();
-            script.pop_front();
-            return fill;
-        }
+        if (auto scripted = NextScripted(loadScript, kind))
+            return *scripted;
         return Uniform() < settings.fillRate;
     }
     bool DrawShow(AdKind kind) {
-        auto& script = showScript[kind];
-        if (!script.empty()) {
-            bool present = script.front();
-            script.pop_front();
-            return present;
-        }
+        if (auto scripted = NextScripted(showScript, kind))
+            return *scripted;
         return !(Uniform() < settings.showFailRate);
     }
     double DrawLatency() {
@@ -255,18 +256,33 @@ void Core::CloseAd(uint64_t id) {
 using detail::AdRecord;
 using detail::AdState;
 
+namespace {
+// Runs `f(core, record)` under the lock, while the service lives and knows the ad.
+template <class F> void WithAd(const std::weak_ptr<detail::Core>& weak, uint64_t id, F f) {
+    auto core = weak.lock();
+    if (!core)
+        return;
+    std::lock_guard lock(core->mutex);
+    if (AdRecord* rec = core->Find(id))
+        f(*core, *rec);
+}
+
+// The same while the ad is not destroyed.
+template <class F> void WithLiveAd(const std::weak_ptr<detail::Core>& weak, uint64_t id, F f) {
+    WithAd(weak, id, [&](detail::Core& core, AdRecord& rec) {
+        if (!rec.destroyed)
+            f(core, rec);
+    });
+}
+} // namespace
+
 // ---- full-screen ads ----
 
 FullScreenAd::FullScreenAd(std::weak_ptr<detail::Core> core, AdKind kind, std::string adUnitId, uint64_t id)
     : core_(std::move(core)), kind_(kind), adUnitId_(std::move(adUnitId)), id_(id) {}
 
 void FullScreenAd::SetHandlers(FullScreenHandlers handlers) {
-    auto core = core_.lock();
-    if (!core)
-        return;
-    std::lock_guard lock(core->mutex);
-    if (AdRecord* rec = core->Find(id_))
-        rec->fullScreen = std::move(handlers);
+    WithAd(core_, id_, [&](detail::Core&, AdRecord& rec) { rec.fullScreen = std::move(handlers); });
 }
 
 bool FullScreenAd::IsLoaded() const {
@@ -279,106 +295,91 @@ bool FullScreenAd::IsLoaded() const {
 }
 
 void FullScreenAd::Destroy() {
-    auto core = core_.lock();
-    if (!core)
-        return;
-    std::lock_guard lock(core->mutex);
-    AdRecord* rec = core->Find(id_);
-    if (!rec || rec->destroyed)
-        return;
-    rec->destroyed = true;
-    core->Record("destroy", kind_, adUnitId_, id_);
-    if (rec->state == AdState::Showing) {
-        rec->state = AdState::Consumed;
-        if (core->overlay && core->overlay->adId == id_)
-            core->overlay.reset();
-        detail::Core* c = core.get();
-        core->Schedule(0, id_, [c] { c->Pause(false); });
-    }
+    WithLiveAd(core_, id_, [this](detail::Core& core, AdRecord& rec) {
+        rec.destroyed = true;
+        core.Record("destroy", kind_, adUnitId_, id_);
+        if (rec.state == AdState::Showing) {
+            rec.state = AdState::Consumed;
+            if (core.overlay && core.overlay->adId == id_)
+                core.overlay.reset();
+            detail::Core* c = &core;
+            core.Schedule(0, id_, [c] { c->Pause(false); });
+        }
+    });
 }
 
 void FullScreenAd::Load(const AdRequest& request, std::optional<Orientation> orientation,
                         std::function<void(std::optional<AdError>)> done) {
-    auto core = core_.lock();
-    if (!core)
-        return;
-    std::lock_guard lock(core->mutex);
-    AdRecord* rec = core->Find(id_);
-    if (!rec || rec->destroyed)
-        return;
-    rec->state = AdState::Loading;
-    core->requests.push_back(RecordedRequest{kind_, adUnitId_, request, orientation, std::nullopt, std::nullopt});
-    core->Record("load", kind_, adUnitId_, id_);
-    bool fill = core->DrawFill(kind_);
-    double latency = core->DrawLatency();
-    detail::Core* c = core.get();
-    uint64_t id = id_;
-    core->Schedule(latency, id_, [c, id, fill, done = std::move(done), text = core->settings.noFillText] {
-        {
-            std::lock_guard lock(c->mutex);
-            AdRecord* rec = c->Find(id);
-            if (!c->Deliverable(rec))
-                return;
-            if (!rec->destroyed) {
-                rec->state = fill ? AdState::Loaded : AdState::Failed;
-                rec->loadedAt = detail::Clock::now();
+    WithLiveAd(core_, id_, [&](detail::Core& core, AdRecord& rec) {
+        rec.state = AdState::Loading;
+        core.requests.push_back(RecordedRequest{kind_, adUnitId_, request, orientation, std::nullopt, std::nullopt});
+        core.Record("load", kind_, adUnitId_, id_);
+        bool fill = core.DrawFill(kind_);
+        double latency = core.DrawLatency();
+        detail::Core* c = &core;
+        uint64_t id = id_;
+        core.Schedule(latency, id_, [c, id, fill, done = std::move(done), text = core.settings.noFillText] {
+            {
+                std::lock_guard lock(c->mutex);
+                AdRecord* r = c->Find(id);
+                if (!c->Deliverable(r))
+                    return;
+                if (!r->destroyed) {
+                    r->state = fill ? AdState::Loaded : AdState::Failed;
+                    r->loadedAt = detail::Clock::now();
+                }
             }
-        }
-        done(fill ? std::nullopt : std::optional<AdError>(AdError{3, text}));
+            done(fill ? std::nullopt : std::optional<AdError>(AdError{3, text}));
+        });
     });
 }
 
 void FullScreenAd::ShowAd(std::function<void(Reward)> onReward) {
-    auto core = core_.lock();
-    if (!core)
-        return;
-    std::lock_guard lock(core->mutex);
-    AdRecord* rec = core->Find(id_);
-    if (!rec || rec->destroyed)
-        return;
-    core->Record("show", kind_, adUnitId_, id_);
-    detail::Core* c = core.get();
-    uint64_t id = id_;
-    auto fail = [c, id](AdError error) {
-        c->Deliver(id, [&](AdRecord& r) -> std::function<void()> {
-            if (!r.fullScreen.failedToShow)
-                return nullptr;
-            return [h = r.fullScreen.failedToShow, error] { h(error); };
+    WithLiveAd(core_, id_, [&](detail::Core& core, AdRecord& rec) {
+        core.Record("show", kind_, adUnitId_, id_);
+        detail::Core* c = &core;
+        uint64_t id = id_;
+        auto fail = [c, id](AdError error) {
+            c->Deliver(id, [&](AdRecord& r) -> std::function<void()> {
+                if (!r.fullScreen.failedToShow)
+                    return nullptr;
+                return [h = r.fullScreen.failedToShow, error] { h(error); };
+            });
+        };
+        if (rec.state != AdState::Loaded) {
+            core.Schedule(0, id_, [fail] { fail(AdError{1, "The ad is not ready."}); });
+            return;
+        }
+        if (core.Expired(rec)) {
+            rec.state = AdState::Consumed;
+            core.Schedule(0, id_, [fail] { fail(AdError{5, "The ad has expired."}); });
+            return;
+        }
+        if (core.overlay) {
+            core.Schedule(0, id_, [fail] { fail(AdError{2, "Another full-screen ad is showing."}); });
+            return;
+        }
+        if (!core.DrawShow(kind_)) {
+            rec.state = AdState::Consumed;
+            core.Schedule(0, id_, [fail] { fail(AdError{4, "The ad failed to show."}); });
+            return;
+        }
+        rec.state = AdState::Showing;
+        rec.onReward = std::move(onReward);
+        core.overlay = FullScreenOverlay{id_, kind_, adUnitId_};
+        core.Schedule(0, id_, [c, id] {
+            c->Pause(true);
+            c->Deliver(id, [](AdRecord& r) { return r.fullScreen.opened; });
+            c->Deliver(id, [](AdRecord& r) { return r.fullScreen.impression; });
+            c->Deliver(id, [](AdRecord& r) -> std::function<void()> {
+                if (!r.fullScreen.paid)
+                    return nullptr;
+                return [h = r.fullScreen.paid] { h(AdValue{5000, "USD"}); };
+            });
         });
-    };
-    if (rec->state != AdState::Loaded) {
-        core->Schedule(0, id_, [fail] { fail(AdError{1, "The ad is not ready."}); });
-        return;
-    }
-    if (core->Expired(*rec)) {
-        rec->state = AdState::Consumed;
-        core->Schedule(0, id_, [fail] { fail(AdError{5, "The ad has expired."}); });
-        return;
-    }
-    if (core->overlay) {
-        core->Schedule(0, id_, [fail] { fail(AdError{2, "Another full-screen ad is showing."}); });
-        return;
-    }
-    if (!core->DrawShow(kind_)) {
-        rec->state = AdState::Consumed;
-        core->Schedule(0, id_, [fail] { fail(AdError{4, "The ad failed to show."}); });
-        return;
-    }
-    rec->state = AdState::Showing;
-    rec->onReward = std::move(onReward);
-    core->overlay = FullScreenOverlay{id_, kind_, adUnitId_};
-    core->Schedule(0, id_, [c, id] {
-        c->Pause(true);
-        c->Deliver(id, [](AdRecord& r) { return r.fullScreen.opened; });
-        c->Deliver(id, [](AdRecord& r) { return r.fullScreen.impression; });
-        c->Deliver(id, [](AdRecord& r) -> std::function<void()> {
-            if (!r.fullScreen.paid)
-                return nullptr;
-            return [h = r.fullScreen.paid] { h(AdValue{5000, "USD"}); };
-        });
+        if (core.settings.closeAfter >= 0)
+            core.Schedule(core.settings.closeAfter, id_, [c, id] { c->CloseAd(id); });
     });
-    if (core->settings.closeAfter >= 0)
-        core->Schedule(core->settings.closeAfter, id_, [c, id] { c->CloseAd(id); });
 }
 
 namespace {
@@ -425,67 +426,43 @@ BannerView::BannerView(std::weak_ptr<detail::Core> core, std::string adUnitId, A
     : core_(std::move(core)), adUnitId_(std::move(adUnitId)), size_(size), position_(position), id_(id) {}
 
 void BannerView::SetHandlers(BannerHandlers handlers) {
-    auto core = core_.lock();
-    if (!core)
-        return;
-    std::lock_guard lock(core->mutex);
-    if (AdRecord* rec = core->Find(id_))
-        rec->banner = std::move(handlers);
+    WithAd(core_, id_, [&](detail::Core&, AdRecord& rec) { rec.banner = std::move(handlers); });
 }
 
 void BannerView::LoadAd(const AdRequest& request) {
-    auto core = core_.lock();
-    if (!core)
-        return;
-    std::lock_guard lock(core->mutex);
-    AdRecord* rec = core->Find(id_);
-    if (!rec || rec->destroyed)
-        return;
-    core->requests.push_back(RecordedRequest{AdKind::Banner, adUnitId_, request, std::nullopt, size_, position_});
-    core->Record("load", AdKind::Banner, adUnitId_, id_);
-    uint64_t generation = ++rec->loadGeneration;
-    bool fill = core->DrawFill(AdKind::Banner);
-    detail::Core* c = core.get();
-    uint64_t id = id_;
-    core->Schedule(core->DrawLatency(), id_, [c, id, generation, fill] { c->BannerResult(id, generation, fill); });
+    WithLiveAd(core_, id_, [&](detail::Core& core, AdRecord& rec) {
+        core.requests.push_back(RecordedRequest{AdKind::Banner, adUnitId_, request, std::nullopt, size_, position_});
+        core.Record("load", AdKind::Banner, adUnitId_, id_);
+        uint64_t generation = ++rec.loadGeneration;
+        bool fill = core.DrawFill(AdKind::Banner);
+        detail::Core* c = &core;
+        uint64_t id = id_;
+        core.Schedule(core.DrawLatency(), id_, [c, id, generation, fill] { c->BannerResult(id, generation, fill); });
+    });
+}
+
+void BannerView::SetVisible(bool visible) {
+    WithLiveAd(core_, id_, [&](detail::Core& core, AdRecord& rec) {
+        rec.bannerVisible = visible;
+        core.Record(visible ? "show" : "hide", AdKind::Banner, adUnitId_, id_);
+    });
 }
 
 void BannerView::Show() {
-    auto core = core_.lock();
-    if (!core)
-        return;
-    std::lock_guard lock(core->mutex);
-    AdRecord* rec = core->Find(id_);
-    if (!rec || rec->destroyed)
-        return;
-    rec->bannerVisible = true;
-    core->Record("show", AdKind::Banner, adUnitId_, id_);
+    SetVisible(true);
 }
 
 void BannerView::Hide() {
-    auto core = core_.lock();
-    if (!core)
-        return;
-    std::lock_guard lock(core->mutex);
-    AdRecord* rec = core->Find(id_);
-    if (!rec || rec->destroyed)
-        return;
-    rec->bannerVisible = false;
-    core->Record("hide", AdKind::Banner, adUnitId_, id_);
+    SetVisible(false);
 }
 
 void BannerView::Destroy() {
-    auto core = core_.lock();
-    if (!core)
-        return;
-    std::lock_guard lock(core->mutex);
-    AdRecord* rec = core->Find(id_);
-    if (!rec || rec->destroyed)
-        return;
-    rec->destroyed = true;
-    rec->bannerVisible = false;
-    rec->bannerLoaded = false;
-    core->Record("destroy", AdKind::Banner, adUnitId_, id_);
+    WithLiveAd(core_, id_, [&](detail::Core& core, AdRecord& rec) {
+        rec.destroyed = true;
+        rec.bannerVisible = false;
+        rec.bannerLoaded = false;
+        core.Record("destroy", AdKind::Banner, adUnitId_, id_);
+    });
 }
 
 // ---- service ----
@@ -603,6 +580,16 @@ std::shared_ptr<Ad> MakeAd(const std::shared_ptr<detail::Core>& core, AdKind kin
     core->ads.emplace(id, std::move(rec));
     return std::make_shared<Ad>(core, kind, unit, id);
 }
+
+// The ad is handed over only with its result, so the caller has no handle to destroy before then.
+template <class Ad, class Callback>
+std::function<void(std::optional<AdError>)> HandOverWhenLoaded(std::shared_ptr<Ad> ad, Callback onResult) {
+    return [ad = std::move(ad), onResult = std::move(onResult)](std::optional<AdError> error) mutable {
+        if (onResult)
+            onResult(error ? nullptr : ad, error);
+        ad.reset();
+    };
+}
 } // namespace
 
 std::shared_ptr<BannerView> AdService::CreateBannerView(const std::string& adUnitId, AdSize size, AdPosition position) {
@@ -629,22 +616,13 @@ std::shared_ptr<RewardedAd> AdService::CreateRewardedAd(const std::string& adUni
 void AdService::LoadRewardedInterstitialAd(const std::string& adUnitId, const AdRequest& request,
                                            RewardedInterstitialLoadCallback onResult) {
     auto ad = MakeAd<RewardedInterstitialAd>(core_, AdKind::RewardedInterstitial, adUnitId, AdState::Loading);
-    // The ad is handed over only with its result, so the caller has no handle to destroy before then.
-    ad->Load(request, std::nullopt, [ad, onResult = std::move(onResult)](std::optional<AdError> error) mutable {
-        if (onResult)
-            onResult(error ? nullptr : ad, error);
-        ad.reset();
-    });
+    ad->Load(request, std::nullopt, HandOverWhenLoaded(ad, std::move(onResult)));
 }
 
 void AdService::LoadAppOpenAd(const std::string& adUnitId, Orientation orientation, const AdRequest& request,
                               AppOpenLoadCallback onResult) {
     auto ad = MakeAd<AppOpenAd>(core_, AdKind::AppOpen, adUnitId, AdState::Loading);
-    ad->Load(request, orientation, [ad, onResult = std::move(onResult)](std::optional<AdError> error) mutable {
-        if (onResult)
-            onResult(error ? nullptr : ad, error);
-        ad.reset();
-    });
+    ad->Load(request, orientation, HandOverWhenLoaded(ad, std::move(onResult)));
 }
 
 void AdService::SetAppPauseHook(std::function<void(bool)> hook) {

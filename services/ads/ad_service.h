@@ -164,6 +164,7 @@ public:
     uint64_t Id() const { return id_; }
 
 private:
+    void SetVisible(bool visible);
     std::weak_ptr<detail::Core> core_;
     std::string adUnitId_;
     AdSize size_;

@@ -1,7 +1,6 @@
 #include "services/analytics/analytics.h"
 
 #include <array>
-#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -11,6 +10,8 @@
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
+
+#include "engine/data/file_io.h"
 
 namespace services {
 namespace {
@@ -192,20 +193,7 @@ bool AnalyticsService::AppendLine(std::string line) {
         return false;
     }
     // One write per line: O_APPEND places it whole at the end of the file.
-    const char* data = line.data();
-    size_t left = line.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd_, data, left);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        data += n;
-        left -= static_cast<size_t>(n);
-    }
-    return true;
+    return engine::WriteAll(fd_, line);
 }
 
 } // namespace services

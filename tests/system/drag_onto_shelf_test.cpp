@@ -1,19 +1,15 @@
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "tests/system/system_support.h"
+
 namespace fs = std::filesystem;
 
 namespace {
-
-fs::path Binary() {
-    return fs::read_symlink("/proc/self/exe").parent_path() / "dollhouse";
-}
 
 // A 1000x500 screen over a camera of size 5 at the origin: 50 pixels per unit, screen (500, 250) is world (0, 0).
 const char* kScene = R"({"objects": [
@@ -32,22 +28,17 @@ const char* kScene = R"({"objects": [
                   {"type": "Draggable", "Surfaces": ["Floor", "Default"]}]}
 ]})";
 
-class DragOntoShelfTest : public ::testing::Test {
+class DragOntoShelfTest : public system_support::ScratchGameTest {
 protected:
+    DragOntoShelfTest() : ScratchGameTest("drag") {}
+
     void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("dollhouse-drag-" + std::to_string(getpid()));
-        fs::create_directories(dir_ / "content" / "scenes");
-        std::ofstream(dir_ / "content" / "scenes" / "10_Drag.json") << kScene;
+        ScratchGameTest::SetUp();
+        WriteContent("scenes/10_Drag.json", kScene);
     }
-    void TearDown() override { fs::remove_all(dir_); }
 
     int Run(const std::string& script, const fs::path& dump) {
-        std::ofstream(dir_ / "drag.txt") << script;
-        const std::string cmd = Binary().string() + " --headless --scene 10_Drag --size 1000x500 --content " +
-                                (dir_ / "content").string() + " --data-dir " + (dir_ / "data").string() + " --script " +
-                                (dir_ / "drag.txt").string() + " --dump " + dump.string() + " >/dev/null 2>&1";
-        const int rc = std::system(cmd.c_str());
-        return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+        return RunScene("10_Drag", script, "--size 1000x500 --dump " + dump.string());
     }
 
     static const nlohmann::json* Find(const nlohmann::json& dump, const std::string& name) {
@@ -56,8 +47,6 @@ protected:
                 return &o;
         return nullptr;
     }
-
-    fs::path dir_;
 };
 
 TEST_F(DragOntoShelfTest, CupDraggedOntoTheShelfBecomesItsChildAboveIt) {

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -7,38 +6,37 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "tests/system/system_support.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-fs::path Binary() {
-    return fs::read_symlink("/proc/self/exe").parent_path() / "dollhouse";
-}
+using system_support::DollhouseBinary;
+using system_support::ExitStatus;
 
 int RunApp(const std::string& args, std::string* err = nullptr) {
     const fs::path errFile = fs::temp_directory_path() / ("dollhouse-err-" + std::to_string(getpid()));
-    const std::string cmd = Binary().string() + " " + args + " 2>" + errFile.string() + " >/dev/null";
+    const std::string cmd = DollhouseBinary().string() + " " + args + " 2>" + errFile.string() + " >/dev/null";
     const int rc = std::system(cmd.c_str());
     if (err) {
         std::ifstream in(errFile);
         err->assign(std::istreambuf_iterator<char>(in), {});
     }
     fs::remove(errFile);
-    return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    return ExitStatus(rc);
 }
 
-class HeadlessAppTest : public ::testing::Test {
+class HeadlessAppTest : public system_support::ScratchGameTest {
 protected:
+    HeadlessAppTest() : ScratchGameTest("app") {}
+
     void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("dollhouse-app-" + std::to_string(getpid()));
-        fs::create_directories(dir_ / "content" / "scenes");
-        std::ofstream(dir_ / "content" / "scenes" / "01_Test.json")
-            << R"({"objects": [{"name": "Root", "transform": {"position": [1, 2, 0]},
-                  "children": [{"name": "Child", "active": false}]}]})";
-        base_ = "--headless --content " + (dir_ / "content").string() + " --data-dir " + (dir_ / "data").string();
+        ScratchGameTest::SetUp();
+        WriteContent("scenes/01_Test.json", R"({"objects": [{"name": "Root", "transform": {"position": [1, 2, 0]},
+                  "children": [{"name": "Child", "active": false}]}]})");
+        base_ = HeadlessArgs();
     }
-    void TearDown() override { fs::remove_all(dir_); }
-    fs::path dir_;
     std::string base_;
 };
 

@@ -1,7 +1,6 @@
 // The real game headless: from the splash into the house, a scroll, a door into the room scene and the exit door
 // back, with a screenshot of each step; and a storey chosen in one run of the executable shown in the next.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -10,24 +9,19 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "tests/system/system_support.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-fs::path Binary() {
-    return fs::read_symlink("/proc/self/exe").parent_path() / "dollhouse";
-}
+using system_support::DollhouseBinary;
+using system_support::ExitStatus;
+using system_support::ShotsDir;
 
 std::string ContentDir() {
     const char* dir = std::getenv("DOLLHOUSE_CONTENT_DIR");
     return dir && *dir ? dir : DOLLHOUSE_SOURCE_DIR "/content";
-}
-
-fs::path ShotsDir() {
-    const char* dir = std::getenv("DOLLHOUSE_SHOTS_DIR");
-    fs::path p = dir && *dir ? dir : "shots";
-    fs::create_directories(p);
-    return p;
 }
 
 class HouseFlow : public ::testing::Test {
@@ -43,13 +37,13 @@ protected:
         std::ofstream(dir_ / "script.txt") << script;
         const fs::path dump = dir_ / "final.json";
         fs::remove(dump);
-        const std::string cmd = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " + Binary().string() +
+        const std::string cmd = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " + DollhouseBinary().string() +
                                 " --headless --content " + ContentDir() + " " + extra + " --data-dir " +
                                 (dir_ / "data").string() + " --script " + (dir_ / "script.txt").string() + " --shots " +
                                 ShotsDir().string() + " --dump " + dump.string() + " >" + (dir_ / "out.txt").string() +
                                 " 2>&1";
         const int rc = std::system(cmd.c_str());
-        EXPECT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 0) << cmd;
+        EXPECT_EQ(ExitStatus(rc), 0) << cmd;
         std::ifstream in(dump);
         if (!in)
             return {};
@@ -157,6 +151,33 @@ TEST_F(HouseFlow, StoreyChosenInOneRunIsShownInTheNext) {
     EXPECT_TRUE((*Object(second, "House/UpStairs"))["active"].get<bool>());
     EXPECT_FALSE((*Object(second, "House/DownStairs"))["active"].get<bool>());
     EXPECT_NEAR((*Object(second, "Main Camera"))["world"][1].get<double>(), 9.75, 1e-3);
+}
+
+TEST_F(HouseFlow, PianoPlaysUnderTheFingerAndItsBackArrowReturnsHome) {
+    fs::create_directories(dir_ / "data");
+    std::ofstream(dir_ / "data" / "prefs.json") << R"({"currentRoom": 3})";
+    const nlohmann::json d = Run(R"(wait 0.3
+down 80 330
+drag 80 330 1200 330 1.5
+shot flow_08_piano
+up 1200 330
+wait 0.1
+dump piano
+tap 1212 652
+wait 2.5
+)",
+                                 "--scene 05_Room");
+    ASSERT_FALSE(d.is_null());
+    std::ifstream in(dir_ / "piano.json");
+    const nlohmann::json piano = nlohmann::json::parse(in);
+    int notes = 0;
+    for (const auto& o : piano["objects"])
+        if (o["path"].get<std::string>().starts_with("Rooms/Piano/ParticleZone/")) {
+            ++notes;
+            EXPECT_EQ(o["world"][2].get<double>(), 0);
+        }
+    EXPECT_EQ(notes, 25) << "one note for each of the 25 keys crossed";
+    EXPECT_EQ(ActiveScene(d), "02_Main");
 }
 
 } // namespace

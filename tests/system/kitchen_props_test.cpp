@@ -1,21 +1,17 @@
 #include <SDL.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "tests/system/system_support.h"
+
 namespace fs = std::filesystem;
 
 namespace {
-
-fs::path Binary() {
-    return fs::read_symlink("/proc/self/exe").parent_path() / "dollhouse";
-}
 
 // 1000x500 pixels over a camera of size 5 at the origin: 50 pixels per unit, screen (500, 250) is world (0, 0).
 // A light switch drives a lamp (an openable without a collider), a cupboard opens on a tap, and an egg dropped
@@ -63,13 +59,13 @@ std::string Box(int w, int h, const char* fill) {
            "\" fill=\"" + fill + "\"/></svg>";
 }
 
-class KitchenPropsTest : public ::testing::Test {
+class KitchenPropsTest : public system_support::ScratchGameTest {
 protected:
+    KitchenPropsTest() : ScratchGameTest("kitchen") {}
+
     void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("dollhouse-kitchen-" + std::to_string(getpid()));
-        fs::create_directories(dir_ / "content" / "scenes");
-        fs::create_directories(dir_ / "content" / "sprites");
-        std::ofstream(dir_ / "content" / "scenes" / "11_Kitchen.json") << kScene;
+        ScratchGameTest::SetUp();
+        WriteContent("scenes/11_Kitchen.json", kScene);
         const std::pair<const char*, std::string> sprites[] = {{"switch", Box(100, 100, "#444444")},
                                                                {"lamp_off", Box(100, 100, "#555555")},
                                                                {"lamp_on", Box(100, 100, "#ffdd00")},
@@ -78,18 +74,11 @@ protected:
                                                                {"pan", Box(300, 60, "#202020")},
                                                                {"egg", Box(100, 100, "#ffffff")}};
         for (const auto& [name, svg] : sprites)
-            std::ofstream(dir_ / "content" / "sprites" / (std::string(name) + ".svg")) << svg;
+            WriteContent("sprites/" + std::string(name) + ".svg", svg);
     }
-    void TearDown() override { fs::remove_all(dir_); }
 
     int Run(const std::string& script, const fs::path& dump, const fs::path& shots) {
-        std::ofstream(dir_ / "kitchen.txt") << script;
-        const std::string cmd = Binary().string() + " --headless --scene 11_Kitchen --size 1000x500 --content " +
-                                (dir_ / "content").string() + " --data-dir " + (dir_ / "data").string() + " --script " +
-                                (dir_ / "kitchen.txt").string() + " --dump " + dump.string() + " --shots " +
-                                shots.string() + " >/dev/null 2>&1";
-        const int rc = std::system(cmd.c_str());
-        return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+        return RunScene("11_Kitchen", script, "--size 1000x500 --dump " + dump.string() + " --shots " + shots.string());
     }
 
     static const nlohmann::json* Find(const nlohmann::json& dump, const std::string& path) {
@@ -98,8 +87,6 @@ protected:
                 return &o;
         return nullptr;
     }
-
-    fs::path dir_;
 };
 
 // The pixel of an image at screen (x, y), origin bottom left.

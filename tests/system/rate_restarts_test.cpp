@@ -11,6 +11,8 @@
 #include <sys/wait.h>
 #include <vector>
 
+#include "tests/system/system_support.h"
+
 extern char** environ;
 
 namespace fs = std::filesystem;
@@ -40,7 +42,7 @@ protected:
     Launched Launch(const std::string& answer, const std::vector<std::string>& extraEnv = {}) {
         const fs::path script = dir_ / "script.txt";
         std::ofstream(script) << "wait 0.1\ndump before\n" << answer << "\nwait 1\n";
-        const std::string exe = (fs::read_symlink("/proc/self/exe").parent_path() / "dollhouse").string();
+        const std::string exe = system_support::DollhouseBinary().string();
         std::vector<std::string> args = {exe,          "--headless",
                                          "--scene",    "RatePrompt",
                                          "--content",  DOLLHOUSE_SOURCE_DIR "/content",
@@ -73,7 +75,7 @@ protected:
         }
         int status = 0;
         waitpid(pid, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        EXPECT_EQ(system_support::ExitStatus(status), 0);
         const auto before = nlohmann::json::parse(std::ifstream(dir_ / "before.json"), nullptr, false);
         const auto after = nlohmann::json::parse(std::ifstream(dir_ / "after.json"), nullptr, false);
         if (before.is_discarded() || after.is_discarded()) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/anim/animator.h"
 #include "engine/audio/audio_source.h"
 #include "engine/render/camera.h"
 #include "game/minigames/piano.h"
@@ -113,6 +114,23 @@ TEST_F(Piano, NoteOutsideTheListIsSilentButTheKeyStillPlays) {
 TEST_F(Piano, BackControlReturnsToTheHouse) {
     MusicMiniGameManager::instance->LoadMainMenu();
     EXPECT_GE(FramesUntil([&] { return ActiveName() == "02_Main"; }), 0);
+}
+
+} // namespace
+
+namespace {
+
+// With the piano key's controller, a played key shows its press and the controller frees it again.
+TEST_F(Piano, KeyControllerShowsThePressAndUnlocksTheKey) {
+    engine::Animator* anim = Find("Piano/K1")->GetComponent<engine::Animator>();
+    anim->SetController(engine::LoadController("controllers/piano_key_white.json"));
+    Frames(1);
+    Key(1).TocarNota();
+    Frames(1);
+    EXPECT_TRUE(anim->IsInState("Pressed"));
+    EXPECT_TRUE(Key(1).lockNota);
+    Frames(20);
+    EXPECT_FALSE(Key(1).lockNota) << "the press animation's event unlocks the key";
 }
 
 } // namespace

@@ -64,14 +64,13 @@ TEST_P(SimulatedDevices, FitTheTablesRectangle) {
     ExpectAnchors(p, Vec2(c.area.x / w, c.area.y / h), Vec2(c.area.XMax() / w, c.area.YMax() / h));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SimulatedDevices,
-    ::testing::Values(DeviceCase{SimDevice::iPhoneX, 1125, 2436, Rect(0, 102, 1125, 2202)},
-                      DeviceCase{SimDevice::iPhoneX, 2436, 1125, Rect(132, 63, 2172, 1062)},
-                      DeviceCase{SimDevice::Pixel3XL, 1440, 2960, Rect(0, 0, 1440, 2789)},
-                      DeviceCase{SimDevice::Pixel3XL, 2960, 1440, Rect(0, 0, 2789, 1440)},
-                      DeviceCase{SimDevice::Tablet, 2048, 1536, Rect(0, 0, 2048, 1536)},
-                      DeviceCase{SimDevice::iPhoneXSafeArea, 1080, 1920, Rect(0, 0, 1080, 1920)}));
+INSTANTIATE_TEST_SUITE_P(Cases, SimulatedDevices,
+                         ::testing::Values(DeviceCase{SimDevice::iPhoneX, 1125, 2436, Rect(0, 102, 1125, 2202)},
+                                           DeviceCase{SimDevice::iPhoneX, 2436, 1125, Rect(132, 63, 2172, 1062)},
+                                           DeviceCase{SimDevice::Pixel3XL, 1440, 2960, Rect(0, 0, 1440, 2789)},
+                                           DeviceCase{SimDevice::Pixel3XL, 2960, 1440, Rect(0, 0, 2789, 1440)},
+                                           DeviceCase{SimDevice::Tablet, 2048, 1536, Rect(0, 0, 2048, 1536)},
+                                           DeviceCase{SimDevice::iPhoneXSafeArea, 1080, 1920, Rect(0, 0, 1080, 1920)}));
 
 TEST_F(SafeArea, FullScreenGetsWholeAnchorsAndRefitsOnlyOnChange) {
     Screen(1000, 500, Rect(0, 0, 1000, 500));

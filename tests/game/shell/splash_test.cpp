@@ -119,7 +119,9 @@ TEST_F(HouseWorld, AdditiveSwitchBackToTheHouse) {
       {"name": "Room Camera", "transform": {"position": [0, 0, -10]}, "components": [{"type": "Camera"}]},
       {"name": "Back", "components": [{"type": "SceneSwitchAsync"}]}]})");
     SceneFile("02_Main", R"({"objects": [
-      {"name": "House Camera", "transform": {"position": [5, 0, -10]}, "components": [{"type": "Camera"}]}]})");
+      {"name": "House Camera", "transform": {"position": [5, 0, -10]}, "components": [{"type": "Camera"}]},
+      {"name": "House", "components": [{"type": "Main", "downstairsCameraPlaceHolder": "Place"}]},
+      {"name": "Place", "transform": {"position": [9, 1, -10]}}]})");
     Load("05_Room");
     Frames(1);
     ASSERT_EQ(GameManager::Instance->MainCamera->Object().Name(), "Room Camera");
@@ -133,6 +135,8 @@ TEST_F(HouseWorld, AdditiveSwitchBackToTheHouse) {
     EXPECT_EQ(world_->LoadedScenes()[0]->Name(), "02_Main");
     ASSERT_TRUE(GameManager::Instance->MainCamera);
     EXPECT_EQ(GameManager::Instance->MainCamera->Object().Name(), "House Camera");
+    EXPECT_EQ(GameManager::Instance->MainCamera->GetTransform().Position(), engine::Vec3(9, 1, -10))
+        << "the house placed its own camera, not the room's";
     const auto lines = log.Texts();
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "Unloading"), 1);
     EXPECT_FALSE(log.Contains("Transition"));

@@ -4,22 +4,17 @@
 #include "backends/sdl/font.h"
 #include "backends/sdl/render_device.h"
 #include "services/ads/ad_overlay.h"
+#include "tests/system/system_support.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 
 using namespace services::ads;
 
 namespace {
 
-std::filesystem::path ShotsDir() {
-    const char* dir = std::getenv("DOLLHOUSE_SHOTS_DIR");
-    std::filesystem::path p = dir && *dir ? dir : "shots";
-    std::filesystem::create_directories(p);
-    return p;
-}
+using system_support::ShotsDir;
 
 void Backdrop(engine::DrawList& list, int w, int h) {
     const float uv[8] = {0, 0, 1, 0, 1, 1, 0, 1};
@@ -37,23 +32,13 @@ void Backdrop(engine::DrawList& list, int w, int h) {
 struct Shot : ::testing::Test {
     void SetUp() override {
         std::string error;
-#ifdef __SANITIZE_THREAD__
-        // Mesa's llvmpipe threads are not instrumented and report races of their own.
-        const auto first = engine::sdl::RendererKind::Software;
-#else
-        const auto first = engine::sdl::RendererKind::OpenGL;
-#endif
-        ctx = engine::sdl::OpenOffscreen(first, kW, kH, error);
-        if (!ctx)
-            ctx = engine::sdl::OpenOffscreen(engine::sdl::RendererKind::Software, kW, kH, error);
+        ctx = system_support::OpenShotContext(kW, kH, error);
         if (!ctx)
             GTEST_SKIP() << error;
         fonts = std::make_unique<engine::sdl::SdlFontProvider>(ctx->device.get());
         engine::SetCurrentFontProvider(fonts.get());
     }
-    void TearDown() override {
-        engine::SetCurrentFontProvider(nullptr);
-    }
+    void TearDown() override { engine::SetCurrentFontProvider(nullptr); }
 
     std::array<int, 3> Draw(const AdService& service, const std::string& file, int px, int py) {
         engine::DrawList list;

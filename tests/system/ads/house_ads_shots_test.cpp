@@ -8,44 +8,28 @@
 #include "engine/data/content.h"
 #include "engine/data/scenes.h"
 #include "engine/events/main_queue.h"
-#include "engine/physics/register.h"
 #include "engine/platform/screen.h"
-#include "engine/render/register.h"
 #include "game/ads/admob_ads_manager.h"
 #include "game/components.h"
 #include "services/ads/ad_engine_link.h"
 #include "services/ads/ad_layout.h"
+#include "tests/system/system_support.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 
 namespace {
 
 constexpr int kW = 1280, kH = 720;
 
-std::filesystem::path ShotsDir() {
-    const char* dir = std::getenv("DOLLHOUSE_SHOTS_DIR");
-    std::filesystem::path p = dir && *dir ? dir : "shots";
-    std::filesystem::create_directories(p);
-    return p;
-}
+using system_support::ShotsDir;
 
 struct HouseShot : ::testing::Test {
     void SetUp() override {
-        engine::RegisterDrawingLayer();
-        engine::RegisterPhysicsComponents();
-        RegisterGameComponents(); // the house scene names the game's components
+        RegisterGameComponents(); // the house scene carries the game's components
         std::string error;
-#ifdef __SANITIZE_THREAD__
-        const auto kind = engine::sdl::RendererKind::Software; // llvmpipe's threads are not instrumented
-#else
-        const auto kind = engine::sdl::RendererKind::OpenGL;
-#endif
-        ctx = engine::sdl::OpenOffscreen(kind, kW, kH, error);
-        if (!ctx)
-            ctx = engine::sdl::OpenOffscreen(engine::sdl::RendererKind::Software, kW, kH, error);
+        ctx = system_support::OpenShotContext(kW, kH, error);
         if (!ctx)
             GTEST_SKIP() << error;
         engine::SetCurrentRenderDevice(ctx->device.get());
@@ -95,11 +79,9 @@ struct HouseShot : ::testing::Test {
 } // namespace
 
 TEST_F(HouseShot, BannerThenInterstitialOverTheHouse) {
-    // The scene brings its own manager; this test's, on the test service, takes its place.
-    if (AdmobAdsManager* sceneOwn = AdmobAdsManager::Instance.Get())
-        engine::Destroy(*sceneOwn);
-    auto& object = engine::CreateObject("AdmobAdsManager");
-    auto& ads = object.AddComponent<AdmobAdsManager>();
+    // The house's persistent root brings a manager; a second one would remove itself.
+    AdmobAdsManager* inScene = AdmobAdsManager::Instance.Get();
+    auto& ads = inScene ? *inScene : engine::CreateObject("AdmobAdsManager").AddComponent<AdmobAdsManager>();
     ads.m_testMode = true;
     ads.m_useBanner = ads.m_useInterstitial = true;
     ads.SetService(service);
