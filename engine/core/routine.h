@@ -139,7 +139,7 @@ inline detail::WaitAwaiter Until(std::function<bool()> predicate) {
 namespace detail {
 // A lambda (or other aggregate) written inside a `co_await` expression whose captures need destroying.
 template <class F>
-concept UnsafeAwaitedPredicate = !std::is_lvalue_reference_v<F> &&
+concept UnsafeAwaitedPredicate = std::is_invocable_r_v<bool, F&> && !std::is_lvalue_reference_v<F> &&
                                  !std::is_same_v<std::remove_cvref_t<F>, std::function<bool()>> &&
                                  !std::is_trivially_destructible_v<std::remove_cvref_t<F>>;
 } // namespace detail
@@ -150,9 +150,8 @@ concept UnsafeAwaitedPredicate = !std::is_lvalue_reference_v<F> &&
 //     auto ready = [state] { return state->done; };
 //     co_await Until(ready);
 // Lambdas capturing only pointers, numbers or references are trivially destroyed and may stay inline.
-template <class F>
-    requires std::is_invocable_r_v<bool, F&> && detail::UnsafeAwaitedPredicate<F>
-detail::WaitAwaiter Until(F&& predicate) = delete;
+template <detail::UnsafeAwaitedPredicate F> detail::WaitAwaiter Until(F&& predicate) = delete;
+
 inline detail::WaitAwaiter Until(std::shared_ptr<AsyncOperation> op) {
     WaitState w;
     w.kind = WaitKind::Operation;

@@ -18,7 +18,9 @@ struct Flag {
 };
 
 template <class F>
-concept CanWaitUntil = requires(F&& f) { Until(std::forward<F>(f)); };
+concept CanWaitUntil = requires(F&& f) {
+    Until(std::forward<F>(f));
+};
 
 auto SharedCapture() {
     return [state = std::make_shared<Flag>()] { return state->set; };

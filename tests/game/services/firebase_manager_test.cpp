@@ -94,7 +94,8 @@ TEST_F(FirebaseManagerTest, MultiParameterEventsNeedReadinessAndOneToThreePairs)
     ASSERT_TRUE(testing_support::StepUntil(world_, [&] { return fm.IsFireBaseReady(); }));
     const std::vector<std::pair<std::string, std::string>> four = {{"a", "1"}, {"b", "2"}, {"c", "3"}, {"d", "4"}};
     for (size_t n = 0; n <= 4; ++n) {
-        fm.FirebaseEventMultiParam(std::string("n").append(std::to_string(n)), {four.begin(), four.begin() + static_cast<long>(n)});
+        fm.FirebaseEventMultiParam(std::string("n").append(std::to_string(n)),
+                                   {four.begin(), four.begin() + static_cast<long>(n)});
     }
     const auto sent = Sent();
     ASSERT_EQ(sent.size(), 3u);
