@@ -1,7 +1,9 @@
 // The dollhouse executable: a window, or a headless run that plays a script and writes shots and dumps.
 //   dollhouse [--headless] [--scene NAME] [--frames N | --seconds S] [--script FILE] [--dump FILE]
 //             [--shots DIR] [--data-dir DIR] [--content DIR] [--size WxH] [--language CODE]
-//             [--safe-area X,Y,W,H] [--seed N]
+//             [--safe-area X,Y,W,H] [--seed N] [--device phone|tablet|wide] [--window WxH]
+// --device picks the logical screen of a device shape (phone 19.5:9, tablet 4:3, wide 16:9 = --size 1280x720);
+// --window sizes the desktop window, which keeps the logical aspect and letterboxes when resized.
 // Exit status: 0 done, 1 start-up failure (missing scene), 2 bad arguments or a malformed script line.
 #include <chrono>
 #include <cstdio>
@@ -37,6 +39,7 @@ struct Options {
     long long seed = -1;
     double seconds = -1;
     int width = 1280, height = 720;
+    int windowWidth = 0, windowHeight = 0;
     bool hasSafeArea = false;
     Rect safeArea;
 };
@@ -45,7 +48,7 @@ int Usage(const std::string& problem) {
     std::fprintf(stderr,
                  "dollhouse: %s\nusage: dollhouse [--headless] [--scene NAME] [--frames N | --seconds S] "
                  "[--script FILE] [--dump FILE] [--shots DIR] [--data-dir DIR] [--content DIR] [--size WxH] "
-                 "[--language CODE] [--safe-area X,Y,W,H] [--seed N]\n",
+                 "[--language CODE] [--safe-area X,Y,W,H] [--seed N] [--device phone|tablet|wide] [--window WxH]\n",
                  problem.c_str());
     return 2;
 }
@@ -138,6 +141,18 @@ bool ParseArgs(int argc, char** argv, Options& o, std::string& problem) {
             }
             o.width = static_cast<int>(wh[0]);
             o.height = static_cast<int>(wh[1]);
+        } else if (a == "--window") {
+            if (!value(v)) return false;
+            float wh[2];
+            if (!ParseNumbers(v, 'x', wh, 2) || wh[0] < 1 || wh[1] < 1) { problem = "--window takes WxH"; return false; }
+            o.windowWidth = static_cast<int>(wh[0]);
+            o.windowHeight = static_cast<int>(wh[1]);
+        } else if (a == "--device") {
+            if (!value(v)) return false;
+            if (v == "phone") { o.width = 1560; o.height = 720; }
+            else if (v == "tablet") { o.width = 960; o.height = 720; }
+            else if (v == "wide") { o.width = 1280; o.height = 720; }
+            else { problem = "--device takes phone, tablet or wide"; return false; }
         } else if (a == "--safe-area") {
             if (!value(v))
                 return false;
@@ -210,6 +225,8 @@ int main(int argc, char** argv) {
     fo.headless = opt.headless;
     fo.width = opt.width;
     fo.height = opt.height;
+    fo.windowWidth = opt.windowWidth;
+    fo.windowHeight = opt.windowHeight;
     std::unique_ptr<Frontend> frontend = CreateFrontend(fo);
     if (!frontend)
         frontend = std::make_unique<NullFrontend>();

@@ -12,7 +12,29 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+
 namespace engine::sdl {
+
+namespace {
+
+// The requested window size, shrunk to nine tenths of the display's usable area with the logical aspect kept.
+void FitWindow(const FrontendOptions& options, int& w, int& h) {
+    w = options.windowWidth > 0 ? options.windowWidth : options.width;
+    h = options.windowHeight > 0 ? options.windowHeight : options.height;
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0)
+        return;
+    const double aspect = static_cast<double>(options.width) / options.height;
+    const double maxW = usable.w * 0.9, maxH = usable.h * 0.9;
+    if (w > maxW || h > maxH) {
+        const double fitH = std::min(maxH, maxW / aspect);
+        h = std::max(1, static_cast<int>(fitH));
+        w = std::max(1, static_cast<int>(fitH * aspect));
+    }
+}
+
+} // namespace
 
 std::unique_ptr<WindowFrontend> WindowFrontend::Open(const FrontendOptions& options) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
@@ -24,8 +46,10 @@ std::unique_ptr<WindowFrontend> WindowFrontend::Open(const FrontendOptions& opti
     f->height_ = options.height;
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengl");
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
-    f->window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
-                                  options.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI);
+    int windowW = 0, windowH = 0;
+    FitWindow(options, windowW, windowH);
+    f->window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, windowW, windowH,
+                                  SDL_WINDOW_RESIZABLE | SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!f->window_) {
         Log(std::string("window: ") + SDL_GetError());
         return nullptr;

@@ -12,7 +12,10 @@ class World;
 
 struct FrontendOptions {
     bool headless = true;
-    int width = 1280, height = 720;
+    int width = 1280, height = 720; // the game's logical screen
+    // The window's size in pixels; 0 gives the logical size. A window front end shrinks it to fit the display,
+    // keeping the logical screen's aspect; the picture is letterboxed into whatever size the window gets.
+    int windowWidth = 0, windowHeight = 0;
     std::string title = "Dollhouse";
 };
 

@@ -6,6 +6,7 @@
 #include "engine/core/scene_object.h"
 #include "engine/core/world.h"
 #include "engine/data/content.h"
+#include "engine/data/prefs.h"
 #include "engine/data/scenes.h"
 #include "engine/events/main_queue.h"
 #include "engine/platform/screen.h"
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <unistd.h>
 
 namespace {
 
@@ -36,6 +38,11 @@ struct HouseShot : ::testing::Test {
         fonts = std::make_unique<engine::sdl::SdlFontProvider>(ctx->device.get());
         engine::SetCurrentFontProvider(fonts.get());
         engine::Screen::SetSize(kW, kH);
+        // A private preference store: the house's rating prompt counts launches there and would cover the strip.
+        dataDir = std::filesystem::temp_directory_path() / ("dollhouse-house-shot-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(dataDir);
+        engine::SetDataDir(dataDir.string());
+        engine::Prefs::Reload();
         world = std::make_unique<engine::World>();
         // The test's environment may not name the content folder; the source tree's is the one under test.
         if (!std::filesystem::exists(engine::ContentPath("scenes/02_Main.json")))
@@ -56,6 +63,8 @@ struct HouseShot : ::testing::Test {
         fonts.reset();
         engine::SetCurrentRenderDevice(nullptr);
         ctx.reset();
+        std::error_code ec;
+        std::filesystem::remove_all(dataDir, ec);
     }
     void Frames(int n) {
         for (int i = 0; i < n; ++i) {
@@ -70,6 +79,7 @@ struct HouseShot : ::testing::Test {
         return {p[0], p[1], p[2]};
     }
 
+    std::filesystem::path dataDir;
     std::unique_ptr<engine::sdl::OffscreenContext> ctx;
     std::unique_ptr<engine::sdl::SdlFontProvider> fonts;
     std::unique_ptr<engine::World> world;

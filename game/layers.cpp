@@ -1,0 +1,7 @@
+#include "game/layers.h"
+
+#include "engine/core/layers.h"
+
+void RegisterGameLayers() {
+    engine::Layers::SetName(12, "Shelf");
+}
