@@ -26,6 +26,7 @@
 #include "engine/platform/script.h"
 #include "engine/platform/system_info.h"
 #include "game/components.h"
+#include "services/ads/ad_service.h"
 #include "services/remote_config/remote_config.h"
 
 using namespace engine;
@@ -318,5 +319,8 @@ int main(int argc, char** argv) {
             WriteDump(world, opt.dump);
         Prefs::Save();
     }
+    // The world is gone; ending the ad service now joins its workers, whose last steps (a destroyed ad resuming the
+    // game) would otherwise run while static objects such as the input queue are being destroyed.
+    services::ads::AdService::SetDefault(nullptr);
     return status;
 }

@@ -1,6 +1,10 @@
 // Shared main of the test programs: gives every test the headless drivers, the source tree's content folder and a
-// data folder in the build tree unless the caller chose otherwise, so a test runs alike from ctest or by hand.
+// private temporary folder per test process (TMPDIR, so gtest's TempDir() and std::filesystem's temporary path both
+// point there) holding the data folder, unless the caller chose otherwise. Test processes run in parallel, also from
+// other checkouts on the same machine, so no two of them may share a file by a fixed name.
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -8,7 +12,21 @@ int main(int argc, char** argv) {
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("DOLLHOUSE_CONTENT_DIR", DOLLHOUSE_SOURCE_DIR "/content", 0);
-    setenv("DOLLHOUSE_DATA_DIR", DOLLHOUSE_TEST_DATA_DIR, 0);
+
+    std::error_code ec;
+    std::string tmpl = (std::filesystem::temp_directory_path(ec) / "dollhouse-tests-XXXXXX").string();
+    const char* own = mkdtemp(tmpl.data());
+    if (own) {
+        setenv("TMPDIR", own, 1);
+        setenv("TEST_TMPDIR", own, 1);
+        setenv("DOLLHOUSE_DATA_DIR", (std::string(own) + "/data").c_str(), 0);
+    } else {
+        setenv("DOLLHOUSE_DATA_DIR", DOLLHOUSE_TEST_DATA_DIR, 0);
+    }
+
     testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int rc = RUN_ALL_TESTS();
+    if (own)
+        std::filesystem::remove_all(own, ec);
+    return rc;
 }

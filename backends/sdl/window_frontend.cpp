@@ -100,7 +100,7 @@ bool WindowFrontend::PollEvents() {
     int ww = 0, wh = 0;
     SDL_GetWindowSize(window_, &ww, &wh);
     auto toScreen = [&](float wx, float wy, Vec2& out) {
-        float x, y;
+        float x = 0, y = 0; // left as they are when the window has no drawable area
         bool inside = WindowToScreen(ww, wh, width_, height_, wx, wy, x, y);
         out = {x, y};
         return inside;

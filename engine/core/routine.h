@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <type_traits>
 #include <utility>
 
 #include "engine/core/async_operation.h"
@@ -134,6 +135,23 @@ inline detail::WaitAwaiter Until(std::function<bool()> predicate) {
     w.stamp = detail::FrameCounter();
     return {std::move(w)};
 }
+
+namespace detail {
+// A lambda (or other aggregate) written inside a `co_await` expression whose captures need destroying.
+template <class F>
+concept UnsafeAwaitedPredicate = std::is_invocable_r_v<bool, F&> && !std::is_lvalue_reference_v<F> &&
+                                 !std::is_same_v<std::remove_cvref_t<F>, std::function<bool()>> &&
+                                 !std::is_trivially_destructible_v<std::remove_cvref_t<F>>;
+} // namespace detail
+
+// g++ 12 destroys such a temporary twice when it appears inside `co_await`: a capture by value of a shared_ptr,
+// string or handle is released early and then again (use after free). No parameter type can prevent that, so the
+// call is refused; name the lambda first, which g++ handles:
+//     auto ready = [state] { return state->done; };
+//     co_await Until(ready);
+// Lambdas capturing only pointers, numbers or references are trivially destroyed and may stay inline.
+template <detail::UnsafeAwaitedPredicate F> detail::WaitAwaiter Until(F&& predicate) = delete;
+
 inline detail::WaitAwaiter Until(std::shared_ptr<AsyncOperation> op) {
     WaitState w;
     w.kind = WaitKind::Operation;

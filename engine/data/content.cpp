@@ -46,10 +46,10 @@ std::string DataDir() {
     std::string xdg = Env("XDG_DATA_HOME");
     if (!xdg.empty())
         return (std::filesystem::path(xdg) / "dollhouse").string();
-    std::string home = Env("HOME");
-    if (home.empty())
-        home = ".";
-    return (std::filesystem::path(home) / ".local" / "share" / "dollhouse").string();
+    // Built as a path rather than by assigning "." to the string: g++ 12 at -O3 warns falsely (-Wrestrict) there.
+    const std::string home = Env("HOME");
+    const std::filesystem::path base = home.empty() ? std::filesystem::path(".") : std::filesystem::path(home);
+    return (base / ".local" / "share" / "dollhouse").string();
 }
 
 void SetDataDir(std::string dir) {

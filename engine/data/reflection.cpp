@@ -29,7 +29,10 @@ void LoadContext::PushField(std::string_view name) {
 }
 void LoadContext::PushIndex(size_t index) {
     fieldMarks_.push_back(at_.field.size());
-    at_.field += "[" + std::to_string(index) + "]";
+    // Appended piecewise: g++ 12 warns falsely (-Wrestrict) on "[" + std::string at -O3.
+    at_.field += '[';
+    at_.field += std::to_string(index);
+    at_.field += ']';
 }
 void LoadContext::PopField() {
     if (fieldMarks_.empty())

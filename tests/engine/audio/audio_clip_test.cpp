@@ -20,7 +20,10 @@ std::vector<std::uint8_t> Wav(int rate, int channels, int bits, std::uint32_t da
             v.push_back(static_cast<std::uint8_t>(x >> (8 * i)));
     };
     auto u16 = [&](std::uint16_t x) { v.push_back(x & 255), v.push_back(static_cast<std::uint8_t>(x >> 8)); };
-    auto tag = [&](const char* t) { v.insert(v.end(), t, t + 4); };
+    auto tag = [&](const char* t) {
+        for (int i = 0; i < 4; ++i)
+            v.push_back(static_cast<std::uint8_t>(t[i]));
+    };
     tag("RIFF"), u32(0), tag("WAVE");
     tag("fmt "), u32(16), u16(1), u16(static_cast<std::uint16_t>(channels)), u32(static_cast<std::uint32_t>(rate));
     u32(static_cast<std::uint32_t>(rate * channels * bits / 8)), u16(static_cast<std::uint16_t>(channels * bits / 8));

@@ -212,7 +212,7 @@ TEST_F(PropsTest, ImageCollectionWrapsAndSurvivesBadIndexes) {
         auto& ic = o.AddComponent<ImageCollection>();
         ic._spriteRenderer = &r;
         for (int i = 0; i < c.count; ++i)
-            ic._sprites.push_back(Picture("p" + std::to_string(i)));
+            ic._sprites.push_back(Picture(std::string("p").append(std::to_string(i))));
         ic.currentSprite = c.current;
         o.SetActive(true);
         w().Frame();

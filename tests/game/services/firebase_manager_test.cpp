@@ -79,7 +79,10 @@ TEST_F(FirebaseManagerTest, QueuedEventsGoOutInOrderAfterReadinessExactlyOnce) {
 TEST_F(FirebaseManagerTest, ReadinessIsAppliedOnTheMainThreadOnly) {
     FirebaseManager& fm = Make();
     world_.Step(0.016f); // Start: the check begins and ends at once on the service's thread
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // Waits for the completion to be posted rather than for a fixed time: a busy machine may take longer.
+    for (int i = 0; i < 5000 && engine::MainQueue::Pending() == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_GT(engine::MainQueue::Pending(), 0u);
     EXPECT_FALSE(fm.IsFireBaseReady()) << "the completion must wait for the main-thread queue";
     world_.Step(0.016f);
     EXPECT_TRUE(fm.IsFireBaseReady());
@@ -91,12 +94,13 @@ TEST_F(FirebaseManagerTest, MultiParameterEventsNeedReadinessAndOneToThreePairs)
     ASSERT_TRUE(testing_support::StepUntil(world_, [&] { return fm.IsFireBaseReady(); }));
     const std::vector<std::pair<std::string, std::string>> four = {{"a", "1"}, {"b", "2"}, {"c", "3"}, {"d", "4"}};
     for (size_t n = 0; n <= 4; ++n) {
-        fm.FirebaseEventMultiParam("n" + std::to_string(n), {four.begin(), four.begin() + static_cast<long>(n)});
+        fm.FirebaseEventMultiParam(std::string("n").append(std::to_string(n)),
+                                   {four.begin(), four.begin() + static_cast<long>(n)});
     }
     const auto sent = Sent();
     ASSERT_EQ(sent.size(), 3u);
     for (size_t i = 0; i < 3; ++i) {
-        EXPECT_EQ(sent[i]["event"], "n" + std::to_string(i + 1));
+        EXPECT_EQ(sent[i]["event"], std::string("n").append(std::to_string(i + 1)));
         EXPECT_EQ(sent[i]["params"].size(), i + 1);
     }
     EXPECT_EQ(sent[2]["params"]["c"], "3");
@@ -112,7 +116,7 @@ TEST_F(FirebaseManagerTest, FailedCheckLogsTheStatusSendsNothingAndCapsTheQueue)
         world_, [&] { return log.Contains("Could not resolve all Firebase dependencies: UnavailableMissing"); }));
     FirebaseManager::OnFirebaseInitialized.Unsubscribe(token);
     for (size_t i = 0; i < FirebaseManager::kMaxQueuedEvents + 50; ++i) {
-        fm.FirebaseEvent("e" + std::to_string(i), "p", "v");
+        fm.FirebaseEvent(std::string("e").append(std::to_string(i)), "p", "v");
     }
     fm.FirebaseEventMultiParam("m", {{"k", "v"}});
     for (int i = 0; i < 5; ++i) {

@@ -293,7 +293,7 @@ TEST(AdService, DestroyingAShownAdTakesItOffScreenWithoutAClose) {
 
 TEST(AdService, ALoadedAdExpires) {
     auto settings = Quiet();
-    settings.expireAfter = 0.3;
+    settings.expireAfter = 1.0; // wide enough that a busy machine still sees the ad loaded first
     AdService service(settings);
     Events events;
     auto ad = service.CreateInterstitialAd("u");
@@ -301,7 +301,8 @@ TEST(AdService, ALoadedAdExpires) {
     ad->LoadAd(AdRequest());
     service.WaitIdle();
     EXPECT_TRUE(ad->IsLoaded());
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    for (int i = 0; i < 1000 && ad->IsLoaded(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_FALSE(ad->IsLoaded());
     events.Take();
     ad->Show();

@@ -5,6 +5,11 @@
 #include <fstream>
 #include <future>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "tests/services/http/test_server.h"
@@ -145,15 +150,20 @@ TEST(HttpClient, FileUrlsReadLocalDocumentsWhenAllowed) {
 }
 
 TEST(HttpClient, ConnectionRefusedIsAConnectionError) {
-    int port = 0;
-    {
-        testing_support::TestServer s;
-        s.Start();
-        port = s.Port();
-    }
+    // A port bound but not listening refuses connections, and no other process can take it meanwhile.
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), len), 0);
+    ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+    const int port = ntohs(addr.sin_port);
     HttpRequest r;
     r.url = "http://127.0.0.1:" + std::to_string(port) + "/";
     EXPECT_EQ(HttpGet(r).status, HttpStatus::ConnectionError);
+    ::close(fd);
 }
 
 TEST_F(HttpClientTest, AsyncCompletesOffTheCallerAndDestructionCancels) {
