@@ -2,7 +2,6 @@
 // a scene switch against a house frame, and cold start of the dollhouse executable against the same executable
 // showing an empty scene (with the peak resident memory of each). Frames count operator-new calls once warm
 // (allocs/frame): steady play must make none.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -10,15 +9,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
+#include "bench/alloc_counter.h"
 #include "engine/core/world.h"
 #include "engine/data/content.h"
 #include "engine/data/log.h"
@@ -27,23 +25,6 @@
 #include "engine/platform/frontend.h"
 #include "engine/platform/screen.h"
 #include "game/components.h"
-
-namespace {
-std::atomic<long long> g_allocations{0};
-}
-
-void* operator new(std::size_t n) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 namespace {
 
@@ -96,14 +77,14 @@ void Frame(World& world) {
 void DrawnFrames(benchmark::State& state, World& world) {
     for (int i = 0; i < 180; ++i)
         Frame(world); // starts, first loads of sprites and glyphs, settling tweens
-    const long long before = g_allocations.load();
+    const long long before = bench::AllocationCount();
     long long frames = 0;
     for (auto _ : state) {
         Frame(world);
         ++frames;
     }
     state.counters["allocs/frame"] =
-        static_cast<double>(g_allocations.load() - before) / static_cast<double>(frames ? frames : 1);
+        static_cast<double>(bench::AllocationCount() - before) / static_cast<double>(frames ? frames : 1);
 }
 
 // Cold start runs first, while this program is still small: a spawned child's peak resident memory counts the
