@@ -19,18 +19,14 @@
 
 namespace {
 
-std::string ContentDir() {
-    const char* dir = std::getenv("DOLLHOUSE_CONTENT_DIR");
-    return dir && *dir ? dir : DOLLHOUSE_SOURCE_DIR "/content";
-}
-
 TEST(HeadlessMemory, TwentySecondsOfTheHouseStayUnderHalfAGigabyte) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "sanitizer shadow memory swamps the measure";
 #endif
     const auto data = std::filesystem::temp_directory_path() / ("dollhouse-memory-" + std::to_string(getpid()));
-    const std::string cmd = system_support::DollhouseBinary().string() + " --headless --content " + ContentDir() +
-                            " --data-dir " + data.string() + " --scene 02_Main --frames 1200 >/dev/null 2>&1";
+    const std::string cmd = system_support::DollhouseBinary().string() + " --headless --content " +
+                            system_support::ContentDir().string() + " --data-dir " + data.string() +
+                            " --scene 02_Main --frames 1200 >/dev/null 2>&1";
     ASSERT_EQ(system_support::ExitStatus(std::system(cmd.c_str())), 0);
     std::filesystem::remove_all(data);
     rusage usage{};
@@ -39,12 +35,10 @@ TEST(HeadlessMemory, TwentySecondsOfTheHouseStayUnderHalfAGigabyte) {
     EXPECT_LT(peakMegabytes, 500) << "peak resident memory of the run";
 }
 
-
-// In process: every headless frame is drawn on the GL device; presenting must finish it, or the driver keeps each frame's
-// queued work and a long run grows by megabytes a second.
+// In process: every headless frame is drawn on the GL device; presenting must finish it, or the driver keeps each
+// frame's queued work and a long run grows by megabytes a second.
 TEST(HeadlessMemory, PresentedFramesOfTheHouseKeepTheHeapFlat) {
-    const char* content = std::getenv("DOLLHOUSE_CONTENT_DIR");
-    engine::SetContentDir(content && *content ? content : DOLLHOUSE_SOURCE_DIR "/content");
+    engine::SetContentDir(system_support::ContentDir().string());
     engine::LogHistory::SetEcho(false);
     RegisterGameComponents();
     engine::Scenes::RegisterContentScenes();

@@ -13,19 +13,12 @@
 #include <sstream>
 #include <string>
 
+#include "tests/system/system_support.h"
+
 namespace fs = std::filesystem;
 using nlohmann::json;
 
 namespace {
-
-fs::path Binary() {
-    return fs::read_symlink("/proc/self/exe").parent_path() / "dollhouse";
-}
-
-fs::path ContentDir() {
-    const char* dir = std::getenv("DOLLHOUSE_CONTENT_DIR");
-    return dir && *dir ? fs::path(dir) : fs::path(DOLLHOUSE_SOURCE_DIR) / "content";
-}
 
 json ReadJson(const fs::path& p) {
     std::ifstream in(p);
@@ -67,11 +60,11 @@ protected:
         fs::remove_all(dir_);
         fs::create_directories(dir_ / "out");
         const fs::path script = fs::path(DOLLHOUSE_SOURCE_DIR) / "tests" / "system" / "playthrough.txt";
-        const std::string cmd = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " + Binary().string() +
-                                " --headless --seed 7 --size 1280x720 --content " + ContentDir().string() +
-                                " --data-dir " + (dir_ / "data").string() + " --script " + script.string() +
-                                " --dump " + (dir_ / "out" / "final.json").string() + " >" +
-                                (dir_ / "run.log").string() + " 2>&1";
+        const std::string cmd =
+            "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " + system_support::DollhouseBinary().string() +
+            " --headless --seed 7 --size 1280x720 --content " + system_support::ContentDir().string() + " --data-dir " +
+            (dir_ / "data").string() + " --script " + script.string() + " --dump " +
+            (dir_ / "out" / "final.json").string() + " >" + (dir_ / "run.log").string() + " 2>&1";
         const int rc = std::system(cmd.c_str());
         status_ = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
     }
@@ -114,7 +107,7 @@ TEST_F(PlaythroughTest, TwoMinutesFromTheSplashKeepEveryItemInTheHouse) {
     EXPECT_TRUE(crossPromo);
 
     SCOPED_TRACE("every draggable is still inside the house");
-    const json scene = ReadJson(ContentDir() / "scenes" / "02_Main.json");
+    const json scene = ReadJson(system_support::ContentDir() / "scenes" / "02_Main.json");
     const json dump = ReadJson(dir_ / "out" / "house_end.json");
     int found = 0;
     for (const json& o : dump["objects"]) {

@@ -12,19 +12,12 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "tests/system/system_support.h"
+
 namespace fs = std::filesystem;
 using nlohmann::json;
 
 namespace {
-
-fs::path Binary() {
-    return fs::read_symlink("/proc/self/exe").parent_path() / "dollhouse";
-}
-
-std::string ContentDir() {
-    const char* dir = std::getenv("DOLLHOUSE_CONTENT_DIR");
-    return dir && *dir ? dir : DOLLHOUSE_SOURCE_DIR "/content";
-}
 
 class SceneContents : public ::testing::Test {
 protected:
@@ -39,8 +32,9 @@ protected:
     json Run(const std::string& scene, const std::string& script) {
         std::ofstream(dir_ / "script.txt") << script;
         const fs::path dump = dir_ / "final.json";
-        const std::string cmd = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " + Binary().string() +
-                                " --headless --scene " + scene + " --content " + ContentDir() + " --data-dir " +
+        const std::string cmd = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " +
+                                system_support::DollhouseBinary().string() + " --headless --scene " + scene +
+                                " --content " + system_support::ContentDir().string() + " --data-dir " +
                                 (dir_ / "data").string() + " --script " + (dir_ / "script.txt").string() + " --dump " +
                                 dump.string() + " >" + (dir_ / "out.txt").string() + " 2>&1";
         const int rc = std::system(cmd.c_str());

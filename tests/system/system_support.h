@@ -1,4 +1,5 @@
-// Helpers shared by the system tests: the dollhouse executable built next to the test binary, the exit status of
+// Helpers shared by the system tests: the dollhouse executable built next to the test binary, the shipped
+// content folder, the exit status of
 // a std::system call, the folder screenshots go to (DOLLHOUSE_SHOTS_DIR, else shots/ in the working directory),
 // an offscreen drawing context (the real OpenGL backend when there is one, else the software one), and a fixture
 // that runs the executable headless over content of the test's own.
@@ -21,6 +22,12 @@ namespace system_support {
 
 inline std::filesystem::path DollhouseBinary() {
     return std::filesystem::read_symlink("/proc/self/exe").parent_path() / "dollhouse";
+}
+
+// The shipped content: DOLLHOUSE_CONTENT_DIR, else the source tree's content folder.
+inline std::filesystem::path ContentDir() {
+    const char* dir = std::getenv("DOLLHOUSE_CONTENT_DIR");
+    return dir && *dir ? std::filesystem::path(dir) : std::filesystem::path(DOLLHOUSE_SOURCE_DIR) / "content";
 }
 
 // The exit code of a finished std::system call; -1 when the command did not exit normally.
