@@ -42,6 +42,7 @@
 #include "game/play/game_manager.h"
 #include "game/shell/splash.h"
 #include "game/shell/transition.h"
+#include "tests/game_singletons.h"
 #include "tests/system/heap_in_use.h"
 
 namespace fs = std::filesystem;
@@ -99,26 +100,16 @@ protected:
         Screen::Set(ScreenState{});
         Screen::SetSize(kWidth, kHeight);
         InputQueue::Clear();
-        ResetSingletons();
+        ResetGameSingletons();
         world_ = std::make_unique<World>();
     }
     void TearDown() override {
         world_.reset();
         InputQueue::Clear();
         MainQueue::Clear();
-        ResetSingletons();
+        ResetGameSingletons();
         std::error_code ec;
         fs::remove_all(dir_, ec);
-    }
-    static void ResetSingletons() {
-        Transition::Instance = {};
-        DDOL::current = {};
-        CameraDrag::Instance = {};
-        MusicMiniGameManager::instance = {};
-        GameManager::Instance = {};
-        EventManager::Instance = {};
-        AudioManager::Instance = {};
-        AdmobAdsManager::Instance = {};
     }
 
     void Frame() {

@@ -32,6 +32,7 @@
 #include "game/play/game_manager.h"
 #include "game/shell/splash.h"
 #include "game/shell/transition.h"
+#include "tests/game_singletons.h"
 
 namespace housetest {
 
@@ -52,7 +53,7 @@ protected:
         engine::Screen::Set(engine::ScreenState{});
         engine::Screen::SetSize(1000, 500);
         engine::InputQueue::Clear();
-        ResetSingletons();
+        ResetGameSingletons();
         world_ = std::make_unique<engine::World>();
         engine::InstallPointerInput(*world_);
     }
@@ -60,19 +61,9 @@ protected:
         world_.reset();
         engine::InputQueue::Clear();
         engine::MainQueue::Clear();
-        ResetSingletons();
+        ResetGameSingletons();
         std::error_code ec;
         std::filesystem::remove_all(dir_, ec);
-    }
-    static void ResetSingletons() {
-        Transition::Instance = {};
-        DDOL::current = {};
-        CameraDrag::Instance = {};
-        MusicMiniGameManager::instance = {};
-        GameManager::Instance = {};
-        EventManager::Instance = {};
-        AudioManager::Instance = {};
-        AdmobAdsManager::Instance = {};
     }
 
     // Writes a scene file and registers it under `name`.
