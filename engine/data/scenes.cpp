@@ -11,6 +11,7 @@
 #include "engine/data/component_registry.h"
 #include "engine/data/content.h"
 #include "engine/data/log.h"
+#include "engine/events/main_queue.h"
 
 namespace engine {
 namespace {
@@ -386,6 +387,11 @@ std::optional<std::string> Resolve(std::string_view name) {
     return std::nullopt;
 }
 
+// Files are parsed off the main thread; without threads (the browser) the parse runs when the load is processed.
+std::launch ParsePolicy() {
+    return ThreadsAvailable() ? std::launch::async : std::launch::deferred;
+}
+
 AsyncOperationPtr FailedRequest(SceneSystem& s, std::string name, std::string error, LoadMode mode) {
     Request r;
     r.op = std::make_shared<AsyncOperation>();
@@ -432,7 +438,7 @@ AsyncOperationPtr Scenes::LoadAsync(std::string_view name, LoadMode mode) {
     r.path = *file;
     r.label = std::filesystem::path(*file).filename().string();
     r.mode = mode;
-    r.parse = std::async(std::launch::async, ParseFile, r.path, r.label).share();
+    r.parse = std::async(ParsePolicy(), ParseFile, r.path, r.label).share();
     return s->Add(std::move(r));
 }
 
@@ -445,7 +451,7 @@ AsyncOperationPtr Scenes::LoadTextAsync(std::string text, std::string sceneName,
     r.sceneName = std::move(sceneName);
     r.label = label;
     r.mode = mode;
-    r.parse = std::async(std::launch::async, ParseText, std::move(text), std::move(label)).share();
+    r.parse = std::async(ParsePolicy(), ParseText, std::move(text), std::move(label)).share();
     return s->Add(std::move(r));
 }
 
