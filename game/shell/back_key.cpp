@@ -2,9 +2,11 @@
 
 #include "engine/data/reflection.h"
 #include "engine/platform/keys.h"
+#include "game/parents/exit_gate.h"
 
 void BackKey::Update() {
-    if (engine::Keys::WentDown(engine::Key::Escape))
+    // The parents' gate, when it is up, takes the back press instead.
+    if (engine::Keys::WentDown(engine::Key::Escape) && !ExitGate::HoldsBackKey())
         OnBack.Invoke();
 }
 
