@@ -22,6 +22,22 @@ bool ReadFloats(std::istringstream& in, float* out, int n) {
     return true;
 }
 
+// A pointer id: decimal digits only, 0 to kMaxScriptPointer.
+bool ReadPointer(const std::string& tok, int& out) {
+    if (tok.empty() || tok.size() > 2)
+        return false;
+    int v = 0;
+    for (char c : tok) {
+        if (c < '0' || c > '9')
+            return false;
+        v = v * 10 + (c - '0');
+    }
+    if (v > kMaxScriptPointer)
+        return false;
+    out = v;
+    return true;
+}
+
 bool SafeName(const std::string& s) {
     if (s.empty() || s.size() > 100)
         return false;
@@ -44,11 +60,12 @@ ParsedScript ParseScript(std::string_view text) {
         K kind;
         int floats;
         bool name;
+        bool pointer = false;
     };
     static const Syntax syntaxes[] = {
-        {"wait", K::Wait, 1, false},   {"down", K::Down, 2, false},    {"move", K::Move, 2, false},
-        {"up", K::Up, 2, false},       {"drag", K::Drag, 5, false},    {"tap", K::Tap, 2, false},
-        {"key", K::Key, 0, true},      {"shot", K::Shot, 0, true},     {"dump", K::Dump, 0, true},
+        {"wait", K::Wait, 1, false},   {"down", K::Down, 2, false, true}, {"move", K::Move, 2, false, true},
+        {"up", K::Up, 2, false, true}, {"drag", K::Drag, 5, false, true}, {"tap", K::Tap, 2, false, true},
+        {"key", K::Key, 0, true},      {"shot", K::Shot, 0, true},        {"dump", K::Dump, 0, true},
         {"pause", K::Pause, 0, false}, {"resume", K::Resume, 0, false}};
     while (std::getline(lines, line)) {
         ++number;
@@ -83,6 +100,12 @@ ParsedScript ParseScript(std::string_view text) {
                 return fail("names are letters, digits, '_', '-' and '.'");
         }
         std::string extra;
+        if (syntax->pointer && in >> extra) {
+            if (!ReadPointer(extra, c.pointer))
+                return fail("a pointer id is a whole number from 0 to " + std::to_string(kMaxScriptPointer) +
+                            ", not '" + extra + "'");
+            extra.clear();
+        }
         if (in >> extra)
             return fail("unexpected '" + extra + "'");
         if ((c.kind == K::Wait && c.args[0] < 0) || (c.kind == K::Drag && c.args[4] < 0))
@@ -97,40 +120,41 @@ void RunScript(const ParsedScript& script, const ScriptHooks& hooks) {
     auto frames = [&](float seconds) { return static_cast<int>(std::lround(seconds * hooks.frameRate)); };
     for (const ScriptCommand& c : script.commands) {
         const Vec2 p{c.args[0], c.args[1]};
+        const int id = c.pointer;
         switch (c.kind) {
         case K::Wait:
             for (int i = frames(c.args[0]); i > 0; --i)
                 hooks.frame();
             break;
         case K::Down:
-            InputQueue::Push(InputEvent::Down(p));
+            InputQueue::Push(InputEvent::Down(p, id));
             hooks.frame();
             break;
         case K::Move:
-            InputQueue::Push(InputEvent::Move(p));
+            InputQueue::Push(InputEvent::Move(p, id));
             hooks.frame();
             break;
         case K::Up:
-            InputQueue::Push(InputEvent::Up(p));
+            InputQueue::Push(InputEvent::Up(p, id));
             hooks.frame();
             break;
         case K::Tap:
-            InputQueue::Push(InputEvent::Down(p));
+            InputQueue::Push(InputEvent::Down(p, id));
             hooks.frame();
-            InputQueue::Push(InputEvent::Up(p));
+            InputQueue::Push(InputEvent::Up(p, id));
             hooks.frame();
             break;
         case K::Drag: {
             const Vec2 to{c.args[2], c.args[3]};
             const int n = std::max(1, frames(c.args[4]));
-            InputQueue::Push(InputEvent::Down(p));
+            InputQueue::Push(InputEvent::Down(p, id));
             hooks.frame();
             for (int i = 1; i <= n; ++i) {
                 const float t = static_cast<float>(i) / static_cast<float>(n);
-                InputQueue::Push(InputEvent::Move(p + (to - p) * t));
+                InputQueue::Push(InputEvent::Move(p + (to - p) * t, id));
                 hooks.frame();
             }
-            InputQueue::Push(InputEvent::Up(to));
+            InputQueue::Push(InputEvent::Up(to, id));
             hooks.frame();
             break;
         }

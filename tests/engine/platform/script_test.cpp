@@ -14,7 +14,13 @@ TEST(ScriptTest, MalformedLinesNameTheirLineNumber) {
         const char* error;
     } cases[] = {{"wait 1\njump 2 3\n", "line 2: unknown command 'jump'"},
                  {"# comment\n\ntap 10\n", "line 3: 'tap' needs 2 numbers"},
-                 {"down 1 2 3\n", "line 1: unexpected '3'"},
+                 {"down 1 2 3 4\n", "line 1: unexpected '4'"},
+                 {"move 1 2 x\n", "line 1: a pointer id is a whole number from 0 to 63, not 'x'"},
+                 {"up 1 2 64\n", "line 1: a pointer id is a whole number from 0 to 63, not '64'"},
+                 {"tap 1 2 -1\n", "line 1: a pointer id is a whole number from 0 to 63, not '-1'"},
+                 {"drag 0 0 1 1 0.1 1.5\n", "line 1: a pointer id is a whole number from 0 to 63, not '1.5'"},
+                 {"wait 1 2\n", "line 1: unexpected '2'"},
+                 {"key Escape 1\n", "line 1: unexpected '1'"},
                  {"wait -1\n", "line 1: a duration cannot be negative"},
                  {"shot ../x\n", "line 1: names are letters, digits, '_', '-' and '.'"},
                  {"move 1 nan\n", "line 1: 'move' needs 2 numbers"},
@@ -49,6 +55,32 @@ TEST(ScriptTest, RunPushesInputAndAdvancesFrames) {
                                     T::PointerMove, T::PointerUp}));
     EXPECT_EQ(world.FrameCount(), 2u + 30u + 5u);
     EXPECT_EQ(shots, (std::vector<std::string>{"one"}));
+}
+
+TEST(ScriptTest, PointerIdsInterleave) {
+    World world;
+    std::vector<std::pair<InputEvent::Type, int>> seen;
+    world.AddPhaseHook(FramePhase::Input, [&](World&) {
+        for (auto& e : InputQueue::FrameEvents())
+            seen.emplace_back(e.type, e.pointerId);
+    });
+    ParsedScript s = ParseScript("down 10 10 1\nmove 20 10\ndown 30 30 2\nup 20 10 1\ntap 5 5 3\n"
+                                 "drag 0 0 10 0 0.02 7\nup 30 30 2\n");
+    ASSERT_TRUE(s.ok()) << s.error;
+    ScriptHooks hooks;
+    hooks.frame = [&] { world.Step(1.0f / 60); };
+    RunScript(s, hooks);
+    using T = InputEvent::Type;
+    EXPECT_EQ(seen, (std::vector<std::pair<T, int>>{{T::PointerDown, 1},
+                                                    {T::PointerMove, 0},
+                                                    {T::PointerDown, 2},
+                                                    {T::PointerUp, 1},
+                                                    {T::PointerDown, 3},
+                                                    {T::PointerUp, 3},
+                                                    {T::PointerDown, 7},
+                                                    {T::PointerMove, 7},
+                                                    {T::PointerUp, 7},
+                                                    {T::PointerUp, 2}}));
 }
 
 } // namespace
