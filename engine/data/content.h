@@ -1,5 +1,6 @@
-// Where files live. Content (scenes, sprites, texts): DOLLHOUSE_CONTENT_DIR or the app's --content flag, else
-// "content" beside the working directory. Data (prefs, analytics): DOLLHOUSE_DATA_DIR or --data-dir, else
+// Where files live. Content (scenes, sprites, texts): DOLLHOUSE_CONTENT_DIR or the app's --content flag, else the
+// installed content beside the executable (share/dollhouse/content under its prefix), else "content" beside the
+// working directory. Data (prefs, analytics): DOLLHOUSE_DATA_DIR or --data-dir, else
 // $XDG_DATA_HOME/dollhouse, else ~/.local/share/dollhouse.
 #pragma once
 
