@@ -1,11 +1,9 @@
 #include "game/parents/exit_gate.h"
 
 #include "engine/anim/animator.h"
-#include "engine/core/world.h"
 #include "engine/data/log.h"
 #include "engine/data/reflection.h"
 #include "engine/platform/clock.h"
-#include "engine/platform/keys.h"
 #include "engine/platform/link_rule.h"
 #include "engine/platform/open_url.h"
 #include "engine/ui/graphic.h"
@@ -32,13 +30,8 @@ void ExitGate::OnDestroy() {
 }
 
 void ExitGate::Update() {
-    if (IsOpen() && engine::Keys::WentDown(engine::Key::Escape))
+    if (backLayer_.TakesBackPress())
         Close();
-}
-
-bool ExitGate::HoldsBackKey() {
-    const ExitGate* gate = Instance.Get();
-    return gate && (gate->IsOpen() || gate->closedFrame_ == engine::Time::FrameCount());
 }
 
 void ExitGate::SetEntry(std::string entry) {
@@ -50,6 +43,7 @@ void ExitGate::SetEntry(std::string entry) {
 void ExitGate::Ask(std::string address) {
     pending_ = std::move(address);
     SetEntry("");
+    backLayer_.Open(BackLayer::ParentsGate);
     if (numeros)
         numeros->SetActive(true);
 }
@@ -78,7 +72,7 @@ void ExitGate::Close() {
 void ExitGate::Finish(bool open) {
     const std::string address = std::move(pending_);
     pending_.clear();
-    closedFrame_ = engine::Time::FrameCount();
+    backLayer_.Close();
     SetEntry("");
     if (_animNumeros)
         _animNumeros->SetTrigger("CloseTrigger");

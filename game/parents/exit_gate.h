@@ -2,13 +2,12 @@
 // rule and then asks the live gate: it shows its overlay (the year-of-birth pad of the parents' panel) over
 // everything, and only a right answer opens the address. A wrong four-digit year, the backdrop or the back key
 // closes it and opens nothing; so does leaving without a live gate. One address waits at a time: a newer request
-// replaces it. While the gate is open, or in the frame it closed, it holds the back key (HoldsBackKey), so the
-// layers below do not take the same press.
+// replaces it. While it is open it is the parents' gate layer of the back key, above the panel and the scene.
 #pragma once
 
 #include "engine/core/component.h"
+#include "game/shell/back_key.h"
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -39,7 +38,6 @@ public:
     bool IsOpen() const { return !pending_.empty(); }
     const std::string& Pending() const { return pending_; }
     const std::string& Entry() const { return entry_; }
-    static bool HoldsBackKey();
 
     static void Reflect(engine::StructBuilder<ExitGate>& r);
 
@@ -49,7 +47,7 @@ private:
 
     std::string pending_;
     std::string entry_;
-    std::uint64_t closedFrame_ = 0;
+    BackLayer backLayer_;
 };
 
 // The one way out of the game: true when the address is admitted and the gate was shown for it.

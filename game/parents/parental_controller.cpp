@@ -62,6 +62,11 @@ void ParentalController::OnEnable() {
     if (info)
         info->SetActive(isAdult);
     StartRoutine(Reenable());
+    backLayer_.Open(BackLayer::ParentsPanel);
+}
+
+void ParentalController::OnDisable() {
+    backLayer_.Close();
 }
 
 void ParentalController::Start() {
@@ -69,8 +74,7 @@ void ParentalController::Start() {
 }
 
 void ParentalController::Update() {
-    // The parents' gate over the panel takes the back press first.
-    if (engine::Keys::WentDown(engine::Key::Escape) && !ExitGate::HoldsBackKey())
+    if (backLayer_.TakesBackPress())
         CloseFromBackground();
 }
 
