@@ -62,6 +62,11 @@ void ParentalController::OnEnable() {
     if (info)
         info->SetActive(isAdult);
     StartRoutine(Reenable());
+    backLayer_.Open(BackLayer::ParentsPanel);
+}
+
+void ParentalController::OnDisable() {
+    backLayer_.Close();
 }
 
 void ParentalController::Start() {
@@ -69,7 +74,7 @@ void ParentalController::Start() {
 }
 
 void ParentalController::Update() {
-    if (engine::Keys::WentDown(engine::Key::Escape))
+    if (backLayer_.TakesBackPress())
         CloseFromBackground();
 }
 

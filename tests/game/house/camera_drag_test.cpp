@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "engine/physics/collider.h"
@@ -129,8 +130,7 @@ TEST(CameraDrag, FirstFrameBringBackWaitsForTheLimits) {
 }
 
 TEST(CameraDrag, EdgeNudgesOnlyWhileAnItemIsHeld) {
-    // Right limit 1, camera 0.3 inside it: nudges carry it past the limit and stop about 2 beyond (the last move
-    // starts from where the camera is in the frame it first runs, so one frame's advance may add to the 2).
+    // Right limit 1, camera 0.3 inside it: nudges carry it past the limit and stop at most 2 beyond it.
     ScrollWorld w(-10, 1);
     Draggable& item = w.Item("Toy", Vec3(9.5f, 0, 0), nullptr, {"Floor"});
     (void)item;
@@ -149,14 +149,39 @@ TEST(CameraDrag, EdgeNudgesOnlyWhileAnItemIsHeld) {
     w.Frame(90);
     const float held = w.CameraX();
     EXPECT_GT(held, 1);
-    EXPECT_LT(held, 3.3f);
+    EXPECT_LE(held, 3 + 1e-4f);
     w.ReleaseScreen(w.ToScreen(Vec2(9.5f, 0)));
     w.Frame(60);
     EXPECT_GT(w.CameraX(), 1);
-    EXPECT_LT(w.CameraX(), 3.3f);
+    EXPECT_LE(w.CameraX(), 3 + 1e-4f);
     const float dropped = w.CameraX();
     w.Frame(60);
     EXPECT_FLOAT_EQ(w.CameraX(), dropped) << "nothing brings the camera back after edge scrolling";
+}
+
+TEST(CameraDrag, LongHeldCarryStaysWithinTwoUnitsOfEitherLimit) {
+    // An item carried for five seconds into an edge zone: the camera runs to the limit and past it by 2 at most.
+    struct End {
+        float screenX, limit, sign;
+    };
+    for (const End end : {End{990, 4, 1}, End{10, -4, -1}}) {
+        ScrollWorld w(-4, 4);
+        w.Item("Toy", Vec3(0, 0, 0), nullptr, {"Floor"});
+        w.Frame(2);
+        w.Press(Vec2(0, 0));
+        float furthest = -100;
+        for (int i = 0; i < 300; ++i) {
+            w.MoveScreen(Vec2(end.screenX, 250 + static_cast<float>(i % 2)));
+            furthest = std::max(furthest, (w.CameraX() - end.limit) * end.sign);
+        }
+        w.ReleaseScreen(Vec2(end.screenX, 250));
+        for (int i = 0; i < 60; ++i) {
+            w.Frame();
+            furthest = std::max(furthest, (w.CameraX() - end.limit) * end.sign);
+        }
+        EXPECT_GT(furthest, 0) << "the camera reaches the limit at x " << end.limit;
+        EXPECT_LE(furthest, 2 + 1e-4f) << "past the limit at x " << end.limit;
+    }
 }
 
 TEST(CameraDrag, LeftNudgeStopsBelowTheLeftLimit) {
