@@ -2,9 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
-#include <sstream>
 
 namespace engine {
 namespace {
@@ -80,15 +78,11 @@ bool EnsureDataDir() {
     return std::filesystem::is_directory(DataDir(), ec);
 }
 
-std::optional<std::string> ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+std::optional<std::string> ReadFile(const std::string& path, std::size_t maxBytes) {
+    FileRead r = ReadRegularFile(path, maxBytes);
+    if (!r.ok())
         return std::nullopt;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    if (in.bad())
-        return std::nullopt;
-    return ss.str();
+    return std::move(r.text);
 }
 
 } // namespace engine

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "engine/data/file_io.h"
+
 namespace engine {
 
 std::string ContentDir();
@@ -19,7 +21,7 @@ void SetDataDir(std::string dir);
 // Creates the data directory when missing; false on failure.
 bool EnsureDataDir();
 
-// Reads a whole file; nullopt when it cannot be read.
-std::optional<std::string> ReadFile(const std::string& path);
+// Reads a whole regular file of at most `maxBytes`; nullopt when it cannot be read (see ReadRegularFile).
+std::optional<std::string> ReadFile(const std::string& path, std::size_t maxBytes = kMaxTextFileBytes);
 
 } // namespace engine

@@ -8,6 +8,10 @@
 namespace engine {
 namespace {
 
+// Coordinates and durations beyond these mean a broken script; refusing them keeps every conversion defined.
+constexpr float kMaxNumber = 1e9f;
+constexpr float kMaxSeconds = 86400;
+
 bool ReadFloats(std::istringstream& in, float* out, int n) {
     for (int i = 0; i < n; ++i) {
         std::string tok;
@@ -15,7 +19,7 @@ bool ReadFloats(std::istringstream& in, float* out, int n) {
             return false;
         char* end = nullptr;
         const float v = std::strtof(tok.c_str(), &end);
-        if (end == tok.c_str() || *end != '\0' || !std::isfinite(v))
+        if (end == tok.c_str() || *end != '\0' || !(std::fabs(v) <= kMaxNumber))
             return false;
         out[i] = v;
     }
@@ -51,6 +55,8 @@ bool SafeName(const std::string& s) {
 
 ParsedScript ParseScript(std::string_view text) {
     ParsedScript out;
+    if (text.starts_with("\xEF\xBB\xBF"))
+        text.remove_prefix(3); // a byte-order mark from an editor: not part of the first command
     std::istringstream lines{std::string(text)};
     std::string line;
     int number = 0;
@@ -92,7 +98,8 @@ ParsedScript ParseScript(std::string_view text) {
         c.kind = syntax->kind;
         c.line = number;
         if (!ReadFloats(in, c.args, syntax->floats))
-            return fail("'" + word + "' needs " + std::to_string(syntax->floats) + " numbers");
+            return fail("'" + word + "' needs " + std::to_string(syntax->floats) + " numbers of at most " +
+                        std::to_string(static_cast<int>(kMaxNumber)));
         if (syntax->name) {
             if (!(in >> c.text))
                 return fail("'" + word + "' needs a name");
@@ -110,6 +117,8 @@ ParsedScript ParseScript(std::string_view text) {
             return fail("unexpected '" + extra + "'");
         if ((c.kind == K::Wait && c.args[0] < 0) || (c.kind == K::Drag && c.args[4] < 0))
             return fail("a duration cannot be negative");
+        if ((c.kind == K::Wait && c.args[0] > kMaxSeconds) || (c.kind == K::Drag && c.args[4] > kMaxSeconds))
+            return fail("a duration is at most " + std::to_string(static_cast<int>(kMaxSeconds)) + " seconds");
         out.commands.push_back(std::move(c));
     }
     return out;
@@ -118,12 +127,15 @@ ParsedScript ParseScript(std::string_view text) {
 void RunScript(const ParsedScript& script, const ScriptHooks& hooks) {
     using K = ScriptCommand::Kind;
     auto frames = [&](float seconds) { return static_cast<int>(std::lround(seconds * hooks.frameRate)); };
+    auto stopped = [&] { return hooks.stop && hooks.stop(); };
     for (const ScriptCommand& c : script.commands) {
+        if (stopped())
+            return;
         const Vec2 p{c.args[0], c.args[1]};
         const int id = c.pointer;
         switch (c.kind) {
         case K::Wait:
-            for (int i = frames(c.args[0]); i > 0; --i)
+            for (int i = frames(c.args[0]); i > 0 && !stopped(); --i)
                 hooks.frame();
             break;
         case K::Down:
@@ -149,7 +161,7 @@ void RunScript(const ParsedScript& script, const ScriptHooks& hooks) {
             const int n = std::max(1, frames(c.args[4]));
             InputQueue::Push(InputEvent::Down(p, id));
             hooks.frame();
-            for (int i = 1; i <= n; ++i) {
+            for (int i = 1; i <= n && !stopped(); ++i) {
                 const float t = static_cast<float>(i) / static_cast<float>(n);
                 InputQueue::Push(InputEvent::Move(p + (to - p) * t, id));
                 hooks.frame();

@@ -39,6 +39,7 @@ struct ScriptHooks {
     std::function<void()> frame;                  // advance one frame (step + present)
     std::function<void(const std::string&)> shot; // screenshot NAME
     std::function<void(const std::string&)> dump; // dump NAME
+    std::function<bool()> stop;                   // when set and true, the run ends before its next frame
     float frameRate = 60;
 };
 
