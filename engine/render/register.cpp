@@ -58,7 +58,7 @@ std::optional<DrawRank> RankOf(const SceneObject& o) {
     for (Renderer* r : o.GetComponents<Renderer>()) {
         if (!r->Enabled())
             continue;
-        DrawRank d{SortingLayer::GetLayerValueFromID(r->sortingLayerID), r->sortingOrder};
+        DrawRank d{SortingLayer::GetLayerValueFromID(r->sortingLayerID), r->sortingOrder, r->PlacedSerial()};
         if (!best || *best < d)
             best = d;
     }
