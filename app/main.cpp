@@ -88,7 +88,6 @@ private:
     int lastScene_ = 0;
 };
 
-
 struct Options {
     bool headless = false, help = false;
     std::string scene, script, dump, shots, dataDir, content, language;
