@@ -26,6 +26,7 @@
 #include "engine/platform/script.h"
 #include "engine/platform/system_info.h"
 #include "game/components.h"
+#include "game/house/house_store.h"
 #include "services/ads/ad_service.h"
 #include "services/remote_config/remote_config.h"
 
@@ -254,6 +255,8 @@ int main(int argc, char** argv) {
     int status = 0;
     {
         World world;
+        // Before the first load, so the house is restored ahead of every Start.
+        HouseStore house(world);
         // The splash starts the game; without one, the first scene file does.
         std::string scene = opt.scene;
         if (scene.empty()) scene = Scenes::FileFor("01_Splash") ? std::string("01_Splash") : FirstScene();
@@ -317,8 +320,9 @@ int main(int argc, char** argv) {
         }
         if (!opt.dump.empty())
             WriteDump(world, opt.dump);
+        house.SaveNow();
         Prefs::Save();
-    }
+    } // the house store finishes its last write here
     // The world is gone; ending the ad service now joins its workers, whose last steps (a destroyed ad resuming the
     // game) would otherwise run while static objects such as the input queue are being destroyed.
     services::ads::AdService::SetDefault(nullptr);

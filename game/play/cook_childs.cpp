@@ -6,6 +6,7 @@
 #include "engine/core/world.h"
 #include "engine/data/reflection.h"
 #include "engine/render/sprite_renderer.h"
+#include "game/play/house_changes.h"
 #include "game/play/interaction_tags.h"
 
 namespace {
@@ -65,6 +66,7 @@ engine::Routine CookChilds::DarkingSprite(std::shared_ptr<Run> run) {
         c.g = Darker(c.g, step);
         c.b = Darker(c.b, step);
         r->color = c;
+        HouseChanges::Mark();
         run->remaining -= kCookPerSecond * dt;
         if (run->remaining <= 0)
             break;

@@ -1,6 +1,6 @@
 // A prop with a closed and an open look (a cupboard): closed shows CloseSprite and Outside and hides Inside; open
 // shows OpenSprite and Inside and hides Outside. Each tap toggles, silently. Every openable starts closed on its
-// first frame, whatever the scene shows.
+// first frame, whatever the scene shows, unless the house store restored it open.
 #pragma once
 
 #include "engine/core/component.h"
@@ -29,9 +29,13 @@ public:
 
     void Open();
     void Close();
+    // The saved state, put back before the first frame (which then keeps it).
+    void Restore(bool open);
 
     static void Reflect(engine::StructBuilder<Opneable>& r);
 
 private:
     void SetOpen(bool open);
+
+    bool startOpen_ = false;
 };
