@@ -5,18 +5,27 @@
 //             [--remote-config URL] [--help]
 // --device picks the logical screen of a device shape (phone 19.5:9, tablet 4:3, wide 16:9 = --size 1280x720);
 // --window sizes the desktop window, which keeps the logical aspect and letterboxes when resized.
-// Exit status: 0 done, 1 start-up failure (missing scene), 2 bad arguments or a malformed script line.
+// Exit status: 0 done, 1 start-up failure (missing scene) or a dump that could not be written, 2 bad arguments,
+// an unreadable script or a malformed script line. A headless run stops cleanly on SIGTERM or SIGINT.
+#include <cctype>
+#include <cerrno>
 #include <chrono>
+#include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <thread>
+
+#include <signal.h>
 
 #include "engine/core/random.h"
 #include "engine/core/world.h"
 #include "engine/data/content.h"
 #include "engine/data/dump.h"
+#include "engine/data/file_io.h"
 #include "engine/data/log.h"
 #include "engine/data/prefs.h"
 #include "engine/data/scenes.h"
@@ -35,6 +44,50 @@ using namespace engine;
 namespace {
 
 constexpr float kStep = 1.0f / 60.0f;
+const auto g_started = std::chrono::steady_clock::now();
+
+// Resident and peak resident memory in bytes, from the kernel's view of this process.
+void ResidentBytes(long long& resident, long long& peak) {
+    resident = peak = -1;
+    std::FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f)
+        return;
+    char line[256];
+    while (std::fgets(line, sizeof line, f)) {
+        long long kb = 0;
+        if (std::sscanf(line, "VmRSS: %lld kB", &kb) == 1)
+            resident = kb * 1024;
+        else if (std::sscanf(line, "VmHWM: %lld kB", &kb) == 1)
+            peak = kb * 1024;
+    }
+    std::fclose(f);
+}
+
+// With DOLLHOUSE_TIMING set, one line on stderr for the first presented frame of each newly active scene: the
+// time since start and the memory at that moment. The benchmarks read it; nothing else depends on it.
+class FrameTiming {
+public:
+    FrameTiming() : on_(std::getenv("DOLLHOUSE_TIMING") != nullptr) {}
+    void Presented(World& world) {
+        if (!on_)
+            return;
+        Scene* s = world.ActiveScene();
+        if (!s || s->Handle() == lastScene_)
+            return;
+        lastScene_ = s->Handle();
+        const double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - g_started).count();
+        long long resident = 0, peak = 0;
+        ResidentBytes(resident, peak);
+        std::fprintf(stderr, "timing: first frame of %s presented at %.1f ms, resident %lld, peak %lld\n",
+                     s->Name().c_str(), ms, resident, peak);
+        std::fflush(stderr);
+    }
+
+private:
+    bool on_;
+    int lastScene_ = 0;
+};
 
 struct Options {
     bool headless = false, help = false;
@@ -58,21 +111,46 @@ int Usage(const std::string& problem) {
     return 2;
 }
 
-bool ParseNumbers(const std::string& s, char sep, float* out, int n) {
+// A number in [lo, hi]: the whole text, finite, in range, so that converting it later is always defined.
+bool ParseNumber(const std::string& s, double lo, double hi, double& out) {
+    if (s.empty() || std::isspace(static_cast<unsigned char>(s.front())))
+        return false;
+    char* stop = nullptr;
+    errno = 0;
+    const double v = std::strtod(s.c_str(), &stop);
+    if (*stop != '\0' || errno == ERANGE || !std::isfinite(v) || v < lo || v > hi)
+        return false;
+    out = v;
+    return true;
+}
+
+bool ParseNumbers(const std::string& s, char sep, double lo, double hi, double* out, int n) {
     size_t pos = 0;
     for (int i = 0; i < n; ++i) {
         const size_t end = i + 1 < n ? s.find(sep, pos) : s.size();
-        if (end == std::string::npos)
-            return false;
-        const std::string part = s.substr(pos, end - pos);
-        char* stop = nullptr;
-        out[i] = std::strtof(part.c_str(), &stop);
-        if (part.empty() || *stop != '\0')
+        if (end == std::string::npos || !ParseNumber(s.substr(pos, end - pos), lo, hi, out[i]))
             return false;
         pos = end + 1;
     }
     return true;
 }
+
+// A whole number in [0, hi].
+bool ParseCount(const std::string& s, long long hi, long long& out) {
+    if (s.empty() || !std::isdigit(static_cast<unsigned char>(s.front())))
+        return false;
+    char* stop = nullptr;
+    errno = 0;
+    const long long v = std::strtoll(s.c_str(), &stop, 10);
+    if (*stop != '\0' || errno == ERANGE || v < 0 || v > hi)
+        return false;
+    out = v;
+    return true;
+}
+
+constexpr double kMaxScreen = 16384;          // pixels a side
+constexpr double kMaxSeconds = 7 * 24 * 3600; // a week of frames still fits a long
+constexpr long long kMaxFrames = static_cast<long long>(kMaxSeconds * 60);
 
 bool ParseArgs(int argc, char** argv, Options& o, std::string& problem) {
     for (int i = 1; i < argc; ++i) {
@@ -83,6 +161,11 @@ bool ParseArgs(int argc, char** argv, Options& o, std::string& problem) {
                 return false;
             }
             out = argv[++i];
+            if (out.empty()) {
+                // An empty folder or file name would silently mean "here" or the default (the real data folder).
+                problem = a + " needs a value";
+                return false;
+            }
             return true;
         };
         std::string v;
@@ -117,48 +200,40 @@ bool ParseArgs(int argc, char** argv, Options& o, std::string& problem) {
             if (!value(o.language))
                 return false;
         } else if (a == "--frames") {
+            long long n = 0;
             if (!value(v))
                 return false;
-            char* stop = nullptr;
-            o.frames = std::strtol(v.c_str(), &stop, 10);
-            if (v.empty() || *stop || o.frames < 0) {
-                problem = "--frames takes a whole number";
+            if (!ParseCount(v, kMaxFrames, n)) {
+                problem = "--frames takes a whole number up to " + std::to_string(kMaxFrames);
                 return false;
             }
+            o.frames = static_cast<long>(n);
         } else if (a == "--seconds") {
             if (!value(v))
                 return false;
-            char* stop = nullptr;
-            o.seconds = std::strtod(v.c_str(), &stop);
-            if (v.empty() || *stop || o.seconds < 0) {
-                problem = "--seconds takes a number";
+            if (!ParseNumber(v, 0, kMaxSeconds, o.seconds)) {
+                problem = "--seconds takes a number from 0 to " + std::to_string(static_cast<long>(kMaxSeconds));
                 return false;
             }
         } else if (a == "--seed") {
             if (!value(v))
                 return false;
-            char* stop = nullptr;
-            o.seed = std::strtoll(v.c_str(), &stop, 10);
-            if (v.empty() || *stop || o.seed < 0) {
+            long long n = 0;
+            if (!ParseCount(v, std::numeric_limits<long long>::max(), n)) {
                 problem = "--seed takes a whole number";
                 return false;
             }
-        } else if (a == "--size") {
+            o.seed = n;
+        } else if (a == "--size" || a == "--window") {
             if (!value(v))
                 return false;
-            float wh[2];
-            if (!ParseNumbers(v, 'x', wh, 2) || wh[0] < 1 || wh[1] < 1) {
-                problem = "--size takes WxH";
+            double wh[2];
+            if (!ParseNumbers(v, 'x', 1, kMaxScreen, wh, 2)) {
+                problem = a + " takes WxH, each from 1 to " + std::to_string(static_cast<int>(kMaxScreen));
                 return false;
             }
-            o.width = static_cast<int>(wh[0]);
-            o.height = static_cast<int>(wh[1]);
-        } else if (a == "--window") {
-            if (!value(v)) return false;
-            float wh[2];
-            if (!ParseNumbers(v, 'x', wh, 2) || wh[0] < 1 || wh[1] < 1) { problem = "--window takes WxH"; return false; }
-            o.windowWidth = static_cast<int>(wh[0]);
-            o.windowHeight = static_cast<int>(wh[1]);
+            (a == "--size" ? o.width : o.windowWidth) = static_cast<int>(wh[0]);
+            (a == "--size" ? o.height : o.windowHeight) = static_cast<int>(wh[1]);
         } else if (a == "--device") {
             if (!value(v)) return false;
             if (v == "phone") { o.width = 1560; o.height = 720; }
@@ -168,19 +243,35 @@ bool ParseArgs(int argc, char** argv, Options& o, std::string& problem) {
         } else if (a == "--safe-area") {
             if (!value(v))
                 return false;
-            float r[4];
-            if (!ParseNumbers(v, ',', r, 4)) {
+            double r[4];
+            if (!ParseNumbers(v, ',', -kMaxScreen, kMaxScreen, r, 4)) {
                 problem = "--safe-area takes X,Y,W,H";
                 return false;
             }
             o.hasSafeArea = true;
-            o.safeArea = {r[0], r[1], r[2], r[3]};
+            o.safeArea = {static_cast<float>(r[0]), static_cast<float>(r[1]), static_cast<float>(r[2]),
+                          static_cast<float>(r[3])};
         } else {
             problem = "unknown argument '" + a + "'";
             return false;
         }
     }
     return true;
+}
+
+volatile std::sig_atomic_t g_stopSignal = 0;
+
+bool StopRequested() {
+    return g_stopSignal != 0;
+}
+
+// A headless run ends on SIGTERM or SIGINT the way a closed window does: the frame loop stops, prefs are saved.
+void CatchStopSignals() {
+    struct sigaction sa {};
+    sa.sa_handler = [](int sig) { g_stopSignal = sig; };
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGINT, &sa, nullptr);
 }
 
 std::string FirstScene() {
@@ -220,14 +311,21 @@ int main(int argc, char** argv) {
     if (opt.seed >= 0)
         Random::SetSeed(static_cast<uint64_t>(opt.seed));
 
+    if (!opt.shots.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(opt.shots, ec);
+        if (!std::filesystem::is_directory(opt.shots, ec))
+            return Usage("--shots " + opt.shots + " cannot be a folder" + (ec ? ": " + ec.message() : std::string()));
+    }
+
     ParsedScript script;
     if (!opt.script.empty()) {
-        auto text = ReadFile(opt.script);
-        if (!text) {
-            std::fprintf(stderr, "dollhouse: cannot read script %s\n", opt.script.c_str());
+        FileRead text = ReadRegularFile(opt.script, kMaxTextFileBytes);
+        if (!text.ok()) {
+            std::fprintf(stderr, "dollhouse: cannot read script %s: %s\n", opt.script.c_str(), text.reason.c_str());
             return 2;
         }
-        script = ParseScript(*text);
+        script = ParseScript(text.text);
         if (!script.ok()) {
             std::fprintf(stderr, "dollhouse: %s: %s\n", opt.script.c_str(), script.error.c_str());
             return 2;
@@ -247,6 +345,8 @@ int main(int argc, char** argv) {
     if (!frontend)
         frontend = std::make_unique<NullFrontend>();
     const bool headless = opt.headless || frontend->Headless();
+    if (headless)
+        CatchStopSignals(); // after the front end, whose video layer would turn them into events nobody polls
     if (!opt.headless && frontend->Headless())
         Log("No window front end is available: running headless");
     Application::SetUrlOpener(headless ? std::unique_ptr<UrlOpener>(std::make_unique<RecordingUrlOpener>())
@@ -259,7 +359,8 @@ int main(int argc, char** argv) {
         HouseStore house(world);
         // The splash starts the game; without one, the first scene file does.
         std::string scene = opt.scene;
-        if (scene.empty()) scene = Scenes::FileFor("01_Splash") ? std::string("01_Splash") : FirstScene();
+        if (scene.empty())
+            scene = Scenes::FileFor("01_Splash") ? std::string("01_Splash") : FirstScene();
         if (scene.empty()) {
             LogError("No scene to start: content/scenes is empty (content directory " + ContentDir() + ")");
             status = 1;
@@ -267,17 +368,19 @@ int main(int argc, char** argv) {
             status = 1;
         }
 
+        FrameTiming timing;
         auto frame = [&] {
             world.Step(kStep);
             frontend->Present(world);
+            timing.Presented(world);
         };
         const std::string dumpDir = !opt.dump.empty()    ? std::filesystem::path(opt.dump).parent_path().string()
                                     : !opt.shots.empty() ? opt.shots
                                                          : std::string(".");
-        if (!opt.shots.empty())
-            std::filesystem::create_directories(opt.shots);
+        bool outputFailed = false;
         ScriptHooks hooks;
         hooks.frame = frame;
+        hooks.stop = [&] { return StopRequested(); };
         hooks.shot = [&](const std::string& name) {
             const std::string dir = opt.shots.empty() ? std::string(".") : opt.shots;
             const std::string path = (std::filesystem::path(dir) / (name + ".png")).string();
@@ -286,7 +389,8 @@ int main(int argc, char** argv) {
         };
         hooks.dump = [&](const std::string& name) {
             const std::string dir = dumpDir.empty() ? std::string(".") : dumpDir;
-            WriteDump(world, (std::filesystem::path(dir) / (name + ".json")).string());
+            if (!WriteDump(world, (std::filesystem::path(dir) / (name + ".json")).string()))
+                outputFailed = true;
         };
 
         if (status == 0) {
@@ -295,8 +399,10 @@ int main(int argc, char** argv) {
                 long frames = opt.frames >= 0    ? opt.frames
                               : opt.seconds >= 0 ? static_cast<long>(opt.seconds * 60 + 0.5)
                                                  : (opt.script.empty() ? 1 : 0);
-                for (long i = 0; i < frames && !world.QuitRequested(); ++i)
+                for (long i = 0; i < frames && !world.QuitRequested() && !StopRequested(); ++i)
                     frame();
+                if (StopRequested())
+                    Log("Stopped by a signal");
             } else {
                 using clock = std::chrono::steady_clock;
                 auto last = clock::now();
@@ -312,16 +418,21 @@ int main(int argc, char** argv) {
                     dt = std::min(std::max(dt, 0.0f), 0.1f); // a stall must not jump the game forwards
                     world.Step(dt);
                     frontend->Present(world);
+                    timing.Presented(world);
                     const auto spent = clock::now() - now;
                     if (spent < std::chrono::milliseconds(16))
                         std::this_thread::sleep_for(std::chrono::milliseconds(16) - spent);
                 }
             }
         }
-        if (!opt.dump.empty())
-            WriteDump(world, opt.dump);
+        if (!opt.dump.empty() && !WriteDump(world, opt.dump))
+            outputFailed = true;
         house.SaveNow();
         Prefs::Save();
+        if (outputFailed && status == 0) {
+            std::fprintf(stderr, "dollhouse: a dump could not be written\n");
+            status = 1;
+        }
     } // the house store finishes its last write here
     // The world is gone; ending the ad service now joins its workers, whose last steps (a destroyed ad resuming the
     // game) would otherwise run while static objects such as the input queue are being destroyed.

@@ -2,9 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
-#include <sstream>
 
 namespace engine {
 namespace {
@@ -15,6 +13,20 @@ std::string Env(const char* name) {
     const char* v = std::getenv(name);
     return v && *v ? std::string(v) : std::string();
 }
+
+// An installed copy keeps its content at a fixed place relative to the executable, so it runs from any directory.
+std::string InstalledContentDir() {
+#ifdef DOLLHOUSE_CONTENT_FROM_EXE
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec || exe.empty())
+        return {};
+    const std::filesystem::path dir = (exe.parent_path() / DOLLHOUSE_CONTENT_FROM_EXE).lexically_normal();
+    if (std::filesystem::is_directory(dir / "scenes", ec))
+        return dir.string();
+#endif
+    return {};
+}
 } // namespace
 
 std::string ContentDir() {
@@ -22,7 +34,10 @@ std::string ContentDir() {
     if (!g_content.empty())
         return g_content;
     std::string env = Env("DOLLHOUSE_CONTENT_DIR");
-    return env.empty() ? std::string("content") : env;
+    if (!env.empty())
+        return env;
+    static const std::string installed = InstalledContentDir();
+    return installed.empty() ? std::string("content") : installed;
 }
 
 void SetContentDir(std::string dir) {
@@ -63,15 +78,11 @@ bool EnsureDataDir() {
     return std::filesystem::is_directory(DataDir(), ec);
 }
 
-std::optional<std::string> ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+std::optional<std::string> ReadFile(const std::string& path, std::size_t maxBytes) {
+    FileRead r = ReadRegularFile(path, maxBytes);
+    if (!r.ok())
         return std::nullopt;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    if (in.bad())
-        return std::nullopt;
-    return ss.str();
+    return std::move(r.text);
 }
 
 } // namespace engine

@@ -1,10 +1,13 @@
-// Where files live. Content (scenes, sprites, texts): DOLLHOUSE_CONTENT_DIR or the app's --content flag, else
-// "content" beside the working directory. Data (prefs, analytics): DOLLHOUSE_DATA_DIR or --data-dir, else
+// Where files live. Content (scenes, sprites, texts): DOLLHOUSE_CONTENT_DIR or the app's --content flag, else the
+// installed content beside the executable (share/dollhouse/content under its prefix), else "content" beside the
+// working directory. Data (prefs, analytics): DOLLHOUSE_DATA_DIR or --data-dir, else
 // $XDG_DATA_HOME/dollhouse, else ~/.local/share/dollhouse.
 #pragma once
 
 #include <optional>
 #include <string>
+
+#include "engine/data/file_io.h"
 
 namespace engine {
 
@@ -18,7 +21,7 @@ void SetDataDir(std::string dir);
 // Creates the data directory when missing; false on failure.
 bool EnsureDataDir();
 
-// Reads a whole file; nullopt when it cannot be read.
-std::optional<std::string> ReadFile(const std::string& path);
+// Reads a whole regular file of at most `maxBytes`; nullopt when it cannot be read (see ReadRegularFile).
+std::optional<std::string> ReadFile(const std::string& path, std::size_t maxBytes = kMaxTextFileBytes);
 
 } // namespace engine

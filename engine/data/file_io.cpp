@@ -1,12 +1,13 @@
 #include "engine/data/file_io.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace engine {
 namespace {
@@ -22,8 +23,12 @@ std::string Errno() {
 
 // Copies `from` to `to` through a synced temporary file, for file systems without hard links.
 bool CopyWhole(const std::string& from, const std::string& to, std::string* error) {
-    auto text = ReadRegularFile(from, SIZE_MAX, error);
-    return text && WriteFileAtomic(to, *text, {}, error);
+    FileRead r = ReadRegularFile(from, kMaxDataFileBytes * 4);
+    if (!r.ok()) {
+        SetError(error, r.reason);
+        return false;
+    }
+    return WriteFileAtomic(to, r.text, {}, error);
 }
 
 } // namespace
@@ -41,47 +46,54 @@ bool WriteAll(int fd, std::string_view data) {
     return true;
 }
 
-std::optional<std::string> ReadRegularFile(const std::string& path, size_t maxBytes, std::string* error) {
-    // O_NONBLOCK: opening a FIFO must not wait for a writer; the type check below then refuses it.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+FileRead ReadRegularFile(const std::string& path, std::size_t maxBytes) {
+    FileRead r;
+    // Non-blocking so that opening a FIFO returns at once; the type check below then refuses it.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
-        SetError(error, errno == ENOENT ? std::string("no such file") : Errno());
-        return std::nullopt;
+        r.status = errno == ENOENT || errno == ENOTDIR ? FileRead::Status::Missing : FileRead::Status::Unreadable;
+        r.reason = errno == ENOENT ? "no such file" : std::strerror(errno);
+        return r;
     }
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        SetError(error, S_ISDIR(st.st_mode) ? "a directory, not a file" : "not a regular file");
-        ::close(fd);
-        return std::nullopt;
-    }
-    if (static_cast<unsigned long long>(st.st_size) > maxBytes) {
-        SetError(error, "too large (" + std::to_string(st.st_size) + " bytes)");
-        ::close(fd);
-        return std::nullopt;
-    }
-    std::string text;
-    text.reserve(static_cast<size_t>(st.st_size));
-    char buf[16384];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR || errno == EAGAIN)
+    if (::fstat(fd, &st) != 0) {
+        r.status = FileRead::Status::Unreadable;
+        r.reason = std::strerror(errno);
+    } else if (!S_ISREG(st.st_mode)) {
+        r.status = FileRead::Status::NotRegular;
+        r.reason = S_ISDIR(st.st_mode) ? "a folder, not a file" : "not a regular file";
+    } else if (static_cast<unsigned long long>(st.st_size) > maxBytes) {
+        r.status = FileRead::Status::TooLarge;
+        r.reason = "larger than " + std::to_string(maxBytes) + " bytes";
+    } else {
+        r.status = FileRead::Status::Ok;
+        r.text.resize(static_cast<std::size_t>(st.st_size));
+        std::size_t have = 0;
+        // The file may grow while it is read: read one byte past the limit to notice.
+        for (;;) {
+            if (have == r.text.size())
+                r.text.resize(std::min(maxBytes + 1, have + 4096 + have / 2));
+            const ssize_t n = ::read(fd, r.text.data() + have, r.text.size() - have);
+            if (n < 0 && errno == EINTR)
                 continue;
-            SetError(error, Errno());
-            ::close(fd);
-            return std::nullopt;
+            if (n < 0) {
+                r.status = FileRead::Status::Unreadable;
+                r.reason = std::strerror(errno);
+                break;
+            }
+            if (n == 0)
+                break;
+            have += static_cast<std::size_t>(n);
+            if (have > maxBytes) {
+                r.status = FileRead::Status::TooLarge;
+                r.reason = "larger than " + std::to_string(maxBytes) + " bytes";
+                break;
+            }
         }
-        if (n == 0)
-            break;
-        if (text.size() + static_cast<size_t>(n) > maxBytes) {
-            SetError(error, "too large");
-            ::close(fd);
-            return std::nullopt;
-        }
-        text.append(buf, static_cast<size_t>(n));
+        r.text.resize(r.ok() ? have : 0);
     }
     ::close(fd);
-    return text;
+    return r;
 }
 
 bool WriteFileAtomic(const std::string& path, std::string_view data, const std::string& backup, std::string* error) {

@@ -1,5 +1,6 @@
-// Plain descriptor reads and writes for the stores that keep files of their own (preferences, the analytics log,
-// the saved house).
+// Plain descriptor reads and writes for every file the game opens itself (preferences, scenes, scripts, texts,
+// controllers, skeletons, pictures, the analytics log). Reads take only regular files and stop at a size limit,
+// so a FIFO, a device or a link to one can neither hang the start nor fill the memory.
 #pragma once
 
 #include <cstddef>
@@ -12,9 +13,21 @@ namespace engine {
 // Writes all of `data` to `fd`, going on after interrupted or short writes; false on any other error.
 bool WriteAll(int fd, std::string_view data);
 
-// The whole of a regular file of at most `maxBytes`; nullopt with `error` set when it is missing, not a regular
-// file (a directory, a FIFO), too large or unreadable. Never blocks on a special file.
-std::optional<std::string> ReadRegularFile(const std::string& path, size_t maxBytes, std::string* error = nullptr);
+// Limits for what one file may hold.
+constexpr std::size_t kMaxDataFileBytes = 4u << 20;  // preferences and other stores of the game's own
+constexpr std::size_t kMaxTextFileBytes = 32u << 20; // scenes, scripts, texts, controllers, skeletons
+constexpr std::size_t kMaxPictureFileBytes = 16u << 20;
+
+struct FileRead {
+    enum class Status { Ok, Missing, Unreadable, NotRegular, TooLarge };
+    Status status = Status::Missing;
+    std::string text;   // the whole file when Ok
+    std::string reason; // for the log when not Ok: "no such file", "Permission denied", "not a regular file", ...
+    bool ok() const { return status == Status::Ok; }
+};
+
+// Reads a whole regular file of at most `maxBytes`; never blocks on a FIFO and never follows a device.
+FileRead ReadRegularFile(const std::string& path, std::size_t maxBytes);
 
 // Replaces `path` with `data` so that a crash at any moment leaves the old file or the new one whole: a temporary
 // file beside it, synced, renamed over it, then the folder synced. With a `backup` name, the file being replaced is

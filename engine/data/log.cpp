@@ -32,9 +32,34 @@ std::string Format(const LogLine& l) {
 }
 } // namespace
 
+std::string EscapeForLog(std::string_view text) {
+    static const char* hex = "0123456789abcdef";
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u >= 0x20 && u != 0x7f) {
+            out += c;
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else {
+            out += "\\x";
+            out += hex[u >> 4];
+            out += hex[u & 15];
+        }
+    }
+    return out;
+}
+
 void WriteLog(LogLevel level, std::string_view message) {
     State& s = state();
-    LogLine line{level, std::string(message)};
+    // Lines often carry outside text (addresses, server replies): a NUL must not cut one short, nor a newline
+    // forge another.
+    LogLine line{level, EscapeForLog(message)};
     std::lock_guard lock(s.mutex);
     if (s.echo)
         std::fprintf(stderr, "%s\n", Format(line).c_str());

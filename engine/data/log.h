@@ -1,5 +1,6 @@
 // The engine log: plain, warning and error lines, printed to stderr and kept (the last 1000) for dumps and
-// tests. Thread-safe. LogCapture collects every line written while it exists.
+// tests. Thread-safe. Control characters in a message are escaped, so one call is always one whole line. LogCapture
+// collects every line written while it exists.
 #pragma once
 
 #include <string>
@@ -47,5 +48,8 @@ private:
 };
 
 void WriteLog(LogLevel level, std::string_view message);
+
+// Control characters as \n, \r, \t or \xNN; every line written goes through it.
+std::string EscapeForLog(std::string_view text);
 
 } // namespace engine

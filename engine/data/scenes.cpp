@@ -1,7 +1,9 @@
 #include "engine/data/scenes.h"
 
+#include <cmath>
 #include <filesystem>
 #include <future>
+#include <initializer_list>
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -227,8 +229,23 @@ private:
             ctx_.PopField();
         });
         if (ok)
+            ok = InWorldRange("position", {pos.x, pos.y, pos.z}) && InWorldRange("rotation", {rot}) &&
+                 InWorldRange("scale", {scale.x, scale.y, scale.z});
+        if (ok)
             t.SetLocalPose(pos, rot, scale);
         return ok;
+    }
+
+    // Poses far beyond any scene overflow the float sums of placement and physics; refuse them at the edge.
+    bool InWorldRange(const char* field, std::initializer_list<float> values) {
+        for (float v : values)
+            if (!(std::fabs(v) <= kWorldRange)) {
+                ctx_.PushField(field);
+                ctx_.Fail("outside the world's range (" + std::to_string(static_cast<int>(kWorldRange)) + ")");
+                ctx_.PopField();
+                return false;
+            }
+        return true;
     }
 
     bool BuildComponent(DataNode n, SceneObject& o, size_t index) {
@@ -252,6 +269,7 @@ private:
     }
 
     static constexpr int kMaxDepth = 200; // bounds the recursion on hostile files
+    static constexpr float kWorldRange = 1e6f;
     Scene& scene_;
     Transform* parent_;
     LoadContext ctx_;

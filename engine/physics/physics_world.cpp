@@ -31,6 +31,13 @@ float SignedArea(const std::vector<Vec2>& pts) {
     return area * 0.5f;
 }
 
+// Box2D asserts on boxes that overflow a float; nothing placed farther than this is ever within reach of a query.
+constexpr float kFarthest = 1e15f;
+
+float Bounded(float v) {
+    return std::isnan(v) ? 0.0f : std::clamp(v, -kFarthest, kFarthest);
+}
+
 bool InTriangle(Vec2 p, Vec2 a, Vec2 b, Vec2 c) {
     return Cross(a, b, p) >= 0.0f && Cross(b, c, p) >= 0.0f && Cross(c, a, p) >= 0.0f;
 }
@@ -157,8 +164,8 @@ struct PhysicsWorld::Impl {
         def.userData.pointer = id;
         switch (p.shape.kind) {
         case ColliderShape::Kind::Box: {
-            float hx = std::abs(p.shape.size.x * s.x) * 0.5f;
-            float hy = std::abs(p.shape.size.y * s.y) * 0.5f;
+            float hx = Bounded(std::abs(p.shape.size.x * s.x) * 0.5f);
+            float hy = Bounded(std::abs(p.shape.size.y * s.y) * 0.5f);
             if (hx < b2_linearSlop || hy < b2_linearSlop)
                 break;
             b2PolygonShape box;
@@ -168,7 +175,7 @@ struct PhysicsWorld::Impl {
             break;
         }
         case ColliderShape::Kind::Circle: {
-            float r = p.shape.radius * std::max(std::abs(s.x), std::abs(s.y));
+            float r = Bounded(p.shape.radius * std::max(std::abs(s.x), std::abs(s.y)));
             if (!(r > 0.0f))
                 break;
             b2CircleShape circle;
@@ -199,7 +206,8 @@ struct PhysicsWorld::Impl {
     }
 
     void Place(Proxy& p, const ColliderPose& pose) {
-        p.body->SetTransform(B2(pose.position), pose.rotation * kDegToRad);
+        const float angle = std::isfinite(pose.rotation) ? pose.rotation * kDegToRad : 0.0f;
+        p.body->SetTransform(b2Vec2(Bounded(pose.position.x), Bounded(pose.position.y)), angle);
         GrowBounds(p.body);
         NoteMoves();
     }
@@ -413,7 +421,8 @@ std::vector<PhysicsRayHit> PhysicsWorld::RaycastAll(Vec2 origin, Vec2 direction,
                                                     const void* context) const {
     std::vector<PhysicsRayHit> hits;
     float len = std::hypot(direction.x, direction.y);
-    if (!(len > 0.0f) || !(distance >= 0.0f) || !impl_->hasBounds)
+    if (!(len > 0.0f) || !std::isfinite(len) || !(distance >= 0.0f) || !std::isfinite(origin.x) ||
+        !std::isfinite(origin.y) || !impl_->hasBounds)
         return hits;
     b2Vec2 dir(direction.x / len, direction.y / len);
     b2Vec2 o = B2(origin);
@@ -423,34 +432,66 @@ std::vector<PhysicsRayHit> PhysicsWorld::RaycastAll(Vec2 origin, Vec2 direction,
         hits.push_back(PhysicsRayHit{id, origin, Vec2{-dir.x, -dir.y}, 0.0f});
     });
 
-    // Cut the ray where it leaves everything ever placed: a finite segment keeps the fractions precise.
+    // Clip the ray to everything ever placed (grown by a unit), in double: a ray from far away or of unlimited
+    // length would overflow a float, and a short segment keeps the fractions precise.
     const b2AABB& b = impl_->bounds;
-    float reach = 0.0f;
-    for (b2Vec2 corner :
-         {b.lowerBound, b.upperBound, b2Vec2(b.lowerBound.x, b.upperBound.y), b2Vec2(b.upperBound.x, b.lowerBound.y)})
-        reach = std::max(reach, b2Distance(o, corner));
-    float segment = std::min(distance, reach + 1.0f);
-    if (segment > 0.0f) {
+    const double lo[2] = {double(b.lowerBound.x) - 1.0, double(b.lowerBound.y) - 1.0};
+    const double hi[2] = {double(b.upperBound.x) + 1.0, double(b.upperBound.y) + 1.0};
+    const double d[2] = {dir.x, dir.y};
+    // The part of the ray from `p` (up to `maxT` along it) inside the grown bounds, as [enter, leave].
+    auto clip = [&](const double p[2], double maxT, double& enter, double& leave) {
+        enter = 0.0, leave = maxT;
+        for (int axis = 0; axis < 2; ++axis) {
+            if (d[axis] == 0.0) {
+                if (p[axis] < lo[axis] || p[axis] > hi[axis])
+                    leave = -1.0;
+                continue;
+            }
+            double ta = (lo[axis] - p[axis]) / d[axis], tb = (hi[axis] - p[axis]) / d[axis];
+            if (ta > tb)
+                std::swap(ta, tb);
+            enter = std::max(enter, ta);
+            leave = std::min(leave, tb);
+        }
+    };
+    const double from[2] = {o.x, o.y};
+    double enter = 0.0, leave = 0.0;
+    clip(from, distance, enter, leave);
+    // From far away the entry is only approximate: clip again from the entry point, where the numbers are small.
+    double start[2] = {std::clamp(from[0] + enter * d[0], lo[0], hi[0]),
+                       std::clamp(from[1] + enter * d[1], lo[1], hi[1])};
+    double again = 0.0, span = 0.0;
+    if (enter <= leave)
+        clip(start, double(distance) - enter, again, span);
+    if (enter <= leave && again < span) {
+        enter += again;
+        span -= again;
+        start[0] += again * d[0], start[1] += again * d[1];
+        const b2Vec2 p1{static_cast<float>(start[0]), static_cast<float>(start[1])};
+        const b2Vec2 p2{static_cast<float>(start[0] + span * d[0]), static_cast<float>(start[1] + span * d[1])};
         struct Cb : b2RayCastCallback {
             const Impl* impl;
             Accept accept;
             const void* ctx;
-            float segment;
+            double enter, segment;
             std::vector<PhysicsRayHit>* hits;
             float ReportFixture(b2Fixture* f, const b2Vec2& point, const b2Vec2& normal, float fraction) override {
                 std::uint32_t id = Impl::IdOf(f);
                 if (!impl->Accepted(id, accept, ctx))
                     return -1.0f;
-                hits->push_back(PhysicsRayHit{id, V2(point), V2(normal), fraction * segment});
+                hits->push_back(
+                    PhysicsRayHit{id, V2(point), V2(normal), static_cast<float>(enter + fraction * segment)});
                 return 1.0f; // keep going: ties are settled by creation order below, not by tree order
             }
         } cb;
         cb.impl = impl_.get();
         cb.accept = accept;
         cb.ctx = context;
-        cb.segment = segment;
+        cb.enter = enter;
+        cb.segment = span;
         cb.hits = &hits;
-        impl_->world.RayCast(&cb, o, o + segment * dir);
+        if (b2DistanceSquared(p1, p2) > 0.0f)
+            impl_->world.RayCast(&cb, p1, p2);
     }
 
     std::stable_sort(hits.begin(), hits.end(), [this](const PhysicsRayHit& a, const PhysicsRayHit& b) {

@@ -5,6 +5,7 @@
 namespace engine {
 namespace {
 std::array<bool, static_cast<size_t>(Key::Count)> g_down{};
+std::array<uint64_t, static_cast<size_t>(Key::Count)> g_presses{};
 } // namespace
 
 bool Keys::FromName(std::string_view name, Key& out) {
@@ -27,12 +28,18 @@ bool Keys::WentDown(Key key) {
     return key < Key::Count && g_down[static_cast<size_t>(key)];
 }
 
+uint64_t Keys::Presses(Key key) {
+    return key < Key::Count ? g_presses[static_cast<size_t>(key)] : 0;
+}
+
 void Keys::BeginFrame(const std::vector<InputEvent>& events) {
     g_down.fill(false);
     for (const InputEvent& e : events) {
         Key k;
-        if (e.type == InputEvent::Type::KeyDown && FromName(e.key, k))
+        if (e.type == InputEvent::Type::KeyDown && FromName(e.key, k) && !g_down[static_cast<size_t>(k)]) {
             g_down[static_cast<size_t>(k)] = true;
+            ++g_presses[static_cast<size_t>(k)];
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 // frame's input events by the World.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -14,6 +15,8 @@ enum class Key { Alpha0, Alpha1, Alpha2, Alpha3, Alpha4, Alpha5, Alpha6, Alpha7,
 class Keys {
 public:
     static bool WentDown(Key key);
+    // How many frames the key has gone down in, over the whole run (never reset): tells one press from another.
+    static uint64_t Presses(Key key);
     // "0".."9", "Escape" (also "Alpha0".."Alpha9", "escape"); false for other names.
     static bool FromName(std::string_view name, Key& out);
     static void BeginFrame(const std::vector<InputEvent>& events);

@@ -60,7 +60,10 @@ struct TweenData {
     std::function<void(V4)> set;
 
     V4 endValue, fromValue, from, change, lastOffset, punch;
-    bool relative = false, fromGiven = false, started = false;
+    // A relative move's base: the value when the move is made, so moves made in a row each add to where the
+    // target stood then, not to what earlier moves have done to it by this move's first update.
+    V4 relativeBase;
+    bool relative = false, fromGiven = false, started = false, baseTaken = false;
     int vibrato = 10;
     float elasticity = 1;
 
@@ -241,7 +244,7 @@ public:
             t.lastOffset = {};
             return;
         }
-        const V4 current = Read(t);
+        const V4 current = t.relative && t.baseTaken ? t.relativeBase : Read(t);
         t.from = t.fromGiven ? t.fromValue : current;
         V4 end = t.relative ? t.from + t.endValue : t.endValue;
         t.change = end - t.from;
@@ -507,8 +510,15 @@ TweenHandle& TweenHandle::SetDelay(float seconds) {
     return *this;
 }
 TweenHandle& TweenHandle::SetRelative(bool relative) {
-    if (auto* t = Data(*this))
+    TweenSystem* s = System();
+    if (auto* t = Data(*this)) {
         t->relative = relative;
+        // Inside a timeline the base is taken when the timeline reaches the move.
+        t->baseTaken = relative && !t->started && !t->inTimeline && !t->blendable && t->prop != Prop::Timeline &&
+                       t->prop != Prop::Punch;
+        if (t->baseTaken)
+            t->relativeBase = s->Read(*t);
+    }
     return *this;
 }
 TweenHandle& TweenHandle::SetAutoKill(bool autoKill) {
@@ -867,6 +877,7 @@ static void Place(TweenHandle& timeline, TweenHandle tween, float at, bool appen
     if (t->loops < 0)
         t->loops = 1; // an endless tween cannot sit inside a timeline
     t->inTimeline = true;
+    t->baseTaken = false;
     t->playing = true;
     s->dirty_ = true;
     tl->children.push_back({tween.Slot(), tween.Generation(), at});

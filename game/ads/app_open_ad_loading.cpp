@@ -1,5 +1,7 @@
 #include "game/ads/app_open_ad_loading.h"
 
+#include <limits>
+
 #include "engine/core/world.h"
 #include "engine/data/prefs.h"
 #include "engine/data/reflection.h"
@@ -24,7 +26,9 @@ void AppOpenAdLoading::Start() {
     }
     manager->m_checkForAppOpenAdAtStartup = false;
 
-    int n = engine::Prefs::GetInt(PP_TIMES_OPENED, 0) + 1;
+    // A stored count out of range (edited or corrupt) starts the count again instead of overflowing.
+    const int stored = engine::Prefs::GetInt(PP_TIMES_OPENED, 0);
+    int n = stored >= 0 && stored < std::numeric_limits<int>::max() ? stored + 1 : 1;
     int frequency = manager->GetAppOpenAdFrequency();
     bool due = frequency != 0 && n % frequency == 0;
     engine::Prefs::SetInt(PP_TIMES_OPENED, due ? 0 : n);

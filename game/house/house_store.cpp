@@ -39,7 +39,7 @@ HouseStore* HouseStore::Instance = nullptr;
 namespace {
 
 constexpr double kWriteGapSeconds = 1.0;
-constexpr size_t kMaxFileBytes = 8u << 20;
+constexpr size_t kMaxFileBytes = engine::kMaxDataFileBytes;
 // Frames after a load whose changes are the scene settling (first-frame falls, switches showing their state).
 constexpr int kSettleFrames = 2;
 // How far outside everything the house draws an item may rest before its saved place counts as absurd.
@@ -184,12 +184,12 @@ HouseStore::~HouseStore() {
 // ---- the file ----
 
 void HouseStore::LoadFile() {
-    std::string error;
-    auto text = engine::ReadRegularFile(path_, kMaxFileBytes, &error);
-    if (!text && error == "no such file")
+    const engine::FileRead file = engine::ReadRegularFile(path_, kMaxFileBytes);
+    if (file.status == engine::FileRead::Status::Missing)
         return; // a first run
+    std::string error = file.reason;
     HouseSnapshot parsed;
-    if (text && ParseHouse(*text, parsed, error)) {
+    if (file.ok() && ParseHouse(file.text, parsed, error)) {
         house_ = std::move(parsed);
         diskIsGood_ = true;
     } else {
@@ -211,10 +211,10 @@ void HouseStore::LoadFile() {
 bool HouseStore::LoadBackup() {
     if (!backupTried_) {
         backupTried_ = true;
-        std::string error;
-        auto text = engine::ReadRegularFile(backupPath_, kMaxFileBytes, &error);
+        const engine::FileRead file = engine::ReadRegularFile(backupPath_, kMaxFileBytes);
+        std::string error = file.reason;
         HouseSnapshot parsed;
-        if (text && ParseHouse(*text, parsed, error))
+        if (file.ok() && ParseHouse(file.text, parsed, error))
             backup_ = std::move(parsed);
         else
             engine::LogError("House: " + backupPath_ + ": " + error + "; using the scene's layout");

@@ -2,7 +2,8 @@
 // information panel at once after a valid entry earlier in the scene. Digits typed on the pad are judged by
 // JudgeEntry against the local calendar year: an adult age opens the information panel, a wrong four-digit
 // year closes the panel. Closing fires "CloseTrigger" and deactivates the panel 0.2 s later (one pending close
-// at a time, cancelled when the panel opens again); Escape closes too. Links open only web and store addresses.
+// at a time, cancelled when the panel opens again); the back key closes it too, when it is the top-most layer. Every
+// link goes out through the parents' gate (LeaveGame).
 #pragma once
 
 #include "engine/anim/animator.h"
@@ -10,6 +11,7 @@
 #include "engine/data/reflection.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/layout_group.h"
+#include "game/shell/back_key.h"
 
 #include <string>
 #include <string_view>
@@ -36,6 +38,7 @@ public:
     std::string URL_MORE_IOS = "https://tavrin.example/";
 
     void OnEnable() override;
+    void OnDisable() override;
     void Start() override;
     void Update() override;
 
@@ -66,4 +69,5 @@ private:
 
     std::string entry_;
     engine::RoutineHandle pendingDisable_;
+    BackLayer backLayer_;
 };

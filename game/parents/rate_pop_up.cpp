@@ -7,6 +7,22 @@
 void RatePopUp::Show(bool shown) {
     if (PopUp)
         PopUp->SetActive(shown);
+    if (shown && PopUp)
+        backLayer_.Open(BackLayer::RatePrompt);
+    else
+        backLayer_.Close();
+}
+
+void RatePopUp::Update() {
+    // Closed by other means (its object switched off from outside) it no longer holds the back key.
+    if (backLayer_.IsOpen() && !(PopUp && PopUp->ActiveInHierarchy()))
+        backLayer_.Close();
+    if (backLayer_.TakesBackPress())
+        No();
+}
+
+void RatePopUp::OnDisable() {
+    backLayer_.Close();
 }
 
 void RatePopUp::Store(int rated) {

@@ -5,6 +5,7 @@
 #include "engine/data/component_registry.h"
 #include "game/play/arm.h"
 #include "game/play/audio_manager.h"
+#include "game/play/background_music.h"
 #include "game/play/character.h"
 #include "game/play/cook_childs.h"
 #include "game/play/destroy_in_seconds.h"
@@ -73,6 +74,7 @@ void RegisterPlayComponents() {
     engine::ComponentRegistry::Register<CookChilds>("CookChilds");
     engine::ComponentRegistry::Register<Progress>("Progress");
     engine::ComponentRegistry::Register<DestroyInSeconds>("DestroyInSeconds");
+    engine::ComponentRegistry::Register<BackgroundMusic>("BackgroundMusic");
 
     // Dumps show the props' states, as the house store keeps them.
     engine::Inspect::SetStateLister([](const engine::SceneObject& o, std::vector<std::pair<std::string, double>>& out) {

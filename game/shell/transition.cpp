@@ -40,6 +40,7 @@ engine::Transform* Transition::Cover() const {
 void Transition::TransitionScene(std::string scene) {
     if (background)
         background->SetActive(true);
+    coverLayer_.Open(BackLayer::Cover);
     engine::Log("Transition");
     latest_ = std::move(scene);
     ++requests_;
@@ -124,6 +125,7 @@ void Transition::Rise(bool askForAd) {
 void Transition::Hide() {
     phase_ = Phase::Idle;
     transitionTween = {};
+    coverLayer_.Close();
     if (background)
         background->SetActive(false);
 }

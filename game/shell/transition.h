@@ -13,6 +13,7 @@
 #include "engine/core/component.h"
 #include "engine/data/assets.h"
 #include "engine/tween/tween.h"
+#include "game/shell/back_key.h"
 
 namespace engine {
 class RectTransform;
@@ -55,6 +56,7 @@ private:
     Phase phase_ = Phase::Idle;
     std::string latest_;
     std::uint64_t requests_ = 0; // counts TransitionScene calls, so a load knows whether a newer one came
+    BackLayer coverLayer_;       // while the cover is up a back press does nothing below it
 };
 
 // A plain scene-change button: ChangeScene opens sceneToLoad through the transition.

@@ -98,12 +98,14 @@ TEST_F(HouseRestart, WhatTheChildArrangedIsThereAfterARestart) {
     script += Drag(kitchen, "Banana", "Fridge/Inside/Shelf1", 0, 10);
     script += Drag(kitchen, "Bread", "Mum/Hand");
     script += Drag(kitchen, "Fish", "Stove/Pan", 0, 15);
+    // The hob on for a while: the fish cooks; then off, so its colour stays as it is now.
+    script +=
+        "tap " + Screen(kitchen, "Stove/Knobs") + "\nwait 3\ntap " + Screen(kitchen, "Stove/Knobs") + "\nwait 0.3\n";
     script += toLiving + "tap " + Screen(living, "LampSwitch") + "\nwait 0.3\n";
     script += toBedroom + Drag(bedroom, "SunHat", "BedroomShelf", 20, 25);
     script += "tap " + Screen(bedroom, "Wardrobe") + "\nwait 0.3\n";
     script += toBathroom + Drag(bathroom, "Toothbrush", "Bath", 0, 30);
-    // The fish cooks to its end before the run quits.
-    script += "wait 8\ndump first\n";
+    script += "wait 0.5\ndump first\n";
 
     const Json first = Run(script, "data", "first");
     ASSERT_FALSE(first.is_null());
@@ -132,8 +134,10 @@ TEST_F(HouseRestart, WhatTheChildArrangedIsThereAfterARestart) {
         const Json& b = Object(second, item);
         EXPECT_NE(a.value("parent", std::string()).find(onto), std::string::npos) << item << " went onto " << parent(a);
         EXPECT_EQ(parent(a), parent(b)) << item;
+        // A held item follows its hand's bone, which the character's idle animation moves about.
+        const double tolerance = std::string(item) == "Bread" ? 0.1 : 0.01;
         for (int i = 0; i < 2; ++i)
-            EXPECT_NEAR(a["world"][i].get<double>(), b["world"][i].get<double>(), 0.01) << item << " axis " << i;
+            EXPECT_NEAR(a["world"][i].get<double>(), b["world"][i].get<double>(), tolerance) << item << " axis " << i;
         // Layers, orders and masks as placement left them; colours too (the cooked fish).
         ASSERT_EQ(a["renderers"].size(), b["renderers"].size()) << item;
         const Json& as = Object(first, std::string(item) + "/Sprite");
@@ -142,7 +146,7 @@ TEST_F(HouseRestart, WhatTheChildArrangedIsThereAfterARestart) {
     }
     // The fish really cooked, and the hand holds the bread.
     const Json& fishColour = Object(second, "Fish/Sprite")["renderers"][0]["color"];
-    EXPECT_LT(fishColour[0].get<double>(), 0.9) << fishColour.dump();
+    EXPECT_LT(fishColour[2].get<double>(), 0.95) << fishColour.dump();
     EXPECT_TRUE(Object(second, "Bread")["components"].dump().find("BoneFollower") != std::string::npos);
     // The props: the fridge and the wardrobe open, the lamp switched on (and its switch locked on).
     for (const char* prop : {"Fridge", "Wardrobe", "Lamp"}) {
@@ -151,6 +155,7 @@ TEST_F(HouseRestart, WhatTheChildArrangedIsThereAfterARestart) {
     }
     EXPECT_TRUE(Object(second, "Fridge/Inside")["activeInHierarchy"].is_boolean());
     EXPECT_EQ(Object(second, "Wardrobe/Inside")["active"], true);
+    EXPECT_EQ(Object(second, "Stove/Knobs")["state"]["Switch.state"], 0);
     EXPECT_EQ(Object(second, "LampSwitch")["state"]["Switch.state"], 1);
     EXPECT_EQ(Object(second, "LampSwitch")["state"]["Switch.lock"], 1);
     EXPECT_EQ(Object(second, "LampSwitch")["renderers"].dump(), Object(first, "LampSwitch")["renderers"].dump());

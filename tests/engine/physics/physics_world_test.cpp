@@ -132,6 +132,23 @@ TEST(PhysicsWorld, UnlimitedRayStaysPreciseFarAway) {
     EXPECT_NEAR(hits[0].distance, 1999.0f, 1e-2f);
 }
 
+// Rays from far beyond everything placed, or whose float length would overflow, must reach Box2D finite.
+TEST(PhysicsWorld, RaysFromFarAwayStayFiniteAndStillHit) {
+    PhysicsWorld w;
+    Add(w, Box(40, 1), At(0, -4.5f));
+    for (float x : {2e19f, 3e38f, -3.4e38f})
+        EXPECT_TRUE(w.RaycastAll({x, 0}, {0, -1}, kInf, nullptr, nullptr).empty()) << x;
+    auto hits = w.RaycastAll({0, 3e38f}, {0, -1}, kInf, nullptr, nullptr);
+    ASSERT_EQ(hits.size(), 1u) << "straight down from far above lands on the floor";
+    EXPECT_NEAR(hits[0].point.y, -4.0f, 1e-3f);
+    EXPECT_TRUE(w.RaycastAll({kInf, 0}, {0, -1}, kInf, nullptr, nullptr).empty());
+    EXPECT_TRUE(w.RaycastAll({std::nanf(""), 0}, {0, -1}, kInf, nullptr, nullptr).empty());
+    EXPECT_TRUE(w.RaycastAll({0, 0}, {kInf, -1}, kInf, nullptr, nullptr).empty());
+    // A collider placed far away must not overflow the tree either.
+    Add(w, Box(3e38f, 3e38f), At(3e38f, 3e38f, 0, {10, 10}));
+    EXPECT_EQ(w.RaycastAll({-10, 3}, {0, -1}, kInf, nullptr, nullptr).size(), 1u);
+}
+
 TEST(PhysicsWorld, TiesGoToTheEarlierCreated) {
     PhysicsWorld w;
     std::uint32_t first = Add(w, Box(2, 2), At(0, 0));

@@ -77,6 +77,19 @@ TEST_F(TweenTest, RelativeMovesStartFromTheStartValueAndBlendablesAdd) {
     EXPECT_NEAR(t.LocalPosition().y, 2, 1e-4);
 }
 
+TEST_F(TweenTest, RelativeMoveTakesItsBaseWhenMadeNotAtItsFirstUpdate) {
+    // A move made while an earlier one runs adds to where the target stands when it is made: the earlier move's
+    // next step must not be counted in as well.
+    TweenLocalPositionX(t, 2, 1).SetRelative().SetEase(Ease::Linear);
+    Steps(3);
+    const float made = X();
+    TweenLocalPositionX(t, 2, 1).SetRelative().SetEase(Ease::Linear);
+    Steps(1);
+    EXPECT_GT(X(), made) << "both moves still run";
+    Steps(20);
+    EXPECT_NEAR(X(), made + 2, 1e-4);
+}
+
 TEST_F(TweenTest, LaterTweenOnTheSameTargetWinsAndSingleAxisLeavesOthers) {
     TweenLocalPosition(t, {10, 10, 0}, 1).SetEase(Ease::Linear);
     TweenLocalPositionX(t, -10, 1).SetEase(Ease::Linear);

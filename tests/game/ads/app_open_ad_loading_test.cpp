@@ -2,6 +2,8 @@
 
 #include "game/ads/app_open_ad_loading.h"
 
+#include <limits>
+
 namespace {
 
 struct Launch {
@@ -43,6 +45,22 @@ public:
 
     Launch launch_;
 };
+
+// A count that has run to the top of an int (or was stored negative) starts again at one launch.
+TEST_F(CoverFixture, AStoredCountOutOfRangeStartsAgain) {
+    for (int stored : {std::numeric_limits<int>::max(), -7}) {
+        for (int frequency : {0, 2}) {
+            SCOPED_TRACE("stored " + std::to_string(stored) + " frequency " + std::to_string(frequency));
+            engine::Prefs::DeleteAll();
+            engine::Prefs::SetInt(AppOpenAdLoading::PP_TIMES_OPENED, stored);
+            NewWorld();
+            Manager(frequency);
+            AddCover();
+            Frame();
+            EXPECT_EQ(engine::Prefs::GetInt(AppOpenAdLoading::PP_TIMES_OPENED, -1), 1);
+        }
+    }
+}
 
 TEST_F(CoverFixture, LaunchCountsForEachFrequency) {
     struct Case {

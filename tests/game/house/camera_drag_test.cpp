@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "engine/physics/collider.h"
@@ -129,8 +130,7 @@ TEST(CameraDrag, FirstFrameBringBackWaitsForTheLimits) {
 }
 
 TEST(CameraDrag, EdgeNudgesOnlyWhileAnItemIsHeld) {
-    // Right limit 1, camera 0.3 inside it: nudges carry it past the limit and stop about 2 beyond (the last move
-    // starts from where the camera is in the frame it first runs, so one frame's advance may add to the 2).
+    // Right limit 1, camera 0.3 inside it: nudges carry it past the limit and stop at most 2 beyond it.
     ScrollWorld w(-10, 1);
     Draggable& item = w.Item("Toy", Vec3(9.5f, 0, 0), nullptr, {"Floor"});
     (void)item;
@@ -149,14 +149,39 @@ TEST(CameraDrag, EdgeNudgesOnlyWhileAnItemIsHeld) {
     w.Frame(90);
     const float held = w.CameraX();
     EXPECT_GT(held, 1);
-    EXPECT_LT(held, 3.3f);
+    EXPECT_LE(held, 3 + 1e-4f);
     w.ReleaseScreen(w.ToScreen(Vec2(9.5f, 0)));
     w.Frame(60);
     EXPECT_GT(w.CameraX(), 1);
-    EXPECT_LT(w.CameraX(), 3.3f);
+    EXPECT_LE(w.CameraX(), 3 + 1e-4f);
     const float dropped = w.CameraX();
     w.Frame(60);
     EXPECT_FLOAT_EQ(w.CameraX(), dropped) << "nothing brings the camera back after edge scrolling";
+}
+
+TEST(CameraDrag, LongHeldCarryStaysWithinTwoUnitsOfEitherLimit) {
+    // An item carried for five seconds into an edge zone: the camera runs to the limit and past it by 2 at most.
+    struct End {
+        float screenX, limit, sign;
+    };
+    for (const End end : {End{990, 4, 1}, End{10, -4, -1}}) {
+        ScrollWorld w(-4, 4);
+        w.Item("Toy", Vec3(0, 0, 0), nullptr, {"Floor"});
+        w.Frame(2);
+        w.Press(Vec2(0, 0));
+        float furthest = -100;
+        for (int i = 0; i < 300; ++i) {
+            w.MoveScreen(Vec2(end.screenX, 250 + static_cast<float>(i % 2)));
+            furthest = std::max(furthest, (w.CameraX() - end.limit) * end.sign);
+        }
+        w.ReleaseScreen(Vec2(end.screenX, 250));
+        for (int i = 0; i < 60; ++i) {
+            w.Frame();
+            furthest = std::max(furthest, (w.CameraX() - end.limit) * end.sign);
+        }
+        EXPECT_GT(furthest, 0) << "the camera reaches the limit at x " << end.limit;
+        EXPECT_LE(furthest, 2 + 1e-4f) << "past the limit at x " << end.limit;
+    }
 }
 
 TEST(CameraDrag, LeftNudgeStopsBelowTheLeftLimit) {
@@ -226,5 +251,60 @@ INSTANTIATE_TEST_SUITE_P(Cases, MatchWidthFit,
                          ::testing::Values(FitCase{13, 1920, 1080, 3.65625f}, FitCase{13, 1080, 2340, 14.0833f},
                                            FitCase{13, 1000, 500, 3.25f}, FitCase{20, 1024, 768, 7.5f},
                                            FitCase{13, 2436, 1125, 3.00185f}));
+
+// Real fingers on a scrolling background while another finger carries an item, or together with another finger.
+struct ScrollWhileCarrying : ::testing::Test {
+    ScrollWorld w;
+    Draggable* item = nullptr;
+    void SetUp() override {
+        w.Surface("Floor", "Floor", Vec3(0, -4.5f, 0), Vec2(200, 1));
+        item = &w.Item("Cup", Vec3(0, -3.5f, 0));
+        w.Settle();
+    }
+    // A finger that presses the background at screen x and slides 200 px left in ten steps.
+    void SlideLeft(std::vector<int> ids, float y = 400) {
+        for (size_t i = 0; i < ids.size(); ++i)
+            w.PressScreen(Vec2(700 - 50.0f * static_cast<float>(i), y), ids[i]);
+        for (int step = 1; step <= 10; ++step)
+            for (size_t i = 0; i < ids.size(); ++i)
+                w.MoveScreen(Vec2(700 - 50.0f * static_cast<float>(i) - 20.0f * step, y), ids[i]);
+    }
+    void Lift(std::vector<int> ids, float y = 400) {
+        for (size_t i = 0; i < ids.size(); ++i)
+            w.ReleaseScreen(Vec2(500 - 50.0f * static_cast<float>(i), y), ids[i]);
+    }
+};
+
+TEST_F(ScrollWhileCarrying, AFingerOnTheBackgroundScrollsNothingWhileAnItemIsCarried) {
+    const Vec2 at = playtest::WorldXY(*item);
+    w.Press(at, 1);
+    w.Move(at + Vec2(0.5f, 1), 1);
+    ASSERT_TRUE(item->IsDragging());
+    SlideLeft({2, 3});
+    w.Frame(70);
+    EXPECT_FLOAT_EQ(w.CameraX(), 0);
+    Lift({2, 3});
+    w.Release(at + Vec2(0.5f, 1), 1);
+    w.Settle();
+    EXPECT_NEAR(playtest::WorldXY(*item).x, at.x + 0.5f, 1e-3f); // it stayed under its finger
+    // With nothing carried the same slide scrolls again.
+    SlideLeft({2});
+    w.Frame(70);
+    EXPECT_GT(w.CameraX(), 1);
+}
+
+TEST_F(ScrollWhileCarrying, TwoFingersOnTheBackgroundScrollAsMuchAsOne) {
+    SlideLeft({1});
+    w.Frame(70);
+    const float one = w.CameraX();
+    Lift({1});
+    w.Frame(70);
+    ASSERT_GT(one, 1);
+    w.PlaceCamera(0);
+    SlideLeft({1, 2});
+    w.Frame(70);
+    EXPECT_NEAR(w.CameraX(), one, 1e-3f);
+    Lift({1, 2});
+}
 
 } // namespace

@@ -90,4 +90,33 @@ TEST_F(SceneFixture, UnknownTagFailsTheLoadWithItsPlace) {
     EXPECT_NE(error.find("_InteractionsTags"), std::string::npos) << error;
 }
 
+// Far-away poses overflow the fall's ray; the load refuses them and names the file, the object and the field.
+TEST_F(SceneFixture, PosesOutsideTheWorldFailTheLoadWithTheirPlace) {
+    struct Case {
+        const char* from;
+        const char* to;
+        const char* field;
+    } cases[] = {
+        {"\"position\": [-4, -3]", "\"position\": [2e19, -3]", "transform.position"},
+        {"\"position\": [-4, -3]", "\"position\": [-4, 3e38]", "transform.position"},
+        {"\"position\": [-4, -3]", "\"position\": [-4, -3], \"scale\": 1e30", "transform.scale"},
+        {"\"position\": [-4, -3]", "\"position\": [-4, -3], \"rotation\": -3e38", "transform.rotation"},
+    };
+    for (const Case& c : cases) {
+        std::string text = kRoom;
+        text.replace(text.find(c.from), std::string(c.from).size(), c.to);
+        std::string error;
+        EXPECT_EQ(engine::Scenes::LoadTextNow(text, "room", engine::LoadMode::Single, &error), nullptr) << c.to;
+        EXPECT_NE(error.find("<text>"), std::string::npos) << error; // where a file's name goes
+        EXPECT_NE(error.find("Toy"), std::string::npos) << error;
+        EXPECT_NE(error.find(c.field), std::string::npos) << error;
+    }
+    // Without the loader's check the far toy falls on its first frame; that must not abort either.
+    std::string error;
+    ASSERT_NE(engine::Scenes::LoadTextNow(kRoom, "room", engine::LoadMode::Single, &error), nullptr) << error;
+    engine::FindObject("Toy")->GetTransform().SetPosition({2e19f, 3e38f, 0});
+    engine::FindObject("Toy")->GetComponent<Draggable>()->Fall();
+    Frame(2);
+}
+
 } // namespace

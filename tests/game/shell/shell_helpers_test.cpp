@@ -44,4 +44,34 @@ TEST_F(ShellHelpers, BackKeyRunsOncePerEscape) {
     EXPECT_EQ(calls, 1);
 }
 
+TEST_F(ShellHelpers, OneBackPressGoesToTheTopMostOpenLayerWhoeverAsksFirst) {
+    BackLayer scene, panel, prompt;
+    scene.Open(BackLayer::Scene);
+    panel.Open(BackLayer::ParentsPanel);
+    Step();
+    PressKey("Escape");
+    Step();
+    // The lower layer asks first; the panel takes the press and closes as it acts; the scene still gets nothing.
+    EXPECT_FALSE(scene.TakesBackPress());
+    EXPECT_TRUE(panel.TakesBackPress());
+    panel.Close();
+    EXPECT_FALSE(scene.TakesBackPress());
+    EXPECT_FALSE(panel.TakesBackPress());
+    Step();
+    EXPECT_FALSE(scene.TakesBackPress()) << "no press this frame";
+    // A prompt opened over the scene; a cover above all takes the press without acting on it.
+    prompt.Open(BackLayer::RatePrompt);
+    PressKey("Escape");
+    Step();
+    EXPECT_TRUE(prompt.TakesBackPress());
+    EXPECT_FALSE(prompt.TakesBackPress()) << "one press is taken once";
+    BackLayer cover;
+    cover.Open(BackLayer::Cover);
+    PressKey("Escape");
+    Step();
+    EXPECT_FALSE(prompt.TakesBackPress());
+    EXPECT_FALSE(scene.TakesBackPress());
+    EXPECT_EQ(BackLayer::TopHeight(), BackLayer::Cover);
+}
+
 } // namespace
