@@ -79,6 +79,7 @@ std::string DumpWorld(World& world) {
     Json prefs = Json::object();
     Prefs::ForEach([&](const std::string& k, const PrefValue& v) { std::visit([&](auto& x) { prefs[k] = x; }, v); });
     d["prefs"] = std::move(prefs);
+    LogHistory::FlushRepeats();
     d["log"] = LogHistory::RecentText(200);
     return d.dump(1, ' ', false, Json::error_handler_t::replace);
 }
