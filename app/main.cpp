@@ -43,6 +43,50 @@ using namespace engine;
 namespace {
 
 constexpr float kStep = 1.0f / 60.0f;
+const auto g_started = std::chrono::steady_clock::now();
+
+// Resident and peak resident memory in bytes, from the kernel's view of this process.
+void ResidentBytes(long long& resident, long long& peak) {
+    resident = peak = -1;
+    std::FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f)
+        return;
+    char line[256];
+    while (std::fgets(line, sizeof line, f)) {
+        long long kb = 0;
+        if (std::sscanf(line, "VmRSS: %lld kB", &kb) == 1)
+            resident = kb * 1024;
+        else if (std::sscanf(line, "VmHWM: %lld kB", &kb) == 1)
+            peak = kb * 1024;
+    }
+    std::fclose(f);
+}
+
+// With DOLLHOUSE_TIMING set, one line on stderr for the first presented frame of each newly active scene: the
+// time since start and the memory at that moment. The benchmarks read it; nothing else depends on it.
+class FrameTiming {
+public:
+    FrameTiming() : on_(std::getenv("DOLLHOUSE_TIMING") != nullptr) {}
+    void Presented(World& world) {
+        if (!on_)
+            return;
+        Scene* s = world.ActiveScene();
+        if (!s || s->Handle() == lastScene_)
+            return;
+        lastScene_ = s->Handle();
+        const double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - g_started).count();
+        long long resident = 0, peak = 0;
+        ResidentBytes(resident, peak);
+        std::fprintf(stderr, "timing: first frame of %s presented at %.1f ms, resident %lld, peak %lld\n",
+                     s->Name().c_str(), ms, resident, peak);
+        std::fflush(stderr);
+    }
+
+private:
+    bool on_;
+    int lastScene_ = 0;
+};
 
 struct Options {
     bool headless = false, help = false;
@@ -321,9 +365,11 @@ int main(int argc, char** argv) {
             status = 1;
         }
 
+        FrameTiming timing;
         auto frame = [&] {
             world.Step(kStep);
             frontend->Present(world);
+            timing.Presented(world);
         };
         const std::string dumpDir = !opt.dump.empty()    ? std::filesystem::path(opt.dump).parent_path().string()
                                     : !opt.shots.empty() ? opt.shots
@@ -369,6 +415,7 @@ int main(int argc, char** argv) {
                     dt = std::min(std::max(dt, 0.0f), 0.1f); // a stall must not jump the game forwards
                     world.Step(dt);
                     frontend->Present(world);
+                    timing.Presented(world);
                     const auto spent = clock::now() - now;
                     if (spent < std::chrono::milliseconds(16))
                         std::this_thread::sleep_for(std::chrono::milliseconds(16) - spent);

@@ -4,14 +4,17 @@
 // (allocs/frame): steady play must make none.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +27,7 @@
 #include "engine/data/scenes.h"
 #include "engine/platform/frontend.h"
 #include "engine/platform/screen.h"
+#include "engine/render/renderer.h"
 #include "game/components.h"
 
 namespace {
@@ -74,69 +78,144 @@ void Frame(World& world) {
     Front().Present(world);
 }
 
+// Warm frames of `world`, drawn and finished. Beside the whole frame, "logic_ms" is the main-thread time of the
+// frame outside drawing (building the draw list and the device's work), the game's own cost.
 void DrawnFrames(benchmark::State& state, World& world) {
+    using Clock = std::chrono::steady_clock;
+    world.Extension<RenderWorld>(); // its draw hook first, so the hooks below bracket it
+    Clock::time_point drawStart, drawEnd;
+    const World::HookId before = world.AddPhaseHook(FramePhase::PhysicsSync, [&](World&) { drawStart = Clock::now(); });
+    const World::HookId after = world.AddPhaseHook(FramePhase::Draw, [&](World&) { drawEnd = Clock::now(); });
     for (int i = 0; i < 180; ++i)
         Frame(world); // starts, first loads of sprites and glyphs, settling tweens
-    const long long before = bench::AllocationCount();
+    const long long allocsBefore = bench::AllocationCount();
     long long frames = 0;
+    double logicMs = 0;
     for (auto _ : state) {
-        Frame(world);
+        const auto start = Clock::now();
+        world.Step(kStep);
+        const auto stepped = Clock::now();
+        Front().Present(world);
+        logicMs += std::chrono::duration<double, std::milli>((stepped - start) - (drawEnd - drawStart)).count();
         ++frames;
     }
     state.counters["allocs/frame"] =
-        static_cast<double>(bench::AllocationCount() - before) / static_cast<double>(frames ? frames : 1);
+        static_cast<double>(bench::AllocationCount() - allocsBefore) / static_cast<double>(frames ? frames : 1);
+    state.counters["logic_ms"] = logicMs / static_cast<double>(frames ? frames : 1);
+    world.RemovePhaseHook(before);
+    world.RemovePhaseHook(after);
 }
 
-// Cold start runs first, while this program is still small: a spawned child's peak resident memory counts the
-// spawning process's pages until the exec.
-// Runs the dollhouse executable headless for one frame; its peak resident memory in bytes, or -1.
-long long RunGame(const std::vector<std::string>& args) {
+// Cold start runs first, while this program is still small. The child reports (DOLLHOUSE_TIMING) the first
+// presented frame of each scene it shows, with its resident memory at that moment; the clock stops when that line
+// for the wanted scene arrives, so the teardown after it is not counted.
+struct StartFigures {
+    double ms = -1;
+    long long resident = -1, peak = -1;
+};
+
+// Runs the dollhouse executable headless until its first presented frame of `scene`.
+StartFigures RunGame(const std::vector<std::string>& args, const std::string& scene, long frames) {
+    using Clock = std::chrono::steady_clock;
     const fs::path exe = fs::read_symlink("/proc/self/exe").parent_path() / "dollhouse";
-    std::vector<std::string> all = {exe.string(), "--headless", "--frames",
-                                    "1",          "--data-dir", (Scratch() / "data").string()};
+    std::vector<std::string> all = {exe.string(),           "--headless", "--frames",
+                                    std::to_string(frames), "--data-dir", (Scratch() / "data").string()};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& a : all)
         argv.push_back(a.data());
     argv.push_back(nullptr);
+    std::vector<std::string> envStore;
+    for (char** e = environ; *e; ++e)
+        envStore.emplace_back(*e);
+    envStore.emplace_back("DOLLHOUSE_TIMING=1");
+    std::vector<char*> envp;
+    for (auto& e : envStore)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0)
+        return {};
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&fa, pipeFds[1], 2);
+    posix_spawn_file_actions_addclose(&fa, pipeFds[0]);
     pid_t pid = 0;
-    const int rc = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ);
+    const auto start = Clock::now();
+    const int rc = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&fa);
-    if (rc != 0)
-        return -1;
+    close(pipeFds[1]);
+    if (rc != 0) {
+        close(pipeFds[0]);
+        return {};
+    }
+    StartFigures f;
+    const std::string want = "timing: first frame of " + scene + " presented at ";
+    std::string buffer;
+    char chunk[4096];
+    for (ssize_t n; f.ms < 0 && (n = read(pipeFds[0], chunk, sizeof chunk)) > 0;) {
+        const auto now = Clock::now();
+        buffer.append(chunk, static_cast<std::size_t>(n));
+        for (std::size_t eol; f.ms < 0 && (eol = buffer.find('\n')) != std::string::npos; buffer.erase(0, eol + 1)) {
+            const std::string line = buffer.substr(0, eol);
+            if (line.rfind(want, 0) != 0)
+                continue;
+            double childMs = 0;
+            if (std::sscanf(line.c_str() + want.size(), "%lf ms, resident %lld, peak %lld", &childMs, &f.resident,
+                            &f.peak) == 3)
+                f.ms = std::chrono::duration<double, std::milli>(now - start).count();
+        }
+    }
+    close(pipeFds[0]);
+    kill(pid, SIGKILL); // the figures are in; what follows is teardown
     int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return -1;
-    return static_cast<long long>(usage.ru_maxrss) * 1024;
+    waitpid(pid, &status, 0);
+    return f;
 }
 
-void ColdStart(benchmark::State& state, const std::vector<std::string>& args) {
-    long long resident = 0;
+std::map<std::string, StartFigures>& StartResults() {
+    static std::map<std::string, StartFigures> r;
+    return r;
+}
+
+void ColdStart(benchmark::State& state, const char* name, const std::vector<std::string>& args,
+               const std::string& scene, long frames = 1) {
+    StartFigures worst;
     for (auto _ : state) {
-        const long long r = RunGame(args);
-        if (r < 0) {
-            state.SkipWithError("the dollhouse executable did not run cleanly");
+        const StartFigures f = RunGame(args, scene, frames);
+        if (f.ms < 0) {
+            state.SkipWithError(("the dollhouse executable showed no frame of " + scene).c_str());
             return;
         }
-        resident = std::max(resident, r);
+        state.SetIterationTime(f.ms / 1000.0);
+        worst.resident = std::max(worst.resident, f.resident);
+        worst.peak = std::max(worst.peak, f.peak);
     }
-    state.counters["resident_bytes"] = static_cast<double>(resident);
+    state.counters["resident_bytes"] = static_cast<double>(worst.resident);
+    state.counters["peak_bytes"] = static_cast<double>(worst.peak);
+    StartResults()[name] = worst;
 }
 
 void BM_ColdStartEmptySceneBaseline(benchmark::State& state) {
-    ColdStart(state, {"--content", (Scratch() / "empty").string(), "--scene", "Empty"});
+    ColdStart(state, "BM_ColdStartEmptySceneBaseline",
+              {"--content", (Scratch() / "empty").string(), "--scene", "Empty"}, "Empty");
 }
-BENCHMARK(BM_ColdStartEmptySceneBaseline)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ColdStartEmptySceneBaseline)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// The first presented frame of the house, started straight into it.
 void BM_ColdStartHouse(benchmark::State& state) {
-    ColdStart(state, {"--content", Content(), "--scene", "02_Main"});
+    ColdStart(state, "BM_ColdStartHouse", {"--content", Content(), "--scene", "02_Main"}, "02_Main");
 }
-BENCHMARK(BM_ColdStartHouse)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ColdStartHouse)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Through the splash to the house's first frame, which is interactive (the splash lets it in without a cover).
+// Frames are stepped back to back, so the jingle's own length is not waited for; its frames' work is counted.
+void BM_ColdStartThroughSplash(benchmark::State& state) {
+    ColdStart(state, "BM_ColdStartThroughSplash", {"--content", Content()}, "02_Main", 100000);
+    state.SetLabel("baseline=BM_ColdStartEmptySceneBaseline");
+}
+BENCHMARK(BM_ColdStartThroughSplash)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_EmptyFrameBaseline(benchmark::State& state) {
     Front();
@@ -195,6 +274,16 @@ BENCHMARK(BM_SceneSwitch)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    const auto& r = StartResults();
+    const auto empty = r.find("BM_ColdStartEmptySceneBaseline");
+    for (const char* name : {"BM_ColdStartHouse", "BM_ColdStartThroughSplash"}) {
+        const auto it = r.find(name);
+        if (empty == r.end() || it == r.end())
+            continue;
+        std::printf("note: %s: resident at its first frame %.1f MiB above the empty scene's (peak %.1f MiB above)\n",
+                    name, static_cast<double>(it->second.resident - empty->second.resident) / (1 << 20),
+                    static_cast<double>(it->second.peak - empty->second.peak) / (1 << 20));
+    }
     benchmark::Shutdown();
     std::error_code ec;
     fs::remove_all(Scratch(), ec);

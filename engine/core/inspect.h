@@ -19,6 +19,7 @@ struct RendererInfo {
     int order = 0;
     std::string mask; // "None", "VisibleInsideMask", "VisibleOutsideMask"
     Color color;
+    std::string sprite; // the picture's content path, when the renderer draws one
 };
 
 class Inspect {

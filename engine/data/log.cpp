@@ -46,6 +46,33 @@ std::string Format(const LogLine& l) {
     }
 }
 
+} // namespace
+
+std::string EscapeForLog(std::string_view text) {
+    static const char* hex = "0123456789abcdef";
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u >= 0x20 && u != 0x7f) {
+            out += c;
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else {
+            out += "\\x";
+            out += hex[u >> 4];
+            out += hex[u & 15];
+        }
+    }
+    return out;
+}
+
+namespace {
+
 void EmitLocked(State& s, LogLine line) {
     if (s.echo)
         std::fprintf(stderr, "%s\n", Format(line).c_str());
@@ -64,8 +91,11 @@ void EmitCountLocked(State& s, Repeat& r) {
 }
 } // namespace
 
-void WriteLog(LogLevel level, std::string_view message) {
+void WriteLog(LogLevel level, std::string_view raw) {
     State& s = state();
+    // Lines often carry outside text (addresses, server replies): a NUL must not cut one short, nor a newline
+    // forge another.
+    const std::string message = EscapeForLog(raw);
     std::lock_guard lock(s.mutex);
     for (Repeat& r : s.repeats)
         if (r.level == level && r.text == message) {
@@ -80,15 +110,15 @@ void WriteLog(LogLevel level, std::string_view message) {
                 return;
             }
             ++r.shown;
-            EmitLocked(s, {level, std::string(message)});
+            EmitLocked(s, {level, message});
             return;
         }
-    s.repeats.push_back({level, std::string(message), s.frame});
+    s.repeats.push_back({level, message, s.frame});
     if (s.repeats.size() > kRepeatWindow) {
         EmitCountLocked(s, s.repeats.front());
         s.repeats.pop_front();
     }
-    EmitLocked(s, {level, std::string(message)});
+    EmitLocked(s, {level, message});
 }
 
 void LogHistory::NextFrame() {

@@ -125,7 +125,7 @@ void InstallPointerInput(World& world) {
     world.Extension<PointerDispatch>();
 }
 
-RaycastResult PointerDispatch::RaycastAt(Vec2 screen) {
+RaycastResult PointerDispatch::RaycastAt(Vec2 screen, std::uint32_t excludeGroups) {
     RaycastResult r;
     r.screenPosition = screen;
     Camera* cam = Camera::Main();
@@ -148,7 +148,7 @@ RaycastResult PointerDispatch::RaycastAt(Vec2 screen) {
     Collider2D* best = nullptr;
     DrawRank bestRank;
     float bestDepth = 0.0f;
-    for (Collider2D* c : world_.Extension<Physics2DWorld>().OverlapPointAll(world.XY(), eventMask_)) {
+    for (Collider2D* c : world_.Extension<Physics2DWorld>().OverlapPointAll(world.XY(), eventMask_, excludeGroups)) {
         DrawRank rank = seams.fallback;
         if (seams.ranker)
             if (auto got = seams.ranker(c->Object()))
@@ -183,7 +183,7 @@ PointerDispatch::PointerState& PointerDispatch::StateFor(int id, Vec2 position) 
 void PointerDispatch::Refresh(PointerState& p, Vec2 position) {
     p.data.delta = position - p.data.position;
     p.data.position = position;
-    p.data.pointerCurrentRaycast = RaycastAt(position);
+    p.data.pointerCurrentRaycast = RaycastAt(position, p.data.hitExcludeGroups);
     p.hadEvent = true;
     lastPosition_ = position;
 }
@@ -235,7 +235,7 @@ void PointerDispatch::RetestHover() {
             continue;
         // The camera may have scrolled under a still finger, or the collider under it switched off.
         p.data.delta = Vec2{};
-        p.data.pointerCurrentRaycast = RaycastAt(p.data.position);
+        p.data.pointerCurrentRaycast = RaycastAt(p.data.position, p.data.hitExcludeGroups);
         EnterExit(p, p.data.pointerCurrentRaycast.Object());
     }
 }
@@ -249,6 +249,7 @@ void PointerDispatch::Press(PointerState& p) {
     d.pressPosition = d.position;
     d.pointerPressRaycast = d.pointerCurrentRaycast;
     d.pointerDrag.Reset();
+    d.hitExcludeGroups = 0;
     p.down = true;
     p.pressSerial = ++pressCounter_;
 
@@ -323,6 +324,7 @@ void PointerDispatch::Release(PointerState& p) {
             Execute<IEndDragHandler>(target, [&](IEndDragHandler& h) { h.OnEndDrag(d); });
     d.dragging = false;
     d.pointerDrag.Reset();
+    d.hitExcludeGroups = 0;
     p.potentialDrag.Reset();
     p.down = false;
 }
@@ -393,6 +395,11 @@ Vec2 PointerDispatch::PrimaryPosition() const {
 Vec2 Pointers::PrimaryPosition() {
     PointerDispatch* d = PointerDispatch::Current();
     return d ? d->PrimaryPosition() : Vec2{};
+}
+
+const PointerEventData* Pointers::Pointer(int id) {
+    PointerDispatch* d = PointerDispatch::Current();
+    return d ? d->Pointer(id) : nullptr;
 }
 
 bool Pointers::IsDown(int id) {

@@ -51,8 +51,8 @@ public:
     void ProcessFrame(const std::vector<InputEvent>& events);
     void Handle(const InputEvent& event);
     void RetestHover();
-    // What lies under a screen point now.
-    RaycastResult RaycastAt(Vec2 screen);
+    // What lies under a screen point now, leaving out colliders in `excludeGroups`.
+    RaycastResult RaycastAt(Vec2 screen, std::uint32_t excludeGroups = 0);
 
     const PointerEventData* Pointer(int pointerId) const;
     bool IsDown(int pointerId) const;
@@ -92,6 +92,8 @@ private:
 class Pointers {
 public:
     static Vec2 PrimaryPosition();
+    // The pointer's own data (its position, its hit), or null when the pointer is not known.
+    static const PointerEventData* Pointer(int pointerId);
     static bool IsDown(int pointerId);
     static int DownCount();
 };

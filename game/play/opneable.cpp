@@ -3,6 +3,7 @@
 #include "engine/core/scene_object.h"
 #include "engine/data/reflection.h"
 #include "engine/render/sprite_renderer.h"
+#include "game/play/audio_manager.h"
 
 void Opneable::Awake() {
     _spriteRenderer = GetComponent<engine::SpriteRenderer>();
@@ -17,6 +18,8 @@ void Opneable::OnPointerClick(engine::PointerEventData&) {
         Close();
     else
         Open();
+    if (AudioManager::Instance)
+        AudioManager::Instance->PlayClip(_open ? OpenClip : CloseClip);
 }
 
 void Opneable::Close() {
@@ -40,6 +43,8 @@ void Opneable::SetOpen(bool open) {
 void Opneable::Reflect(engine::StructBuilder<Opneable>& r) {
     r.Field("OpenSprite", &Opneable::OpenSprite)
         .Field("CloseSprite", &Opneable::CloseSprite)
+        .Field("OpenClip", &Opneable::OpenClip)
+        .Field("CloseClip", &Opneable::CloseClip)
         .Field("Outside", &Opneable::Outside)
         .Field("Inside", &Opneable::Inside)
         .Field("hideContentOnClose", &Opneable::hideContentOnClose)

@@ -3,6 +3,7 @@
 #include "engine/data/component_registry.h"
 #include "game/play/arm.h"
 #include "game/play/audio_manager.h"
+#include "game/play/background_music.h"
 #include "game/play/character.h"
 #include "game/play/cook_childs.h"
 #include "game/play/destroy_in_seconds.h"
@@ -70,4 +71,5 @@ void RegisterPlayComponents() {
     engine::ComponentRegistry::Register<CookChilds>("CookChilds");
     engine::ComponentRegistry::Register<Progress>("Progress");
     engine::ComponentRegistry::Register<DestroyInSeconds>("DestroyInSeconds");
+    engine::ComponentRegistry::Register<BackgroundMusic>("BackgroundMusic");
 }
