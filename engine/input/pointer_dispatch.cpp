@@ -155,7 +155,10 @@ RaycastResult PointerDispatch::RaycastAt(Vec2 screen, std::uint32_t excludeGroup
                 rank = *got;
         float depth = c->GetTransform().Position().z - camZ;
         // Results come in creation order, so on a full tie the earlier one stays.
-        if (!best || rank > bestRank || (rank == bestRank && depth < bestDepth)) {
+        const auto drawn = [](const DrawRank& d) { return std::pair(d.layer, d.order); };
+        const bool tie = drawn(rank) == drawn(bestRank);
+        if (!best || drawn(rank) > drawn(bestRank) || (tie && depth < bestDepth) ||
+            (tie && depth == bestDepth && rank.placed > bestRank.placed)) {
             best = c;
             bestRank = rank;
             bestDepth = depth;

@@ -7,10 +7,12 @@
 //   pointer is gone). The drag target is the drag handler of what the press hit; it shows as pointerDrag from
 //   drag start on and never changes during the drag. Hover is re-tested every frame for pointers without events.
 // Hits go to UI first (SetUiHitTester), then to the world collider drawn on top (SetDrawRanker: sorting layer,
-// order), then nearest in depth, then earliest created. Several pointers work at once, each with its own data.
+// order), then nearest in depth, then placed last, then earliest created. Several pointers work at once, each with its
+// own data.
 #pragma once
 
 #include <compare>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
@@ -23,10 +25,11 @@
 
 namespace engine {
 
-// Higher draws on top: sorting layer position first, then order in layer.
+// Higher draws on top: sorting layer position first, then order in layer; `placed` breaks ties left after depth.
 struct DrawRank {
     int layer = 0;
     int order = 0;
+    std::uint64_t placed = 0;
     auto operator<=>(const DrawRank&) const = default;
 };
 
