@@ -429,6 +429,7 @@ int main(int argc, char** argv) {
             outputFailed = true;
         house.SaveNow();
         Prefs::Save();
+        LogHistory::FlushRepeats();
         if (outputFailed && status == 0) {
             std::fprintf(stderr, "dollhouse: a dump could not be written\n");
             status = 1;
