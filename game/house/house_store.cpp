@@ -184,6 +184,7 @@ HouseStore::~HouseStore() {
 // ---- the file ----
 
 void HouseStore::LoadFile() {
+    engine::RemoveStaleTemporaries(path_);
     const engine::FileRead file = engine::ReadRegularFile(path_, kMaxFileBytes);
     if (file.status == engine::FileRead::Status::Missing)
         return; // a first run
