@@ -86,6 +86,15 @@ void SdlAudioDevice::SetVolume(int channel, float volume) {
         Mix_Volume(channel, Volume(volume));
 }
 
+void SdlAudioDevice::Pause(int channel, bool paused) {
+    if (!ok_ || channel < 0 || channel >= kChannels)
+        return;
+    if (paused)
+        Mix_Pause(channel);
+    else
+        Mix_Resume(channel);
+}
+
 void SdlAudioDevice::PauseAll(bool paused) {
     if (!ok_)
         return;

@@ -23,6 +23,7 @@ public:
     void Stop(int channel) override;
     bool IsPlaying(int channel) override;
     void SetVolume(int channel, float volume) override;
+    void Pause(int channel, bool paused) override;
     void PauseAll(bool paused) override;
 
 private:

@@ -41,6 +41,7 @@ public:
     virtual void Stop(int channel) = 0;
     virtual bool IsPlaying(int channel) = 0;
     virtual void SetVolume(int channel, float volume) = 0;
+    virtual void Pause(int channel, bool paused) = 0;
     virtual void PauseAll(bool paused) = 0;
 };
 

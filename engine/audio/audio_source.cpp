@@ -1,5 +1,7 @@
 #include "engine/audio/audio_source.h"
 
+#include "engine/audio/sound_log.h"
+#include "engine/core/world.h"
 #include "engine/data/reflection.h"
 #include "engine/render/sprite.h"
 
@@ -14,7 +16,15 @@ void AudioSource::Reflect(StructBuilder<AudioSource>& r) {
         .Field("playOnAwake", &AudioSource::playOnAwake)
         .Field("mute", &AudioSource::mute)
         .Op("Play", &AudioSource::Play)
-        .Op("Stop", &AudioSource::Stop);
+        .Op("Stop", &AudioSource::Stop)
+        .Op("Pause", &AudioSource::Pause)
+        .Op("UnPause", &AudioSource::UnPause);
+}
+
+void AudioSource::Note(int kind, const AudioClip* c, float vol, bool looping) const {
+    if (!c)
+        return;
+    SoundLog::Record({static_cast<SoundEvent::Kind>(kind), c->name, Time::Now(), vol, looping});
 }
 
 int AudioSource::StartSound(const AudioClip* c, float vol, bool looping) {
@@ -22,6 +32,7 @@ int AudioSource::StartSound(const AudioClip* c, float vol, bool looping) {
         return -1;
     ++plays_;
     lastClip_ = c;
+    Note(static_cast<int>(SoundEvent::Kind::Start), c, std::clamp(vol, 0.0f, 1.0f), looping);
     AudioDevice* dev = CurrentAudioDevice();
     if (!dev || c->silent || mute)
         return -1;
@@ -43,10 +54,32 @@ void AudioSource::PlayOneShot(const AudioClip* c, float volumeScale) {
 void AudioSource::Play() {
     if (AudioDevice* dev = CurrentAudioDevice(); dev && mainChannel_ >= 0 && dev->IsPlaying(mainChannel_))
         dev->Stop(mainChannel_);
+    paused_ = false;
     mainChannel_ = StartSound(clip.Get(), volume, loop);
 }
 
+void AudioSource::Pause() {
+    if (paused_ || !clip)
+        return;
+    paused_ = true;
+    Note(static_cast<int>(SoundEvent::Kind::Pause), clip.Get(), volume, loop);
+    if (AudioDevice* dev = CurrentAudioDevice(); dev && mainChannel_ >= 0)
+        dev->Pause(mainChannel_, true);
+}
+
+void AudioSource::UnPause() {
+    if (!paused_)
+        return;
+    paused_ = false;
+    Note(static_cast<int>(SoundEvent::Kind::Resume), clip.Get(), volume, loop);
+    if (AudioDevice* dev = CurrentAudioDevice(); dev && mainChannel_ >= 0)
+        dev->Pause(mainChannel_, false);
+}
+
 void AudioSource::Stop() {
+    if (mainChannel_ >= 0 || paused_)
+        Note(static_cast<int>(SoundEvent::Kind::Stop), clip.Get(), volume, loop);
+    paused_ = false;
     AudioDevice* dev = CurrentAudioDevice();
     if (!dev)
         return;

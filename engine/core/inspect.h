@@ -1,11 +1,13 @@
 // Hooks through which drawing layers describe objects for the headless dump: the renderers on an object, the
 // screen position of a world point (through the main camera) and the screen place of an interface object (through
-// its own canvas, whatever the canvas's mode). Empty until a layer registers them.
+// its own canvas, whatever the canvas's mode); and the game's states of an object's props ("Opneable.open" 1).
+// Empty until a layer registers them.
 #pragma once
 
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/math.h"
@@ -28,6 +30,7 @@ struct RendererInfo {
     int order = 0;
     std::string mask; // "None", "VisibleInsideMask", "VisibleOutsideMask"
     Color color;
+    std::string sprite; // the picture's content path, when the renderer draws one
 };
 
 class Inspect {
@@ -43,6 +46,10 @@ public:
     // Empty for an object outside every canvas.
     static void SetObjectScreen(ObjectScreenFn fn);
     static std::optional<ScreenPlace> ObjectScreen(const SceneObject& o);
+
+    using StateLister = std::function<void(const SceneObject&, std::vector<std::pair<std::string, double>>&)>;
+    static void SetStateLister(StateLister fn);
+    static void ListStates(const SceneObject& o, std::vector<std::pair<std::string, double>>& out);
 };
 
 } // namespace engine

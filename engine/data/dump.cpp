@@ -3,6 +3,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "engine/audio/sound_log.h"
 #include "engine/core/inspect.h"
 #include "engine/core/world.h"
 #include "engine/data/log.h"
@@ -48,13 +49,24 @@ void DumpObject(const SceneObject& o, Json& out, std::vector<RendererInfo>& scra
     scratch.clear();
     Inspect::ListRenderers(o, scratch);
     Json rs = Json::array();
-    for (const RendererInfo& r : scratch)
+    for (const RendererInfo& r : scratch) {
         rs.push_back({{"type", r.type},
                       {"sortingLayer", r.sortingLayer},
                       {"order", r.order},
                       {"mask", r.mask},
                       {"color", Json::array({r.color.r, r.color.g, r.color.b, r.color.a})}});
+        if (!r.sprite.empty())
+            rs.back()["sprite"] = r.sprite;
+    }
     j["renderers"] = std::move(rs);
+    std::vector<std::pair<std::string, double>> states;
+    Inspect::ListStates(o, states);
+    if (!states.empty()) {
+        Json s = Json::object();
+        for (const auto& [key, value] : states)
+            s[key] = value;
+        j["state"] = std::move(s);
+    }
     out.push_back(std::move(j));
     for (const Transform* c : t.Children())
         DumpObject(c->Object(), out, scratch);
@@ -85,7 +97,16 @@ std::string DumpWorld(World& world) {
     Json prefs = Json::object();
     Prefs::ForEach([&](const std::string& k, const PrefValue& v) { std::visit([&](auto& x) { prefs[k] = x; }, v); });
     d["prefs"] = std::move(prefs);
+    LogHistory::FlushRepeats();
     d["log"] = LogHistory::RecentText(200);
+    Json sounds = Json::array();
+    for (const SoundEvent& e : SoundLog::Recent(200))
+        sounds.push_back({{"event", SoundLog::KindName(e.kind)},
+                          {"clip", e.clip},
+                          {"time", e.time},
+                          {"volume", e.volume},
+                          {"loop", e.loop}});
+    d["sounds"] = std::move(sounds);
     return d.dump(1, ' ', false, Json::error_handler_t::replace);
 }
 

@@ -125,7 +125,7 @@ void InstallPointerInput(World& world) {
     world.Extension<PointerDispatch>();
 }
 
-RaycastResult PointerDispatch::RaycastAt(Vec2 screen) {
+RaycastResult PointerDispatch::RaycastAt(Vec2 screen, std::uint32_t excludeGroups) {
     RaycastResult r;
     r.screenPosition = screen;
     Camera* cam = Camera::Main();
@@ -148,14 +148,17 @@ RaycastResult PointerDispatch::RaycastAt(Vec2 screen) {
     Collider2D* best = nullptr;
     DrawRank bestRank;
     float bestDepth = 0.0f;
-    for (Collider2D* c : world_.Extension<Physics2DWorld>().OverlapPointAll(world.XY(), eventMask_)) {
+    for (Collider2D* c : world_.Extension<Physics2DWorld>().OverlapPointAll(world.XY(), eventMask_, excludeGroups)) {
         DrawRank rank = seams.fallback;
         if (seams.ranker)
             if (auto got = seams.ranker(c->Object()))
                 rank = *got;
         float depth = c->GetTransform().Position().z - camZ;
         // Results come in creation order, so on a full tie the earlier one stays.
-        if (!best || rank > bestRank || (rank == bestRank && depth < bestDepth)) {
+        const auto drawn = [](const DrawRank& d) { return std::pair(d.layer, d.order); };
+        const bool tie = drawn(rank) == drawn(bestRank);
+        if (!best || drawn(rank) > drawn(bestRank) || (tie && depth < bestDepth) ||
+            (tie && depth == bestDepth && rank.placed > bestRank.placed)) {
             best = c;
             bestRank = rank;
             bestDepth = depth;
@@ -183,7 +186,7 @@ PointerDispatch::PointerState& PointerDispatch::StateFor(int id, Vec2 position) 
 void PointerDispatch::Refresh(PointerState& p, Vec2 position) {
     p.data.delta = position - p.data.position;
     p.data.position = position;
-    p.data.pointerCurrentRaycast = RaycastAt(position);
+    p.data.pointerCurrentRaycast = RaycastAt(position, p.data.hitExcludeGroups);
     p.hadEvent = true;
     lastPosition_ = position;
 }
@@ -191,9 +194,31 @@ void PointerDispatch::Refresh(PointerState& p, Vec2 position) {
 void PointerDispatch::ProcessFrame(const std::vector<InputEvent>& events) {
     for (auto& [id, p] : pointers_)
         p.hadEvent = false;
-    for (const InputEvent& e : events)
+    for (const InputEvent& e : events) {
+        const bool pointer = e.type == InputEvent::Type::PointerDown || e.type == InputEvent::Type::PointerMove ||
+                             e.type == InputEvent::Type::PointerUp;
+        if (pointer) {
+            const bool taken = filter_ && filter_(e);
+            if (taken || world_.Paused()) {
+                Cancel(e.pointerId);
+                continue;
+            }
+        }
         Handle(e);
+    }
     RetestHover();
+}
+
+void PointerDispatch::Cancel(int pointerId) {
+    auto it = pointers_.find(pointerId);
+    if (it == pointers_.end())
+        return;
+    if (it->second.down) {
+        it->second.data.eligibleForClick = false;
+        Release(it->second);
+    }
+    EnterExit(it->second, nullptr);
+    pointers_.erase(it);
 }
 
 void PointerDispatch::Handle(const InputEvent& e) {
@@ -235,7 +260,7 @@ void PointerDispatch::RetestHover() {
             continue;
         // The camera may have scrolled under a still finger, or the collider under it switched off.
         p.data.delta = Vec2{};
-        p.data.pointerCurrentRaycast = RaycastAt(p.data.position);
+        p.data.pointerCurrentRaycast = RaycastAt(p.data.position, p.data.hitExcludeGroups);
         EnterExit(p, p.data.pointerCurrentRaycast.Object());
     }
 }
@@ -249,6 +274,7 @@ void PointerDispatch::Press(PointerState& p) {
     d.pressPosition = d.position;
     d.pointerPressRaycast = d.pointerCurrentRaycast;
     d.pointerDrag.Reset();
+    d.hitExcludeGroups = 0;
     p.down = true;
     p.pressSerial = ++pressCounter_;
 
@@ -323,6 +349,7 @@ void PointerDispatch::Release(PointerState& p) {
             Execute<IEndDragHandler>(target, [&](IEndDragHandler& h) { h.OnEndDrag(d); });
     d.dragging = false;
     d.pointerDrag.Reset();
+    d.hitExcludeGroups = 0;
     p.potentialDrag.Reset();
     p.down = false;
 }
@@ -393,6 +420,11 @@ Vec2 PointerDispatch::PrimaryPosition() const {
 Vec2 Pointers::PrimaryPosition() {
     PointerDispatch* d = PointerDispatch::Current();
     return d ? d->PrimaryPosition() : Vec2{};
+}
+
+const PointerEventData* Pointers::Pointer(int id) {
+    PointerDispatch* d = PointerDispatch::Current();
+    return d ? d->Pointer(id) : nullptr;
 }
 
 bool Pointers::IsDown(int id) {

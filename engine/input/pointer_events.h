@@ -4,6 +4,7 @@
 // eligibleForClick) is seen by all. Positions are screen pixels, origin at the bottom left.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,9 @@ public:
     bool eligibleForClick = false;
     bool dragging = false;
     bool useDragThreshold = true;
+    // Collider query groups this pointer's hits leave out until its release (a carried item can let the pointer
+    // see through other items to what lies under them, while other pointers still hit them).
+    std::uint32_t hitExcludeGroups = 0;
     int clickCount = 0;
     double clickTime = 0.0;
 

@@ -41,6 +41,11 @@ public:
     // Order of creation among colliders of its world (earlier wins ties); 0 before Awake.
     std::uint64_t CreationOrder() const;
 
+    // Bits a query may leave out by its `excludeGroups`; the engine gives them no meaning. Changing them is a
+    // field write: no broad-phase update, unlike switching the collider off.
+    std::uint32_t QueryGroups() const { return queryGroups_; }
+    void SetQueryGroups(std::uint32_t groups) { queryGroups_ = groups; }
+
     virtual ColliderShape Shape() const = 0;
 
     // Scene-data fields: "offset", "isTrigger" (kept, queries ignore it).
@@ -59,6 +64,7 @@ private:
     std::uint64_t syncedStamp_ = 0;
     bool shapeDirty_ = true;
     bool isTrigger_ = false;
+    std::uint32_t queryGroups_ = 0;
 };
 
 class BoxCollider2D : public Collider2D {

@@ -6,10 +6,16 @@
 namespace engine {
 namespace {
 
+struct Filter {
+    LayerMask mask;
+    std::uint32_t excludeGroups;
+};
+
 bool AcceptInMask(void* user, const void* context) {
     auto* c = static_cast<Collider2D*>(user);
-    const auto* mask = static_cast<const LayerMask*>(context);
-    return c->Alive() && c->Object().Alive() && c->IsActiveAndEnabled() && mask->Contains(c->Object().Layer());
+    const auto* f = static_cast<const Filter*>(context);
+    return c->Alive() && c->Object().Alive() && c->IsActiveAndEnabled() && (c->QueryGroups() & f->excludeGroups) == 0 &&
+           f->mask.Contains(c->Object().Layer());
 }
 
 ColliderPose PoseOf(const Collider2D& c) {
@@ -92,26 +98,31 @@ void Physics2DWorld::Sync() {
     shapesEdited_ = false;
 }
 
-std::vector<Collider2D*> Physics2DWorld::OverlapCircleAll(Vec2 point, float radius, LayerMask mask) {
+std::vector<Collider2D*> Physics2DWorld::OverlapCircleAll(Vec2 point, float radius, LayerMask mask,
+                                                          std::uint32_t excludeGroups) {
     Sync();
     std::vector<Collider2D*> out;
-    for (std::uint32_t id : backend_.OverlapCircle(point, radius, AcceptInMask, &mask))
+    const Filter filter{mask, excludeGroups};
+    for (std::uint32_t id : backend_.OverlapCircle(point, radius, AcceptInMask, &filter))
         out.push_back(static_cast<Collider2D*>(backend_.User(id)));
     return out;
 }
 
-std::vector<Collider2D*> Physics2DWorld::OverlapPointAll(Vec2 point, LayerMask mask) {
+std::vector<Collider2D*> Physics2DWorld::OverlapPointAll(Vec2 point, LayerMask mask, std::uint32_t excludeGroups) {
     Sync();
     std::vector<Collider2D*> out;
-    for (std::uint32_t id : backend_.OverlapPoint(point, AcceptInMask, &mask))
+    const Filter filter{mask, excludeGroups};
+    for (std::uint32_t id : backend_.OverlapPoint(point, AcceptInMask, &filter))
         out.push_back(static_cast<Collider2D*>(backend_.User(id)));
     return out;
 }
 
-std::vector<RaycastHit2D> Physics2DWorld::RaycastAll(Vec2 origin, Vec2 direction, float distance, LayerMask mask) {
+std::vector<RaycastHit2D> Physics2DWorld::RaycastAll(Vec2 origin, Vec2 direction, float distance, LayerMask mask,
+                                                     std::uint32_t excludeGroups) {
     Sync();
     std::vector<RaycastHit2D> out;
-    for (const PhysicsRayHit& h : backend_.RaycastAll(origin, direction, distance, AcceptInMask, &mask)) {
+    const Filter filter{mask, excludeGroups};
+    for (const PhysicsRayHit& h : backend_.RaycastAll(origin, direction, distance, AcceptInMask, &filter)) {
         RaycastHit2D hit;
         hit.collider = static_cast<Collider2D*>(backend_.User(h.proxy));
         hit.point = h.point;
@@ -128,9 +139,10 @@ Collider2D* Physics2D::OverlapCircle(Vec2 point, float radius, LayerMask mask) {
     return all.empty() ? nullptr : all.front();
 }
 
-std::vector<Collider2D*> Physics2D::OverlapCircleAll(Vec2 point, float radius, LayerMask mask) {
+std::vector<Collider2D*> Physics2D::OverlapCircleAll(Vec2 point, float radius, LayerMask mask,
+                                                     std::uint32_t excludeGroups) {
     Physics2DWorld* w = Current();
-    return w ? w->OverlapCircleAll(point, radius, mask) : std::vector<Collider2D*>{};
+    return w ? w->OverlapCircleAll(point, radius, mask, excludeGroups) : std::vector<Collider2D*>{};
 }
 
 Collider2D* Physics2D::OverlapPoint(Vec2 point, LayerMask mask) {
@@ -138,9 +150,9 @@ Collider2D* Physics2D::OverlapPoint(Vec2 point, LayerMask mask) {
     return all.empty() ? nullptr : all.front();
 }
 
-std::vector<Collider2D*> Physics2D::OverlapPointAll(Vec2 point, LayerMask mask) {
+std::vector<Collider2D*> Physics2D::OverlapPointAll(Vec2 point, LayerMask mask, std::uint32_t excludeGroups) {
     Physics2DWorld* w = Current();
-    return w ? w->OverlapPointAll(point, mask) : std::vector<Collider2D*>{};
+    return w ? w->OverlapPointAll(point, mask, excludeGroups) : std::vector<Collider2D*>{};
 }
 
 RaycastHit2D Physics2D::Raycast(Vec2 origin, Vec2 direction, float distance, LayerMask mask) {
@@ -148,9 +160,10 @@ RaycastHit2D Physics2D::Raycast(Vec2 origin, Vec2 direction, float distance, Lay
     return all.empty() ? RaycastHit2D{} : all.front();
 }
 
-std::vector<RaycastHit2D> Physics2D::RaycastAll(Vec2 origin, Vec2 direction, float distance, LayerMask mask) {
+std::vector<RaycastHit2D> Physics2D::RaycastAll(Vec2 origin, Vec2 direction, float distance, LayerMask mask,
+                                                std::uint32_t excludeGroups) {
     Physics2DWorld* w = Current();
-    return w ? w->RaycastAll(origin, direction, distance, mask) : std::vector<RaycastHit2D>{};
+    return w ? w->RaycastAll(origin, direction, distance, mask, excludeGroups) : std::vector<RaycastHit2D>{};
 }
 
 void Physics2D::SyncTransforms() {

@@ -1,7 +1,8 @@
 // Queries over the current world's colliders. Every query first brings moved colliders in step with their
 // transforms. Results are deterministic: overlaps in creation order, ray hits nearest first with ties to the
 // earlier-created collider; the first result is the one the single-result forms return. A ray that starts inside a
-// collider hits it at its origin, distance 0. Masks select by the collider object's physics layer at query time.
+// collider hits it at its origin, distance 0. Masks select by the collider object's physics layer at query time;
+// `excludeGroups` leaves out every collider whose QueryGroups() share a bit with it.
 #pragma once
 
 #include <cstdint>
@@ -39,9 +40,11 @@ public:
     void Sync();
     PhysicsWorld& Backend() { return backend_; }
 
-    std::vector<Collider2D*> OverlapCircleAll(Vec2 point, float radius, LayerMask mask);
-    std::vector<Collider2D*> OverlapPointAll(Vec2 point, LayerMask mask);
-    std::vector<RaycastHit2D> RaycastAll(Vec2 origin, Vec2 direction, float distance, LayerMask mask);
+    std::vector<Collider2D*> OverlapCircleAll(Vec2 point, float radius, LayerMask mask,
+                                              std::uint32_t excludeGroups = 0);
+    std::vector<Collider2D*> OverlapPointAll(Vec2 point, LayerMask mask, std::uint32_t excludeGroups = 0);
+    std::vector<RaycastHit2D> RaycastAll(Vec2 origin, Vec2 direction, float distance, LayerMask mask,
+                                         std::uint32_t excludeGroups = 0);
 
 private:
     friend class Collider2D;
@@ -65,13 +68,16 @@ public:
     static constexpr float kInfinity = std::numeric_limits<float>::infinity();
 
     static Collider2D* OverlapCircle(Vec2 point, float radius, LayerMask mask = DefaultRaycastLayers());
-    static std::vector<Collider2D*> OverlapCircleAll(Vec2 point, float radius, LayerMask mask = DefaultRaycastLayers());
+    static std::vector<Collider2D*> OverlapCircleAll(Vec2 point, float radius, LayerMask mask = DefaultRaycastLayers(),
+                                                     std::uint32_t excludeGroups = 0);
     static Collider2D* OverlapPoint(Vec2 point, LayerMask mask = DefaultRaycastLayers());
-    static std::vector<Collider2D*> OverlapPointAll(Vec2 point, LayerMask mask = DefaultRaycastLayers());
+    static std::vector<Collider2D*> OverlapPointAll(Vec2 point, LayerMask mask = DefaultRaycastLayers(),
+                                                    std::uint32_t excludeGroups = 0);
     static RaycastHit2D Raycast(Vec2 origin, Vec2 direction, float distance = kInfinity,
                                 LayerMask mask = DefaultRaycastLayers());
     static std::vector<RaycastHit2D> RaycastAll(Vec2 origin, Vec2 direction, float distance = kInfinity,
-                                                LayerMask mask = DefaultRaycastLayers());
+                                                LayerMask mask = DefaultRaycastLayers(),
+                                                std::uint32_t excludeGroups = 0);
     static Vec2 ClosestPoint(Vec2 position, const Collider2D& collider) { return collider.ClosestPoint(position); }
     static void SyncTransforms();
 };

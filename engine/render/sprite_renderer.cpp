@@ -83,6 +83,8 @@ void SpriteRenderer::Describe(RendererInfo& info) const {
     Renderer::Describe(info);
     info.mask = MaskInteractionName(maskInteraction);
     info.color = color;
+    if (const Sprite* s = sprite.Get())
+        info.sprite = s->path;
 }
 
 } // namespace engine

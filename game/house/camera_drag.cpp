@@ -4,6 +4,7 @@
 
 #include "engine/core/scene_object.h"
 #include "engine/data/reflection.h"
+#include "engine/input/pointer_dispatch.h"
 #include "engine/render/camera.h"
 #include "game/play/event_manager.h"
 
@@ -61,11 +62,24 @@ float CameraDrag::CameraX() const {
     return _camera->GetTransform().Position().x;
 }
 
+bool CameraDrag::MayScrollWith(int pointerId) {
+    if (EventManager::Instance && EventManager::Instance->DragsInProgress() > 0)
+        return false;
+    // A finger that lifted without a drag end here (one handed on by LetDragBackground) frees the scroll.
+    if (scrollPointer_ >= 0 && !engine::Pointers::IsDown(scrollPointer_))
+        scrollPointer_ = -1;
+    if (scrollPointer_ < 0)
+        scrollPointer_ = pointerId;
+    return scrollPointer_ == pointerId;
+}
+
 void CameraDrag::OnBeginDrag(engine::PointerEventData& eventData) {
     dragOrigin = eventData.pointerCurrentRaycast.worldPosition.XY();
 }
 
 void CameraDrag::OnDrag(engine::PointerEventData& eventData) {
+    if (!MayScrollWith(eventData.pointerId))
+        return;
     _bringBackTween.Kill();
     if (!_camera)
         return;
@@ -77,7 +91,9 @@ void CameraDrag::OnDrag(engine::PointerEventData& eventData) {
         .SetEase(engine::Ease::OutQuint);
 }
 
-void CameraDrag::OnEndDrag(engine::PointerEventData&) {
+void CameraDrag::OnEndDrag(engine::PointerEventData& eventData) {
+    if (scrollPointer_ == eventData.pointerId)
+        scrollPointer_ = -1;
     BringBack();
 }
 

@@ -2,6 +2,8 @@
 // the camera is inside [leftLimit, rightLimit]; a held item at a screen edge nudges it by 2 units; a drag end on
 // the scroller brings a camera at or past a limit one unit back inside. The first-frame bring-back waits until the
 // limits are placed (SetLimits, or non-zero limits from scene data). LetDragBackground hands its drags on to it.
+// One finger scrolls at a time (the first on the background; others are ignored until it lifts), and none while any
+// finger carries an item: a resting hand must not throw the carried item off screen. Edge zones still scroll.
 #pragma once
 
 #include "engine/core/component.h"
@@ -53,11 +55,13 @@ private:
     void DragRight();
     void BringBack();
     float CameraX() const;
+    bool MayScrollWith(int pointerId);
 
     engine::Ref<EventManager> listenedTo_;
     engine::ListenerToken leftToken_ = 0, rightToken_ = 0;
     bool limitsSet_ = false;
     bool bringBackPending_ = false;
+    int scrollPointer_ = -1; // the finger that scrolls the background, or -1
 };
 
 // A drag that starts here scrolls the house like a background drag, never clicks this object, and never brings

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/audio/audio_source.h"
 #include "engine/core/scene_object.h"
 #include "engine/data/log.h"
 #include "engine/data/prefs.h"
@@ -10,6 +11,7 @@
 #include "engine/tween/tween.h"
 #include "game/ads/admob_ads_manager.h"
 #include "game/house/camera_drag.h"
+#include "game/play/audio_manager.h"
 #include "game/play/game_manager.h"
 #include "game/shell/transition.h"
 
@@ -20,6 +22,13 @@ void OpenScene(const char* scene) {
         t->TransitionScene(scene);
     else
         engine::LogWarning(std::string("No transition to open ") + scene);
+}
+
+// A door sounds through the persistent audio manager: its own object goes with the scene it opens onto.
+void PlayDoorSound(const engine::Component& door) {
+    const auto* source = door.GetComponent<engine::AudioSource>();
+    if (source && AudioManager::Instance)
+        AudioManager::Instance->PlayClip(source->clip);
 }
 
 } // namespace
@@ -94,6 +103,7 @@ void RoomDoor::Reflect(engine::StructBuilder<RoomDoor>& r) {
 
 void RoomDoor::OnPointerClick(engine::PointerEventData&) {
     engine::Prefs::SetInt("currentRoom", RoomNumber);
+    PlayDoorSound(*this);
     OpenScene("05_Room");
 }
 
@@ -120,5 +130,6 @@ void Room::Start() {
 
 void ExitRoomDoor::OnPointerClick(engine::PointerEventData&) {
     engine::Log("Salir");
+    PlayDoorSound(*this);
     OpenScene("02_Main");
 }

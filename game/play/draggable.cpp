@@ -16,6 +16,7 @@
 #include "game/play/arm.h"
 #include "game/play/audio_manager.h"
 #include "game/play/event_manager.h"
+#include "game/play/house_changes.h"
 #include "game/play/mouth.h"
 #include "game/play/view_band.h"
 
@@ -47,6 +48,19 @@ bool HasCharacter(const engine::SceneObject& o) {
         if (c->Alive() && c->TypeName() == "Character")
             return true;
     return false;
+}
+
+// The sprite renderers of `o` and its active descendants, in hierarchy order, leaving out every descendant that is a
+// draggable object of its own (an item in a hand): those are re-layered by their own placement.
+void CollectOwnSprites(const engine::SceneObject& o, bool root, std::vector<engine::SpriteRenderer*>& out) {
+    if (!o.ActiveInHierarchy() || (!root && o.GetComponent<Draggable>()))
+        return;
+    for (const auto& c : o.RawComponents())
+        if (c->Alive())
+            if (auto* r = dynamic_cast<engine::SpriteRenderer*>(c.get()))
+                out.push_back(r);
+    for (engine::Transform* child : o.GetTransform().Children())
+        CollectOwnSprites(child->Object(), false, out);
 }
 
 const std::vector<InteractionTag>* TagsOf(const engine::SceneObject& o) {
@@ -81,41 +95,20 @@ void Draggable::Awake() {
         savedMeshLayer_ = _meshRenderer->sortingLayerID;
     _collider = GetComponent<engine::Collider2D>();
     isCharacter_ = HasCharacter(Object());
+    restingScale_ = GetTransform().LocalScale();
 }
 
 void Draggable::OnEnable() {
-    // A drag elsewhere keeps every auto collider off until it ends, also one that appears meanwhile.
-    const bool dragRunning = EventManager::Instance && EventManager::Instance->DragsInProgress() > 0;
-    if (AutoCollider && dragRunning)
-        DisableCollider();
-    else
-        EnableCollider();
-    if (AutoCollider && EventManager::Instance && !listening_) {
-        EventManager& events = *EventManager::Instance;
-        listenedTo_ = &events;
-        stopToken_ = events.StopDraggingItem.Subscribe([this] {
-            if (!EventManager::Instance || EventManager::Instance->DragsInProgress() == 0)
-                EnableCollider();
-        });
-        startToken_ = events.StartDraggingItem.Subscribe([this] { DisableCollider(); });
-        listening_ = true;
-    }
+    // Nothing switches other objects' colliders during a drag: one shown meanwhile is pickable at once.
+    EnableCollider();
+    UpdateQueryGroup();
 }
 
 void Draggable::OnDisable() {
-    // Deactivation or destruction mid-drag never delivers the drag end: finish it here so the colliders that
-    // this drag switched off come back.
+    // Deactivation or destruction mid-drag never delivers the drag end: finish it here so the drag count and the
+    // object's own collider come back.
     if (dragging_)
         FinishDrag(true);
-    if (listening_) {
-        // Tokens belong to the manager they came from, not to whichever one is registered now.
-        if (EventManager* events = listenedTo_.Get()) {
-            events->StopDraggingItem.Unsubscribe(stopToken_);
-            events->StartDraggingItem.Unsubscribe(startToken_);
-        }
-        listenedTo_.Reset();
-        listening_ = false;
-    }
 }
 
 void Draggable::Start() {
@@ -123,7 +116,35 @@ void Draggable::Start() {
     if (!_camera)
         _camera = engine::Camera::Main();
     isCharacter_ = HasCharacter(Object());
-    Fall();
+    UpdateQueryGroup();
+    if (!restored_)
+        FallOnto();
+}
+
+int32_t Draggable::RestingMeshLayer() const {
+    const engine::MeshRenderer* m = _meshRenderer.Get();
+    return m && m->sortingLayerID != DraggingLayerId() ? m->sortingLayerID : savedMeshLayer_;
+}
+
+void Draggable::MarkRestored() {
+    restored_ = true;
+    firstTimeFalling = false;
+}
+
+Draggable::RestingPlace Draggable::Resting() const {
+    const engine::Transform& t = GetTransform();
+    if (dragging_)
+        return {preDragParent_.Get(), preDragPosition_, preDragRotation_, preDragScale_};
+    return {t.Parent(), goToTwee.IsActive() ? movingTo_ : t.Position(), t.LocalRotation(), restingScale_};
+}
+
+int32_t Draggable::RestingLayerOf(const engine::SpriteRenderer& renderer) const {
+    if (renderer.sortingLayerID != DraggingLayerId())
+        return renderer.sortingLayerID;
+    for (const auto& [r, layer] : savedSpriteLayers_)
+        if (r.Get() == &renderer)
+            return layer;
+    return currentLayer;
 }
 
 void Draggable::EnableCollider() {
@@ -136,18 +157,41 @@ void Draggable::DisableCollider() {
         _collider->SetEnabled(false);
 }
 
+void Draggable::UpdateQueryGroup() {
+    if (!_collider)
+        return;
+    const std::uint32_t others = _collider->QueryGroups() & ~kCarryableGroup;
+    _collider->SetQueryGroups(AutoCollider ? others | kCarryableGroup : others);
+}
+
+std::uint32_t Draggable::PlacementExclusions() const {
+    const bool dragRunning = EventManager::Instance && EventManager::Instance->DragsInProgress() > 0;
+    return dragRunning ? kCarryableGroup : 0u;
+}
+
 // ---- pointer events ----
 
-void Draggable::OnPointerDown(engine::PointerEventData&) {
+void Draggable::OnPointerDown(engine::PointerEventData& eventData) {
+    // Another finger on an object already carried leaves the carrying finger's routine alone.
+    if (dragging_ && eventData.pointerId != dragPointer_)
+        return;
+    StartDraggingRoutine(eventData.pointerId);
+}
+
+void Draggable::OnPointerUp(engine::PointerEventData& eventData) {
+    if (eventData.pointerId != pressPointer_)
+        return;
+    if (DraggingRoutineHandle)
+        StopRoutine(DraggingRoutineHandle);
+    pressPointer_ = -1;
+}
+
+void Draggable::StartDraggingRoutine(int pointerId) {
     // A second press replaces the first one's routine instead of leaving it running unowned.
     if (DraggingRoutineHandle)
         StopRoutine(DraggingRoutineHandle);
+    pressPointer_ = pointerId;
     DraggingRoutineHandle = StartRoutine(DraggingRoutine());
-}
-
-void Draggable::OnPointerUp(engine::PointerEventData&) {
-    if (DraggingRoutineHandle)
-        StopRoutine(DraggingRoutineHandle);
 }
 
 void Draggable::OnBeginDrag(engine::PointerEventData& eventData) {
@@ -158,10 +202,15 @@ void Draggable::OnBeginDrag(engine::PointerEventData& eventData) {
     }
     dragging_ = true;
     dragPointer_ = eventData.pointerId;
+    // Two fingers pressed it and the other one starts the drag: the routine follows the carrying finger.
+    if (pressPointer_ != dragPointer_)
+        StartDraggingRoutine(dragPointer_);
     engine::Transform& t = GetTransform();
     preDragParent_ = t.Parent();
     // Caught on its way back to a place: that place, not the point in mid-flight, is where it came from.
     preDragPosition_ = goToTwee.IsActive() ? movingTo_ : t.Position();
+    preDragRotation_ = t.LocalRotation();
+    preDragScale_ = restingScale_;
 
     if (AudioManager::Instance) {
         if (BeginDragClip)
@@ -173,13 +222,24 @@ void Draggable::OnBeginDrag(engine::PointerEventData& eventData) {
         engine::Destroy(*follower);
         engine::TweenRotation(t, 0.0f, kMoveSeconds);
     }
+    // Out of the hand: that hand holds nothing now, so giving it another item makes nothing fall.
+    if (Arm* hand = heldBy_.Get())
+        hand->Release(*this);
+    heldBy_.Reset();
     engine::TweenScale(t, kDragScale, kMoveSeconds);
+    restingScale_ = Vec3(kDragScale, kDragScale, kDragScale);
     eventData.eligibleForClick = false;
     DragEvents.onBeginDrag.Invoke();
     SaveCurrentLayer();
     SetLayer(DraggingLayerId());
+    LayerHeldItems();
     t.SetParent(nullptr, true);
     SetMaskableByParent();
+    // Out of every pointer's hits while carried; its own finger also sees through the items it passes over.
+    if (AutoCollider)
+        DisableCollider();
+    eventData.hitExcludeGroups |= kCarryableGroup;
+    UpdateQueryGroup();
     if (EventManager::Instance) {
         EventManager::Instance->BeginDrag();
         EventManager::Instance->StartDraggingItem.Raise();
@@ -204,8 +264,11 @@ void Draggable::OnEndDrag(engine::PointerEventData& eventData) {
     }
     DragEvents.onEndDrag.Invoke();
     engine::TweenScale(GetTransform(), 1.0f, kMoveSeconds);
+    restingScale_ = Vec3(1, 1, 1);
     SetCurrentLayer();
-    if (!CloseSurface(PointerWorldPoint(eventData)) && !FallOnto())
+    const Vec2 pointerWorld = PointerWorldPoint(eventData);
+    BringIntoView(pointerWorld);
+    if (!CloseSurface(pointerWorld) && !FallOnto())
         RestorePreDragPlace();
     FinishDrag(false);
 }
@@ -216,15 +279,20 @@ void Draggable::FinishDrag(bool interrupted) {
         return;
     dragging_ = false;
     dragPointer_ = -1;
+    if (AutoCollider)
+        EnableCollider();
     if (interrupted) {
         // The object is going away mid-drag: leave it as it was before the lift.
         engine::TweenScale(GetTransform(), 1.0f, kMoveSeconds);
+        restingScale_ = Vec3(1, 1, 1);
         SetCurrentLayer();
     }
+    LayerHeldItems();
     if (EventManager::Instance) {
         EventManager::Instance->EndDrag();
         EventManager::Instance->StopDraggingItem.Raise();
     }
+    HouseChanges::Mark();
 }
 
 Vec2 Draggable::PointerWorldPoint(const engine::PointerEventData& eventData) const {
@@ -261,19 +329,39 @@ void Draggable::MoveTo(Vec2 position, Ease ease, Placement placement) {
     movingTo_ = target;
 }
 
+void Draggable::BringIntoView(Vec2 pointerWorld) {
+    // The view jumped while the object was carried (another finger chose a storey): it is placed from under its
+    // finger, never from where the old view left it.
+    if (!_camera)
+        return;
+    const Vec3 v = _camera->WorldToViewportPoint(GetTransform().Position());
+    if (v.x >= 0 && v.x <= 1 && v.y >= 0 && v.y <= 1)
+        return;
+    goToTwee.Kill();
+    const Vec3 target = ClampToViewBand(*_camera, Vec3(pointerWorld.x, pointerWorld.y, 0));
+    GetTransform().SetPosition(Vec3(target.x, target.y, GetTransform().Position().z));
+}
+
 engine::Routine Draggable::DraggingRoutine() {
+    Vec3 lastCamera = _camera ? _camera->GetTransform().Position() : Vec3{};
     for (;;) {
-        if (_camera) {
-            const Vec2 p = engine::Pointers::PrimaryPosition();
+        const engine::PointerEventData* pointer = engine::Pointers::Pointer(pressPointer_);
+        if (_camera && pointer) {
+            // The pointer that pressed this object, never another finger.
+            const Vec2 p = pointer->position;
             const float leftEdge = _camera->ViewportToScreenPoint(Vec3(0.1f, 0, 0)).x;
             const float rightEdge = _camera->ViewportToScreenPoint(Vec3(0.9f, 0, 0)).x;
             const bool left = p.x<leftEdge, right = p.x> rightEdge;
             if (left && EventManager::Instance)
-                EventManager::Instance->ItemDragLeft.Raise();
+                EventManager::Instance->RaiseItemDragLeft();
             if (right && EventManager::Instance)
-                EventManager::Instance->ItemDragRight.Raise();
-            // Only a carried object is pulled: a tap in an edge zone must not move it off its surface.
-            if ((left || right) && dragging_)
+                EventManager::Instance->RaiseItemDragRight();
+            const Vec3 camera = _camera->GetTransform().Position();
+            const bool viewMoved = camera != lastCamera;
+            lastCamera = camera;
+            // Only a carried object is pulled: a tap in an edge zone must not move it off its surface. A view that
+            // moved under a still finger takes the carried object along.
+            if ((left || right || viewMoved) && dragging_)
                 SetPosition(_camera->ScreenToWorldPoint(Vec3(p.x, p.y, 0)).XY(), Ease::OutQuad);
         }
         co_await engine::NextFrame();
@@ -286,6 +374,18 @@ bool Draggable::InOwnHierarchy(const engine::SceneObject& o) const {
     return o.GetTransform().IsChildOf(GetTransform());
 }
 
+bool Draggable::InCarriedHierarchy(const engine::SceneObject& o) {
+    for (const engine::Transform* t = &o.GetTransform(); t; t = t->Parent())
+        if (const auto* d = t->Object().GetComponent<Draggable>(); d && d->dragging_)
+            return true;
+    return false;
+}
+
+bool Draggable::SkipAsSurface(const engine::SceneObject& o) const {
+    // Never its own surface, never its own parent, never an item another finger carries (nor its hands).
+    return InOwnHierarchy(o) || InCarriedHierarchy(o);
+}
+
 bool Draggable::CloseSurface(Vec2 position) {
     const int floor = engine::Layers::NameToLayer("Floor");
     engine::LayerMask mask = Surfaces;
@@ -296,10 +396,11 @@ bool Draggable::CloseSurface(Vec2 position) {
     Vec2 nearest(1000, 1000);
     float nearestDistance = 0;
     engine::SceneObject* catcher = nullptr;
-    for (engine::Collider2D* c : engine::Physics2D::OverlapCircleAll(position, kSearchRadius, mask)) {
+    for (engine::Collider2D* c :
+         engine::Physics2D::OverlapCircleAll(position, kSearchRadius, mask, PlacementExclusions())) {
         engine::SceneObject& o = c->Object();
-        if (InOwnHierarchy(o))
-            continue; // never its own surface, never its own parent
+        if (SkipAsSurface(o))
+            continue;
         const Vec2 p = c->ClosestPoint(position);
         const float d = Vec2::Distance(position, p);
         if (!catcher || nearestDistance > d) {
@@ -324,6 +425,7 @@ bool Draggable::CloseSurface(Vec2 position) {
 
 void Draggable::Fall() {
     FallOnto();
+    HouseChanges::Mark();
 }
 
 bool Draggable::FallOnto() {
@@ -337,9 +439,9 @@ bool Draggable::FallOnto() {
     engine::SceneObject* hitObject = nullptr;
     Vec2 hitPoint;
     for (const engine::RaycastHit2D& hit :
-         engine::Physics2D::RaycastAll(from, Vec2(0, -1), engine::Physics2D::kInfinity, mask)) {
+         engine::Physics2D::RaycastAll(from, Vec2(0, -1), engine::Physics2D::kInfinity, mask, PlacementExclusions())) {
         engine::SceneObject* o = hit.Object();
-        if (!o || InOwnHierarchy(*o) || InOwnHierarchy(hit.collider->Object()))
+        if (!o || SkipAsSurface(*o) || SkipAsSurface(hit.collider->Object()))
             continue;
         hitObject = o;
         hitPoint = hit.point;
@@ -383,12 +485,26 @@ void Draggable::AfterPlacement() {
     SetOrderInLayerBySiblings();
     SetLayerByParent();
     SetMaskableByParent();
+    LayerHeldItems();
+    // Placed last, drawn in front of what it ties with (an apple put beside the cupcake on the table).
+    for (auto& r : _spriteRenderers)
+        if (r)
+            r->MarkPlaced();
+    if (_meshRenderer)
+        _meshRenderer->MarkPlaced();
+}
+
+void Draggable::LayerHeldItems() {
+    // Items in this object's hands are not in its sprite list: they follow its body's layer here.
+    for (Arm* arm : GetComponentsInChildren<Arm>())
+        arm->LayerHeldItem();
 }
 
 // ---- render order and masking ----
 
 void Draggable::RebuildSpriteRenderers() {
-    std::vector<engine::SpriteRenderer*> found = GetComponentsInChildren<engine::SpriteRenderer>();
+    std::vector<engine::SpriteRenderer*> found;
+    CollectOwnSprites(Object(), true, found);
     _spriteRenderers.assign(found.begin(), found.end());
     // Keep the saved layer of renderers seen before; new ones start from their present layer.
     std::vector<std::pair<engine::Ref<engine::SpriteRenderer>, int32_t>> saved;

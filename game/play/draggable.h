@@ -2,7 +2,10 @@
 // side), a drag lifts it onto the "Dragging" layer and follows the pointer inside the view band, and a release
 // places it on the nearest surface within 2 units or lets it fall onto the first surface below; drop events
 // then fire by the catching surface's tags, and the object is re-layered and re-masked by its new parent.
-// Every object also falls once on its first frame, so a scene settles.
+// Every object also falls once on its first frame, so a scene settles. Each drag belongs to the pointer that started
+// it: its movement, its edge notifications and its drop follow that pointer alone, so several fingers can each
+// carry an item. While any drag runs, placement leaves every auto-collider draggable out of its queries through a
+// query group (no collider is switched for that); they stay pickable by other fingers.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +19,7 @@
 #include "engine/events/bound_event.h"
 #include "engine/input/pointer_events.h"
 #include "engine/tween/tween.h"
+#include "game/play/arm.h"
 #include "game/play/interaction_tags.h"
 
 namespace engine {
@@ -26,8 +30,6 @@ class SkeletonRenderer;
 class SpriteRenderer;
 template <class S> class StructBuilder;
 } // namespace engine
-
-class EventManager;
 
 // The three bound events of a drag; other components (switches) add run-time listeners.
 struct DragEvents {
@@ -76,6 +78,10 @@ public:
     bool firstTimeFalling = true;
     engine::RoutineHandle DraggingRoutineHandle; // the handle of the routine started by the last press
 
+    // The collider query group of auto-collider draggables: placement leaves them out while a drag runs, and a
+    // pointer that carries an item sees through them (to drop zones under them).
+    static constexpr std::uint32_t kCarryableGroup = 1u << 0;
+
     void Awake() override;
     void OnEnable() override;
     void OnDisable() override;
@@ -95,6 +101,26 @@ public:
     void Fall();
 
     bool IsDragging() const { return dragging_; }
+
+    // Where the object rests: its parent, the world position its move ends at, and its local rotation and scale
+    // once the drop's tweens end; while it is carried, where its drag began. Never a point in mid-flight.
+    struct RestingPlace {
+        engine::Transform* parent = nullptr;
+        engine::Vec3 position{};
+        float rotation = 0;
+        engine::Vec3 scale{1, 1, 1};
+    };
+    RestingPlace Resting() const;
+    // The sorting layer a sprite renderer rests on ("Dragging" only while carried).
+    int32_t RestingLayerOf(const engine::SpriteRenderer& renderer) const;
+    int32_t RestingMeshLayer() const;
+    // Put back in a saved place before its first frame: that frame's fall is skipped, so the place holds.
+    void MarkRestored();
+    // The pointer that carries the object, or -1.
+    int DragPointer() const { return dragPointer_; }
+    // The hand holding the object, set and cleared by Arm.
+    Arm* HeldBy() const { return heldBy_.Get(); }
+    void SetHeldBy(Arm* arm) { heldBy_ = arm; }
     const std::vector<engine::Ref<engine::SpriteRenderer>>& SpriteRenderers() const { return _spriteRenderers; }
 
     static void Reflect(engine::StructBuilder<Draggable>& r);
@@ -104,6 +130,10 @@ private:
 
     void EnableCollider();
     void DisableCollider();
+    void UpdateQueryGroup();
+    std::uint32_t PlacementExclusions() const;
+    void StartDraggingRoutine(int pointerId);
+    void BringIntoView(engine::Vec2 pointerWorld);
     void MoveTo(engine::Vec2 position, engine::Ease ease, Placement placement);
     bool CloseSurface(engine::Vec2 position);
     bool FallOnto();
@@ -113,6 +143,8 @@ private:
     void FinishDrag(bool interrupted);
     engine::Vec2 PointerWorldPoint(const engine::PointerEventData& eventData) const;
     bool InOwnHierarchy(const engine::SceneObject& o) const;
+    static bool InCarriedHierarchy(const engine::SceneObject& o);
+    bool SkipAsSurface(const engine::SceneObject& o) const;
     engine::Routine DraggingRoutine();
 
     void RebuildSpriteRenderers();
@@ -123,17 +155,21 @@ private:
     void SetLayerByParent();
     void SetOrderInLayerBySiblings();
     void SetMaskableByParent();
+    void LayerHeldItems();
 
     bool dragging_ = false;
     int dragPointer_ = -1;
+    int pressPointer_ = -1; // the pointer the dragging routine follows
     bool isCharacter_ = false;
     engine::Ref<engine::Transform> preDragParent_;
     engine::Vec3 preDragPosition_{};
     engine::Vec3 movingTo_{}; // where goToTwee ends
+    float preDragRotation_ = 0;   // local, under preDragParent_
+    engine::Vec3 preDragScale_{1, 1, 1};
+    engine::Vec3 restingScale_{1, 1, 1}; // where the scale tweens end
+    bool restored_ = false;
     // Sorting layer to restore after a drag, per sprite renderer and for the mesh renderer.
     std::vector<std::pair<engine::Ref<engine::SpriteRenderer>, int32_t>> savedSpriteLayers_;
     int32_t savedMeshLayer_ = 0;
-    bool listening_ = false;
-    engine::Ref<EventManager> listenedTo_;
-    engine::ListenerToken startToken_ = 0, stopToken_ = 0;
+    engine::Ref<Arm> heldBy_;
 };

@@ -1,8 +1,11 @@
 // A prop with a closed and an open look (a cupboard): closed shows CloseSprite and Outside and hides Inside; open
-// shows OpenSprite and Inside and hides Outside. Each tap toggles, silently. Every openable starts closed on its
-// first frame, whatever the scene shows.
+// shows OpenSprite and Inside and hides Outside. Each tap toggles and plays OpenClip or CloseClip (when set);
+// Open() and Close() from bound events are silent, since whatever calls them (a switch) makes its own sound.
+// Every openable starts closed on its first frame, whatever the scene shows, unless the house store restored it
+// open.
 #pragma once
 
+#include "engine/audio/audio_clip.h"
 #include "engine/core/component.h"
 #include "engine/data/assets.h"
 #include "engine/input/pointer_events.h"
@@ -17,6 +20,8 @@ class Opneable : public engine::Component, public engine::IPointerClickHandler {
 public:
     engine::AssetRef<engine::Sprite> OpenSprite;
     engine::AssetRef<engine::Sprite> CloseSprite;
+    engine::AssetRef<engine::AudioClip> OpenClip;
+    engine::AssetRef<engine::AudioClip> CloseClip;
     engine::Ref<engine::SceneObject> Outside;
     engine::Ref<engine::SceneObject> Inside;
     bool hideContentOnClose = false; // carried for scene data; closing always hides Inside
@@ -29,9 +34,13 @@ public:
 
     void Open();
     void Close();
+    // The saved state, put back before the first frame (which then keeps it).
+    void Restore(bool open);
 
     static void Reflect(engine::StructBuilder<Opneable>& r);
 
 private:
     void SetOpen(bool open);
+
+    bool startOpen_ = false;
 };

@@ -6,7 +6,8 @@
 void Trigger::OnPointerClick(engine::PointerEventData&) {
     if (!_clickable)
         return;
-    PlayClick();
+    if (playClick)
+        PlayClick();
     OnTrigger.Invoke();
 }
 
@@ -27,6 +28,7 @@ void Trigger::Reflect(engine::StructBuilder<Trigger>& r) {
     r.Field("_clickable", &Trigger::_clickable)
         .Field("OnTrigger", &Trigger::OnTrigger)
         .Field("clickClip", &Trigger::clickClip)
+        .Field("playClick", &Trigger::playClick)
         .Op("SetTrigger", &Trigger::SetTrigger)
         .Op("PlayClick", &Trigger::PlayClick);
 }

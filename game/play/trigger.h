@@ -1,5 +1,6 @@
 // A plain button: each tap (while `_clickable`) plays its click, or the default click, and runs OnTrigger.
-// SetTrigger() runs OnTrigger without sound whether or not the trigger is clickable.
+// SetTrigger() runs OnTrigger without sound whether or not the trigger is clickable. With `playClick` cleared a tap
+// is silent: the trigger hands the tap on to something that sounds itself (a lamp that works its wall switch).
 #pragma once
 
 #include "engine/audio/audio_clip.h"
@@ -17,6 +18,7 @@ public:
     bool _clickable = true;
     engine::BoundEvent<> OnTrigger;
     engine::AssetRef<engine::AudioClip> clickClip;
+    bool playClick = true;
 
     void OnPointerClick(engine::PointerEventData& eventData) override;
     void SetTrigger();

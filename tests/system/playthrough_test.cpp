@@ -143,9 +143,10 @@ TEST_F(PlaythroughTest, TwoMinutesFromTheSplashKeepEveryItemInTheHouse) {
     }
     // Eaten food is kept, hidden.
     EXPECT_FALSE((*Named(dump, "Apple"))["activeInHierarchy"].get<bool>());
-    // The fish darkened while the stove was on.
+    // The fish browned while the stove was on: blue falls furthest, red least.
     const json& fish = (*Named(dump, "Fish/Sprite"))["renderers"][0]["color"];
-    EXPECT_LT(fish[0].get<double>(), 0.9);
+    EXPECT_LT(fish[2].get<double>(), 0.8);
+    EXPECT_LT(fish[2].get<double>(), fish[0].get<double>());
 }
 
 } // namespace

@@ -88,7 +88,7 @@ TEST_F(SceneContents, HouseHasItsRoomsPeopleItemsAndProps) {
     EXPECT_GE(n["Opneable"], 4);           // fridge, wardrobe, lamps, television
     EXPECT_GE(n["Switch"], 3);             // lamp switch, remote, stove knobs
     EXPECT_EQ(n["CookChilds"], 1);         // the pan
-    EXPECT_EQ(n["OveringInteraction"], 2); // bath and bin
+    EXPECT_EQ(n["OveringInteraction"], 3); // bath, bin and toy box
     EXPECT_GE(n["SpriteMask"], 3);         // bath, bin, toy box
     EXPECT_EQ(n["RoomDoor"], 4);
     EXPECT_EQ(n["RemoteButton"], 1);

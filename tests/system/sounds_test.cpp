@@ -89,8 +89,15 @@ TEST(Sounds, HeaderDescribes16BitMono22050) {
     EXPECT_EQ(uint8_t(wav[47]), 0x03);
 }
 
+bool IsMusic(const synth::Sound& s) {
+    return s.name.rfind("music_", 0) == 0;
+}
+
 TEST(Sounds, EveryClipIsShortAudibleAndStartsAndEndsQuietly) {
     for (const auto& s : Generated()) {
+        if (IsMusic(s)) {
+            continue; // the loops: below
+        }
         SCOPED_TRACE(s.name);
         ASSERT_GT(s.samples.size(), size_t(0.02 * synth::kRate));
         EXPECT_LE(s.samples.size(), size_t(2.0 * synth::kRate) + 1);
@@ -102,6 +109,26 @@ TEST(Sounds, EveryClipIsShortAudibleAndStartsAndEndsQuietly) {
         EXPECT_LT(std::abs(int(s.samples.front())), 2000);
         EXPECT_LT(std::abs(int(s.samples.back())), 200);
     }
+}
+
+// The background loops are long and go round without a seam: the step from the last sample back to the first is
+// no bigger than the steps inside the loop.
+TEST(Sounds, MusicLoopsAreLongAndSeamless) {
+    int loops = 0;
+    for (const auto& s : Generated()) {
+        if (!IsMusic(s)) {
+            continue;
+        }
+        SCOPED_TRACE(s.name);
+        ++loops;
+        EXPECT_GE(s.samples.size(), size_t(10.0 * synth::kRate));
+        int steepest = 0;
+        for (size_t i = 1; i < s.samples.size(); ++i) {
+            steepest = std::max(steepest, std::abs(int(s.samples[i]) - int(s.samples[i - 1])));
+        }
+        EXPECT_LE(std::abs(int(s.samples.front()) - int(s.samples.back())), steepest);
+    }
+    EXPECT_EQ(loops, 2);
 }
 
 TEST(Sounds, PianoKeysAreTunedToEqualTemperament) {

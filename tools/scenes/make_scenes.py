@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Writes the game's scene files (content/scenes/01_Splash.json, 02_Main.json, 05_Room.json).
+"""Writes the game's scene files (content/scenes/01_Splash.json, 02_Main.json, 05_Room.json) and the parents'
+gate inside the hand-made ParentsPanel.json and RatePrompt.json (their "Persistent" object).
 
 The scenes are data; this script only keeps their many objects consistent: positions come from the sprite
 table in content/sprites/README.md (sizes and pivots), so that every item stands on what it rests on.
@@ -202,6 +203,17 @@ def background(b, sprite, x, name):
     b.objects.append(obj(name, (x, 2.25), [sr(sprite, "Background", 0)], z=1))
 
 
+def instrument(b, sprite, x, y, sound, name=None):
+    """A toy instrument: carried like any item, and a tap plays it with a puff of notes."""
+    h = size(sprite)[1]
+    o = b.item(sprite, x, y, name=name)
+    o["components"].append({"type": "Trigger", "clickClip": S(sound), "OnTrigger": [
+        listener(b.path(o["name"]) + "/Notes", "ParticleSystem", "Play")]})
+    o["children"].append(particles("Notes", (0, r(h)), "particle_note", burst=6, gravity=-0.25, speed=1.2,
+                                   size_=0.35))
+    return o
+
+
 def particles(name, pos, sprite, burst=12, loop=False, rate=0, gravity=-0.2, speed=1.5, life=1.2, size_=0.45,
               play=False, layer_order=None):
     c = {"type": "ParticleSystem", "sprite": P(sprite), "duration": 1.0, "loop": loop, "playOnAwake": play,
@@ -249,7 +261,41 @@ def persistent_root():
          "mask": "Persistent/TransitionCanvas/Mask",
          "spriteMasks": [P("mask_heart"), P("mask_star"), P("mask_circle")]},
     ], children=[cover])
-    return obj("Persistent", components=[{"type": "DDOL"}], children=[managers, transition])
+    return obj("Persistent", components=[{"type": "DDOL"}], children=[managers, transition, exit_gate()])
+
+
+def exit_gate():
+    """The parents' gate before every way out of the game: the panel's own backdrop and year pad, over everything,
+    answering to ExitGate instead of the panel."""
+    doc = json.load(open(os.path.join(CONTENT, "scenes", "ParentsPanel.json"), encoding="utf-8"))
+    canvas = next(o for o in doc["objects"] if o["name"] == "ParentsCanvas")
+    panel = next(o for o in canvas["children"] if o["name"] == "Parents")
+    parts = {o["name"]: json.loads(json.dumps(o)) for o in panel["children"] if o["name"] in ("Backdrop", "Numeros")}
+    here = "Persistent/GateCanvas"
+
+    def retarget(o):
+        for c in o.get("components", []):
+            for l in c.get("onClick", []):
+                l["target"] = here
+                l["component"] = "ExitGate"
+                l["operation"] = "PutChar" if l["operation"] == "PutChar" else "Close"
+        for ch in o.get("children", []):
+            retarget(ch)
+    for o in parts.values():
+        retarget(o)
+    gate = obj("Gate", active=False, components=[
+        {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "pivot": [0.5, 0.5], "sizeDelta": [0, 0]}],
+        children=[parts["Backdrop"], parts["Numeros"]])
+    return obj("GateCanvas", components=[
+        {"type": "Canvas", "referenceResolution": [1280, 720], "matchWidthOrHeight": 0.5, "sortingOrder": 200},
+        {"type": "RectTransform"},
+        {"type": "ExitGate", "numeros": here + "/Gate", "solution": here + "/Gate/Numeros/Solution/Digits",
+         "_animNumeros": here + "/Gate/Numeros"}], children=[gate])
+
+
+def music(clip):
+    """The scene's quiet background loop, far under the effects; it holds while the game is paused."""
+    return obj("Music", components=[{"type": "BackgroundMusic", "clip": S(clip), "volume": 0.22}])
 
 
 def camera(x, y, drag=True):
@@ -267,9 +313,13 @@ def rect(anchor, pos, sz, pivot=(0.5, 0.5)):
             "sizeDelta": list(sz), "anchoredPosition": list(pos)}
 
 
+# Every button of the play screens clicks: the shared manager plays its default click.
+CLICK = listener("Persistent/Managers", "AudioManager", "PlayClick")
+
+
 def button(name, anchor, pos, sz, sprite, on_click, extra=None, children=None):
     return obj(name, components=[rect(anchor, pos, sz), {"type": "Image", "sprite": P(sprite)},
-                                 {"type": "Button", "onClick": on_click}] + (extra or []), children=children)
+                                 {"type": "Button", "onClick": on_click + [CLICK]}] + (extra or []), children=children)
 
 
 def safe_area(children):
@@ -349,17 +399,27 @@ def startup_cover():
 
 # ---------------------------------------------------------------- the house
 
+def tap_area(prop, size_, offset, switch_path):
+    """A tap on a prop works the switch that drives it (the TV its remote, a lamp its wall switch), so the two
+    never disagree; the switch makes the sound. An invisible renderer just above the prop gives the tap its rank."""
+    order = prop["components"][0]["sortingOrder"] + 1
+    prop.setdefault("children", []).append(obj("TapArea", offset, [
+        {"type": "SpriteRenderer", "sprite": P("ui_white"), "color": [1, 1, 1, 0], "sortingLayerName": "Furniture",
+         "sortingOrder": order},
+        {"type": "BoxCollider2D", "size": [r(size_[0]), r(size_[1])]},
+        {"type": "Trigger", "playClick": False, "OnTrigger": [listener(switch_path, "Switch", "SwitchState", -1)]}]))
+
+
 FOOD = dict(food=True)
 
 
 def kitchen(b):
     background(b, "bg_kitchen", 6.5, "KitchenBackground")
     pan_path = b.path("Stove/Pan")
-    cook_on_drop = [{"_filterTags": ["container"], "onDrop": [listener(pan_path, "CookChilds", "Cook")]}]
 
     bin_ = b.surface("bin", 1.4, 0, 1.1, width=0.8, name="Bin", drag_background=False,
                      collider={"type": "BoxCollider2D", "size": [0.9, 1.1], "offset": [0, -0.1]},
-                     components=[{"type": "SpriteMask", "sprite": P("bin_mask")},
+                     components=[{"type": "SpriteMask", "sprite": P("bin_mask")}, {"type": "Bin"},
                                  {"type": "OveringInteraction",
                                   "OnDrop": [listener(b.path("Bin/Sparkle"), "ParticleSystem", "Play"),
                                              listener("Persistent/Managers", "AudioManager", "PlayDrop")]}],
@@ -375,7 +435,9 @@ def kitchen(b):
             sr("pan", "Furniture", stove["components"][0]["sortingOrder"] + 5),
             {"type": "BoxCollider2D", "size": [1.0, 0.2], "offset": [r(-pox + 0.02), r(0.3 - 0.1 - poy)]},
             {"type": "Surface"}, {"type": "InteractionsTags", "_InteractionsTags": ["container"]},
-            {"type": "CookChilds", "cookTime": 0.6, "cookSpeed": 0.05}], layer="Shelf"),
+            # Golden brown when done (6 s on a hot hob), and no further.
+            {"type": "CookChilds", "cookTime": 0.6, "cookSpeed": 0.05, "cookedColor": [0.86, 0.6, 0.36, 1]}],
+            layer="Shelf"),
         particles("Steam", (-0.3 - so[0], 2.6 - so[1]), "particle_steam", burst=0, loop=True, rate=4,
                   gravity=-0.05, speed=0.6, life=1.4),
         # The oven front and its knobs switch the hob on and off; an invisible renderer gives the tap its rank.
@@ -387,14 +449,14 @@ def kitchen(b):
                                           listener(b.path("Stove/Steam"), "ParticleSystem", "Stop")],
              "State2": [listener(pan_path, "CookChilds", "Cook"),
                         listener(b.path("Stove/Steam"), "ParticleSystem", "Play")],
-             "click2Clip": S("sizzle")}]),
+             "click1Clip": S("switch"), "click2Clip": S("sizzle")}]),
     ]
     fridge = b.decor("fridge_closed", 7.9, 0, name="Fridge")
     fo = centre_offset("fridge_closed")
     fridge["components"] += [
         {"type": "BoxCollider2D", "size": [1.7, 2.96], "offset": [0, r(1.48 - fo[1])]},
         {"type": "Opneable", "OpenSprite": P("fridge_open"), "CloseSprite": P("fridge_closed"),
-         "Inside": b.path("Fridge/Inside")}]
+         "Inside": b.path("Fridge/Inside"), "OpenClip": S("cupboard_open"), "CloseClip": S("cupboard_close")}]
     fridge_items = []
     fb = Builder(b.path("Fridge/Inside"))
     fb.names = b.names
@@ -417,7 +479,10 @@ def kitchen(b):
     b.item("bread", 3.9, 1.42, **FOOD)
     # Already on the pan: it cooks when the stove goes on (its first-frame fall must not start the cooking).
     b.item("sausage", 5.3, 2.42, cookable=True, **FOOD)
-    b.item("egg", 2.2, 3.52, **FOOD)
+    # A raw egg: in a hot pan it fries (its picture turns into a fried egg once cooked).
+    b.item("egg", 2.2, 3.52, cookable=True, name="Egg", child_components=[
+        {"type": "ImageCollection", "_spriteRenderer": b.path("Egg/Sprite"), "_sprites": [P("egg"), P("egg_fried")]}],
+        **FOOD)
     b.item("cup", 3.0, 3.52)
     b.item("teapot", 3.7, 3.52)
     b.surface("shelf", 3.0, 3.0, 0.52, name="KitchenShelf")
@@ -426,8 +491,8 @@ def kitchen(b):
     b.item("bowl", 11.9, 1.6)
     b.item("spoon", 12.5, 1.6)
     b.item("milk", 10.25, 1.6, **FOOD)
-    b.item("fried_egg", 11.4, 0, cookable=True, drop_events=cook_on_drop, **FOOD)
-    b.item("fish", 10.4, 0, cookable=True, drop_events=cook_on_drop, **FOOD)
+    b.item("fried_egg", 11.4, 0, cookable=True, **FOOD)
+    b.item("fish", 10.4, 0, cookable=True, **FOOD)
     b.item("carrot", 12.4, 0, **FOOD)
     b.item("cupcake", 11.3, 1.6, **FOOD)
     b.item("glass", 6.9, 0, name="Glass")
@@ -441,13 +506,16 @@ def living_room(b):
     tvo["components"].append({"type": "Opneable", "OpenSprite": P("tv_on"), "CloseSprite": P("tv_off")})
     b.item("remote", 16.7, 0.82, extra=[
         {"type": "Switch", "State1": [listener(b.path("Tv"), "Opneable", "Close")],
-         "State2": [listener(b.path("Tv"), "Opneable", "Open")], "_draggableFamiliar": None}],
+         "State2": [listener(b.path("Tv"), "Opneable", "Open")], "click1Clip": S("switch"),
+         "click2Clip": S("switch"), "_draggableFamiliar": None}],
         name="Remote")
     b.objects[-1]["components"][-1].pop("_draggableFamiliar")
+    tap_area(tvo, (2.2, 1.5), (0, 0), b.path("Remote"))
     b.surface("sofa", 19.4, 0, 0.9, name="Sofa", tags=["bed"])
     b.surface("table_small", 19.6, 0, 0.92, width=1.5, name="CoffeeTable")
     lamp = b.decor("lamp_off", 22.0, 0, name="Lamp")
     lamp["components"].append({"type": "Opneable", "OpenSprite": P("lamp_on"), "CloseSprite": P("lamp_off")})
+    tap_area(lamp, (1.1, 2.3), (0, 0), b.path("LampSwitch"))
     sw = b.decor("light_switch_off", 17.9, 2.5, name="LampSwitch")
     sw["components"] += [{"type": "BoxCollider2D", "size": [0.7, 0.9]},
                          {"type": "Opneable", "OpenSprite": P("light_switch_on"),
@@ -473,7 +541,7 @@ def living_room(b):
     b.item("mug", 19.9, 0.92)
     b.item("teddy", 18.3, 0.9)
     b.item("ball", 14.6, 0)
-    b.item("guitar", 17.25, 0)
+    instrument(b, "guitar", 17.25, 0, "guitar")
     b.item("cookie", 20.25, 0.92, **FOOD)
     character(b, "girl", 20.7, 0.9)
     character(b, "grandpa", 22.75, 0)
@@ -506,23 +574,27 @@ def hall(b):
 def bathroom(b):
     background(b, "bg_bathroom", 6.5, "BathroomBackground")
     bath_path = b.path("Bath")
-    b.surface("bath", 3.0, 0, 1.4, width=2.6, name="Bath", drag_background=False, tags=["container"],
+    # The soap is what washes: the bath's zone takes items sharing a tag with it (the soap carries Holdable).
+    b.surface("bath", 3.0, 0, 1.4, width=2.6, name="Bath", drag_background=False, tags=["container", "Holdable"],
               collider={"type": "BoxCollider2D", "size": [2.8, 1.2], "offset": [0, r(0.75 - 0.85)]},
               components=[
                   {"type": "SpriteMask", "sprite": P("bath_mask")},
                   {"type": "Progress", "minValue": 0, "maxValue": 1,
                    "OnValueMax": [listener(bath_path + "/Bubbles", "ParticleSystem", "Play"),
+                                  listener(bath_path + "/Bubbles", "AudioSource", "Play"),
                                   listener(bath_path, "Progress", "ResetValue")]},
                   {"type": "OveringInteraction",
                    "OnHold": [listener(bath_path, "Progress", "AddValue", 0.02)],
-                   "OnDrop": [listener(bath_path + "/Bubbles", "ParticleSystem", "Play")]}],
+                   "OnDrop": [listener(bath_path + "/Bubbles", "ParticleSystem", "Play"),
+                              listener(bath_path + "/Bubbles", "AudioSource", "Play")]}],
               children=[particles("Bubbles", (0, 0.7), "particle_bubble", burst=14, gravity=-0.3, speed=1.2)])
+    b.objects[-1]["children"][0]["components"].append({"type": "AudioSource", "clip": S("bubbles")})
     b.item("duck", 3.0, 0.85, name="Duck")
     b.decor("sink", 6.4, 0, name="Sink")
     b.decor("toilet", 8.2, 0, name="Toilet")
     b.surface("shelf", 6.4, 3.2, 0.52, name="BathShelf")
     b.item("toothbrush", 6.0, 3.72)
-    b.item("soap", 6.8, 3.72)
+    b.item("soap", 6.8, 3.72, name="Soap", tags=["Holdable"])
     b.surface("laundry_basket", 11.0, 0, 0.85, width=1.0, name="Basket")
     b.item("tshirt", 11.0, 0.85)
     b.item("towel", 9.9, 0)
@@ -533,7 +605,8 @@ def bedroom(b):
     background(b, "bg_bedroom", 19.5, "BedroomBackground")
     b.decor("lamp_off", 14.5, 0, name="BedLamp", components=[
         {"type": "BoxCollider2D", "size": [0.9, 2.3]},
-        {"type": "Opneable", "OpenSprite": P("lamp_on"), "CloseSprite": P("lamp_off")}])
+        {"type": "Opneable", "OpenSprite": P("lamp_on"), "CloseSprite": P("lamp_off"), "OpenClip": S("switch"),
+         "CloseClip": S("switch")}])
     b.surface("bed", 17.5, 0, 1.3, width=3.4, name="Bed", tags=["bed"])
     b.item("pillow", 16.4, 1.3)
     b.item("sun_hat", 18.6, 1.3)
@@ -542,7 +615,7 @@ def bedroom(b):
     wardrobe["components"] += [
         {"type": "BoxCollider2D", "size": [2.4, 3.2], "offset": [0, r(1.6 - wo[1])]},
         {"type": "Opneable", "OpenSprite": P("wardrobe_open"), "CloseSprite": P("wardrobe_closed"),
-         "Inside": b.path("Wardrobe/Inside")}]
+         "Inside": b.path("Wardrobe/Inside"), "OpenClip": S("cupboard_open"), "CloseClip": S("cupboard_close")}]
     wb = Builder(b.path("Wardrobe/Inside"))
     wb.names = b.names
     wb.order = 300
@@ -567,10 +640,22 @@ def nursery(b):
         {"type": "Trigger", "OnTrigger": [listener("House", "Main", "GoDown")], "clickClip": S("whoosh")}])
     b.surface("cot", 31.0, 0, 1.0, width=2.3, name="Cot", tags=["bed"])
     b.item("baby_bottle", 30.5, 1.0, **FOOD)
-    b.item("drum", 31.5, 1.0)
-    b.surface("toy_box", 34.2, 0, 0.9, width=1.5, name="ToyBox", tags=["container"], drag_background=False,
-              collider={"type": "BoxCollider2D", "size": [1.5, 0.9], "offset": [0, r(0.45 - 0.55)]},
-              components=[{"type": "SpriteMask", "sprite": P("toy_box_mask")}])
+    instrument(b, "drum", 31.5, 1.0, "drum")
+    toy_box = b.surface("toy_box", 34.2, 0, 0.9, width=1.5, name="ToyBox", tags=["container"], drag_background=False,
+                        collider={"type": "BoxCollider2D", "size": [1.5, 0.9], "offset": [0, r(0.45 - 0.55)]},
+                        components=[{"type": "SpriteMask", "sprite": P("toy_box_mask")}])
+    # A toy put away sparkles. The zone is a child without tags (so it takes every toy) on the default layer (so it
+    # is no surface); its invisible renderer ranks it just above the box.
+    box_path = b.path("ToyBox")
+    toy_box["children"] = [
+        obj("Zone", (0, r(0.45 - 0.55)), [
+            {"type": "SpriteRenderer", "sprite": P("ui_white"), "color": [1, 1, 1, 0], "sortingLayerName": "Furniture",
+             "sortingOrder": toy_box["components"][0]["sortingOrder"] + 1},
+            {"type": "BoxCollider2D", "size": [1.5, 0.9]},
+            {"type": "OveringInteraction", "OnDrop": [listener(box_path + "/Sparkle", "ParticleSystem", "Play"),
+                                                      listener(box_path + "/Sparkle", "AudioSource", "Play")]}]),
+        particles("Sparkle", (0, 0.5), "particle_sparkle", burst=10)]
+    toy_box["children"][1]["components"].append({"type": "AudioSource", "clip": S("sparkle")})
     b.item("dinosaur", 34.2, 0.8)
     b.item("block_a", 35.9, 0)
     b.item("block_b", 36.6, 0)
@@ -611,7 +696,7 @@ def house_scene():
                   obj("DownCamera", (6.5, 2.25), [], z=-10),
                   obj("UpCamera", (28.5, 9.75), [], z=-10)])
     return {"objects": [persistent_root(), camera(6.5, 2.25), scroller(), house, hud(), storey_buttons(), parents_panel(),
-                        rate_prompt(), startup_cover()]}
+                        rate_prompt(), startup_cover(), music("music_house")]}
 
 
 # ---------------------------------------------------------------- the rooms behind the doors
@@ -620,7 +705,7 @@ def room_common(b, bg, bgname):
     background(b, bg, 6.5, bgname)
     floor(b, width=13)
     b.decor("door_exit", 12.0, 0, name="ExitDoor", components=[
-        {"type": "BoxCollider2D", "size": [1.4, 3.0]}, {"type": "ExitRoomDoor"}])
+        {"type": "BoxCollider2D", "size": [1.4, 3.0]}, {"type": "ExitRoomDoor"}, {"type": "AudioSource", "clip": S("door")}])
 
 
 def garden(b):
@@ -649,10 +734,10 @@ def garage(b):
 
 def music_room(b):
     room_common(b, "bg_music_room", "MusicBackground")
-    b.item("guitar", 3.6, 0)
-    b.item("maraca", 4.8, 0)
-    b.item("trumpet", 6.6, 0)
-    b.item("drum", 8.4, 0)
+    instrument(b, "guitar", 3.6, 0, "guitar")
+    instrument(b, "maraca", 4.8, 0, "maraca")
+    instrument(b, "trumpet", 6.6, 0, "trumpet")
+    instrument(b, "drum", 8.4, 0, "drum")
     character(b, "girl", 10.0, 0, flip=True)
 
 
@@ -721,7 +806,8 @@ def room_scene():
                                     {"type": "LoadScene", "sceneToLoad": "02_Main"},
                                     {"type": "BackKey", "OnBack": [listener("Rooms", "LoadScene", "ChangeScene")]}],
                children=rooms)
-    return {"objects": [persistent_root(), camera(6.5, 2.25, drag=False), room, hud(), parents_panel()]}
+    return {"objects": [persistent_root(), camera(6.5, 2.25, drag=False), room, hud(), parents_panel(),
+                        music("music_room")]}
 
 
 # ---------------------------------------------------------------- splash
@@ -765,6 +851,12 @@ def count_items(doc):
 if __name__ == "__main__":
     main = house_scene()
     rooms = room_scene()
+    for name in ("ParentsPanel", "RatePrompt"):
+        # These two also run on their own: they carry the gate their links go out through.
+        doc = json.load(open(os.path.join(CONTENT, "scenes", name + ".json"), encoding="utf-8"))
+        doc["objects"] = [o for o in doc["objects"] if o["name"] != "Persistent"]
+        doc["objects"].append(obj("Persistent", children=[exit_gate()]))
+        write(name, doc)
     write("01_Splash", splash_scene())
     write("02_Main", main)
     write("05_Room", rooms)

@@ -496,6 +496,125 @@ inline Buffer Sparkle() {
     return b;
 }
 
+// Toy drum: a low membrane thump that drops in pitch, with a short skin noise.
+inline Buffer Drum() {
+    Buffer b = Chirp(0.35, 150.0, 70.0, 0.002, 0.11);
+    MixAt(b, Ring(0.3, {{220.0, 0.35, 0.05}, {331.0, 0.2, 0.03}}, 0.001), 0.0, 0.6);
+    MixAt(b, NoiseBurst(0.06, 0.012, 0.4, 401), 0.0, 0.5);
+    Fade(b, 0.0, 0.04);
+    return b;
+}
+
+// Toy trumpet: a brassy rising "ta-daa" of two notes, odd and even harmonics under a vibrato.
+inline Buffer Trumpet() {
+    const double seconds = 0.75;
+    Buffer b(size_t(seconds * kRate), 0.0);
+    const double g4 = 392.0, c5 = 523.2511306011972;
+    double phase = 0.0;
+    for (size_t i = 0; i < b.size(); ++i) {
+        const double t = double(i) / kRate;
+        const double f = (t < 0.22 ? g4 : c5) * (1.0 + 0.008 * Sin(2.0 * kPi * 5.5 * t));
+        phase += f / kRate;
+        phase -= std::floor(phase);
+        double s = 0.0;
+        for (int h = 1; h <= 8; ++h) {
+            s += Sin(2.0 * kPi * phase * h) / (1.0 + 0.35 * (h - 3) * (h - 3));
+        }
+        const double local = t < 0.22 ? t : t - 0.22;
+        const double env = (local < 0.03 ? local / 0.03 : 1.0) * (t > 0.55 ? (seconds - t) / (seconds - 0.55) : 1.0);
+        b[i] = s * env;
+    }
+    Fade(b, 0.002, 0.03);
+    return b;
+}
+
+// Maraca: two quick shakes of bright, filtered seed noise.
+inline Buffer Maraca() {
+    Buffer b = Silence(0.4);
+    MixAt(b, NoiseBurst(0.12, 0.035, 0.9, 411, 0.95), 0.0, 1.0);
+    MixAt(b, NoiseBurst(0.14, 0.045, 0.9, 412, 0.95), 0.17, 0.8);
+    Fade(b, 0.0, 0.03);
+    return b;
+}
+
+// Guitar: a strummed C major chord, each string a plucked string (damped harmonics), a few ms apart.
+inline Buffer Guitar() {
+    Buffer b = Silence(1.1);
+    const double strings[] = {130.8127826502993, 164.81377845643496, 195.99771799087463, 261.6255653005986,
+                              329.6275569128699};
+    for (int i = 0; i < 5; ++i) {
+        const double f = strings[i];
+        MixAt(b, Ring(1.0, {{f, 1.0, 0.45}, {f * 2.0, 0.5, 0.25}, {f * 3.0, 0.3, 0.14}, {f * 4.0, 0.15, 0.08}}, 0.001),
+              0.018 * i, 0.7);
+    }
+    b.resize(size_t(1.1 * kRate));
+    Fade(b, 0.0, 0.1);
+    return b;
+}
+
+// Doorbell: "ding-dong", a high bell note and a lower one.
+inline Buffer Doorbell() {
+    Buffer b = Silence(1.3);
+    MixAt(b, Bell(659.2551138257398, 0.8), 0.0, 1.0);
+    MixAt(b, Bell(523.2511306011972, 1.0), 0.35, 1.0);
+    b.resize(size_t(1.3 * kRate));
+    Fade(b, 0.0, 0.15);
+    return b;
+}
+
+// A soft music-box loop: a melody of (semitones above `root`, beats) over a slow bass, `beats` beats at `bpm`.
+// Notes that ring past the end wrap round to the start, so the loop has no seam. Quiet on purpose: the
+// game plays it far under the effects.
+struct Note {
+    double semitones, beat, length;
+};
+inline Buffer MusicLoop(double root, double bpm, int beats, const std::vector<Note>& melody,
+                        const std::vector<Note>& bass) {
+    const double beat = 60.0 / bpm;
+    const size_t n = size_t(beats * beat * kRate);
+    Buffer b(n + size_t(2.0 * kRate), 0.0);
+    for (const Note& m : melody) {
+        const double f = root * Semitones(m.semitones);
+        MixAt(b, Ring(m.length * beat + 0.6, {{f, 1.0, 0.35}, {f * 2.0, 0.25, 0.18}, {f * 3.0, 0.08, 0.09}}, 0.004),
+              m.beat * beat, 0.5);
+    }
+    for (const Note& m : bass) {
+        const double f = root * 0.5 * Semitones(m.semitones);
+        MixAt(b, Ring(m.length * beat + 0.4, {{f, 1.0, 0.6}, {f * 2.0, 0.3, 0.3}}, 0.01), m.beat * beat, 0.35);
+    }
+    for (size_t i = n; i < b.size(); ++i) {
+        b[i - n] += b[i];
+    }
+    b.resize(n);
+    return b;
+}
+
+inline Buffer MusicHouse() {
+    // C major pentatonic, a lullaby-like line over C, A minor, F and G.
+    const std::vector<Note> melody = {
+        {7, 0, 1},  {9, 1, 1},  {12, 2, 1.5}, {9, 3.5, 0.5}, {7, 4, 1},    {4, 5, 1},      {2, 6, 2},
+        {4, 8, 1},  {7, 9, 1},  {9, 10, 1},   {7, 11, 1},    {4, 12, 1},   {2, 13, 1},     {0, 14, 2},
+        {7, 16, 1}, {9, 17, 1}, {12, 18, 1},  {14, 19, 1},   {12, 20, 1},  {9, 21, 1},     {7, 22, 2},
+        {4, 24, 1}, {2, 25, 1}, {4, 26, 1},   {7, 27, 1},    {2, 28, 1.5}, {4, 29.5, 0.5}, {0, 30, 2}};
+    const std::vector<Note> bass = {{0, 0, 4},  {-3, 4, 4},  {-7, 8, 4},  {-5, 12, 4},
+                                    {0, 16, 4}, {-3, 20, 4}, {-7, 24, 4}, {-5, 28, 4}};
+    return MusicLoop(523.2511306011972, 96.0, 32, melody, bass);
+}
+
+inline Buffer MusicRoom() {
+    // A brighter skipping tune in G for the rooms behind the doors.
+    const std::vector<Note> melody = {{0, 0, 0.5},    {4, 0.5, 0.5}, {7, 1, 1},     {4, 2, 0.5},  {7, 2.5, 0.5},
+                                      {9, 3, 1},      {7, 4, 0.5},   {4, 4.5, 0.5}, {2, 5, 1},    {0, 6, 2},
+                                      {2, 8, 0.5},    {4, 8.5, 0.5}, {7, 9, 1},     {9, 10, 0.5}, {12, 10.5, 0.5},
+                                      {9, 11, 1},     {7, 12, 1},    {4, 13, 1},    {2, 14, 2},   {0, 16, 0.5},
+                                      {4, 16.5, 0.5}, {7, 17, 1},    {12, 18, 1},   {9, 19, 1},   {7, 20, 1},
+                                      {4, 21, 1},     {2, 22, 2},    {4, 24, 1},    {2, 25, 1},   {0, 26, 2}};
+    const std::vector<Note> bass = {{0, 0, 2},   {-5, 2, 2},  {-3, 4, 2},  {-5, 6, 2}, {0, 8, 2},
+                                    {-5, 10, 2}, {-7, 12, 2}, {-5, 14, 2}, {0, 16, 2}, {-5, 18, 2},
+                                    {-3, 20, 2}, {-5, 22, 2}, {-7, 24, 2}, {-5, 26, 2}};
+    return MusicLoop(391.99543598174927, 112.0, 28, melody, bass);
+}
+
 inline std::vector<Sound> AllSounds() {
     std::vector<Sound> out;
     auto add = [&out](std::string name, Buffer b) {
@@ -516,6 +635,14 @@ inline std::vector<Sound> AllSounds() {
     add("splash_jingle", Jingle());
     add("bubbles", Bubbles());
     add("sparkle", Sparkle());
+    add("drum", Drum());
+    add("trumpet", Trumpet());
+    add("maraca", Maraca());
+    add("guitar", Guitar());
+    add("doorbell", Doorbell());
+    // The loops get no fade-in, which would be a seam each time round; the scene sets how loud they play.
+    out.push_back({"music_house", Quantise(MusicHouse())});
+    out.push_back({"music_room", Quantise(MusicRoom())});
     struct Speaker {
         const char* name;
         double pitch, formants;

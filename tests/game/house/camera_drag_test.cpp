@@ -252,4 +252,59 @@ INSTANTIATE_TEST_SUITE_P(Cases, MatchWidthFit,
                                            FitCase{13, 1000, 500, 3.25f}, FitCase{20, 1024, 768, 7.5f},
                                            FitCase{13, 2436, 1125, 3.00185f}));
 
+// Real fingers on a scrolling background while another finger carries an item, or together with another finger.
+struct ScrollWhileCarrying : ::testing::Test {
+    ScrollWorld w;
+    Draggable* item = nullptr;
+    void SetUp() override {
+        w.Surface("Floor", "Floor", Vec3(0, -4.5f, 0), Vec2(200, 1));
+        item = &w.Item("Cup", Vec3(0, -3.5f, 0));
+        w.Settle();
+    }
+    // A finger that presses the background at screen x and slides 200 px left in ten steps.
+    void SlideLeft(std::vector<int> ids, float y = 400) {
+        for (size_t i = 0; i < ids.size(); ++i)
+            w.PressScreen(Vec2(700 - 50.0f * static_cast<float>(i), y), ids[i]);
+        for (int step = 1; step <= 10; ++step)
+            for (size_t i = 0; i < ids.size(); ++i)
+                w.MoveScreen(Vec2(700 - 50.0f * static_cast<float>(i) - 20.0f * step, y), ids[i]);
+    }
+    void Lift(std::vector<int> ids, float y = 400) {
+        for (size_t i = 0; i < ids.size(); ++i)
+            w.ReleaseScreen(Vec2(500 - 50.0f * static_cast<float>(i), y), ids[i]);
+    }
+};
+
+TEST_F(ScrollWhileCarrying, AFingerOnTheBackgroundScrollsNothingWhileAnItemIsCarried) {
+    const Vec2 at = playtest::WorldXY(*item);
+    w.Press(at, 1);
+    w.Move(at + Vec2(0.5f, 1), 1);
+    ASSERT_TRUE(item->IsDragging());
+    SlideLeft({2, 3});
+    w.Frame(70);
+    EXPECT_FLOAT_EQ(w.CameraX(), 0);
+    Lift({2, 3});
+    w.Release(at + Vec2(0.5f, 1), 1);
+    w.Settle();
+    EXPECT_NEAR(playtest::WorldXY(*item).x, at.x + 0.5f, 1e-3f); // it stayed under its finger
+    // With nothing carried the same slide scrolls again.
+    SlideLeft({2});
+    w.Frame(70);
+    EXPECT_GT(w.CameraX(), 1);
+}
+
+TEST_F(ScrollWhileCarrying, TwoFingersOnTheBackgroundScrollAsMuchAsOne) {
+    SlideLeft({1});
+    w.Frame(70);
+    const float one = w.CameraX();
+    Lift({1});
+    w.Frame(70);
+    ASSERT_GT(one, 1);
+    w.PlaceCamera(0);
+    SlideLeft({1, 2});
+    w.Frame(70);
+    EXPECT_NEAR(w.CameraX(), one, 1e-3f);
+    Lift({1, 2});
+}
+
 } // namespace

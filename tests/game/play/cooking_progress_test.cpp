@@ -6,6 +6,7 @@
 
 #include "game/play/cook_childs.h"
 #include "game/play/destroy_in_seconds.h"
+#include "game/play/image_collection.h"
 #include "game/play/progress.h"
 #include "tests/game/play/play_world.h"
 
@@ -124,6 +125,53 @@ TEST(Cooking, FoodTakenOutKeepsDarkeningAndAGoneSpriteEndsItsRun) {
     p.w.Frame(50);
     EXPECT_NEAR(egg->color.r, 0.8f, 0.01f);
     EXPECT_EQ(p.cook->RunningCount(), 1);
+}
+
+// Cook() turns the heat on: food put into the vessel afterwards starts by itself, and nothing does once
+// StopCooking() has turned it off.
+TEST(Cooking, FoodPutIntoAHotVesselCooksAndIntoAColdOneDoesNot) {
+    Pan p(0.5f, 0.2f);
+    engine::SpriteRenderer* early = p.Food("Sausage", true);
+    p.cook->Cook();
+    EXPECT_TRUE(p.cook->Heating());
+    p.w.Frame(10);
+    engine::SpriteRenderer* late = p.Food("Egg", true);
+    p.w.Frame(30);
+    EXPECT_LT(late->color.r, 0.95f);
+    EXPECT_EQ(p.cook->RunningCount(), 2);
+    EXPECT_LT(early->color.r, late->color.r); // the earlier one was not given its full time again
+
+    p.cook->StopCooking();
+    EXPECT_FALSE(p.cook->Heating());
+    engine::SpriteRenderer* cold = p.Food("Fish", true);
+    p.w.Frame(30);
+    EXPECT_EQ(cold->color, engine::Color::White());
+    EXPECT_EQ(p.cook->RunningCount(), 0);
+}
+
+// With a cooked colour, food browns in a straight line to it over the run's time and is then done: a later Cook()
+// leaves it alone, and a picture list beside the renderer moves on once (the raw egg shows the fried one).
+TEST(Cooking, BrowningReachesTheCookedColourStopsThereAndTurnsThePicture) {
+    Pan p(0.3f, 0.05f);
+    p.cook->cookedColor = engine::Color(0.8f, 0.6f, 0.4f, 1);
+    engine::SpriteRenderer* egg = p.Food("Egg", true, true, engine::Color(1, 1, 1, 0.9f));
+    auto& look = egg->Object().AddComponent<ImageCollection>();
+    look._spriteRenderer = egg;
+    look._sprites = {engine::AssetRef<engine::Sprite>(), engine::AssetRef<engine::Sprite>()};
+    p.cook->Cook();
+    p.w.Frame(89); // 1.5 s of the 3 s run with the step at the call: half way
+    EXPECT_NEAR(egg->color.r, 0.9f, 0.01f);
+    EXPECT_NEAR(egg->color.b, 0.7f, 0.01f);
+    EXPECT_EQ(look.currentSprite, 0);
+    p.w.Frame(100);
+    EXPECT_EQ(p.cook->RunningCount(), 0);
+    EXPECT_EQ(egg->color, engine::Color(0.8f, 0.6f, 0.4f, 0.9f)); // alpha kept
+    EXPECT_EQ(look.currentSprite, 1);
+    p.cook->Cook();
+    EXPECT_EQ(p.cook->RunningCount(), 0);
+    p.w.Frame(60);
+    EXPECT_EQ(egg->color, engine::Color(0.8f, 0.6f, 0.4f, 0.9f));
+    EXPECT_EQ(look.currentSprite, 1);
 }
 
 TEST(ProgressTest, ChangeEveryCheckMinAndALatchedMax) {

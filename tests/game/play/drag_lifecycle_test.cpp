@@ -126,9 +126,9 @@ TEST_F(DragFixture, DragStartRunsInOrder) {
     w().Press(Vec2(5, 1));
     w().Move(Vec2(4, 1));
     ASSERT_EQ(seen, (std::vector<std::string>{"begin", "start"}));
-    // Every auto collider is off, the dragged object's own included.
+    // Only the carried object's own collider is off: the others stay pickable by another finger.
     EXPECT_FALSE(item._collider->Enabled());
-    EXPECT_FALSE(other._collider->Enabled());
+    EXPECT_TRUE(other._collider->Enabled());
     w().Settle();
     EXPECT_NEAR(item.GetTransform().LocalScale().x, 1.2f, 1e-4f);
 
@@ -221,12 +221,16 @@ TEST_F(DragFixture, InterruptedDragLeavesNoColliderOff) {
         pw.Settle();
         pw.Press(Vec2(0, -3.5f));
         pw.Move(Vec2(1, -3));
-        ASSERT_FALSE(other._collider->Enabled()) << how;
+        ASSERT_FALSE(item._collider->Enabled()) << how;
+        ASSERT_TRUE(other._collider->Enabled()) << how;
         if (std::string(how) == "deactivate")
             item.Object().SetActive(false);
         else
             engine::Destroy(item.Object());
         pw.Frame();
+        if (std::string(how) == "deactivate") {
+            EXPECT_TRUE(item._collider->Enabled()) << how;
+        }
         EXPECT_TRUE(other._collider->Enabled()) << how;
         EXPECT_EQ(pw.events->DragsInProgress(), 0) << how;
         EXPECT_EQ(pw.stops, 1) << how;
@@ -236,37 +240,45 @@ TEST_F(DragFixture, InterruptedDragLeavesNoColliderOff) {
     }
 }
 
-TEST_F(DragFixture, AnObjectShownMidDragKeepsItsColliderOffUntilTheEnd) {
+TEST_F(DragFixture, AnObjectShownMidDragIsPickableButNoSurfaceUntilTheEnd) {
     Draggable& cup = w().Item("Cup", Vec3(-4, -3.5f, 0));
-    Draggable& hidden = w().Item("InCupboard", Vec3(4, -3.5f, 0));
+    // A box that is itself draggable and sits on a surface layer: a surface only while nothing is carried.
+    Draggable& box = w().Item("Box", Vec3(4, -3.5f, 0));
+    box.Object().SetLayer(engine::Layers::NameToLayer("Shelf"));
     w().Settle();
-    hidden.Object().SetActive(false);
+    box.Object().SetActive(false);
     w().Press(WorldXY(cup));
     w().Move(WorldXY(cup) + Vec2(1, 1));
-    hidden.Object().SetActive(true); // a cupboard opens while the cup is carried
-    EXPECT_FALSE(hidden._collider->Enabled());
-    w().Release(Vec2(-2, -2));
-    EXPECT_TRUE(hidden._collider->Enabled());
+    box.Object().SetActive(true); // a cupboard opens while the cup is carried
+    EXPECT_TRUE(box._collider->Enabled());
+    w().Release(WorldXY(box) + Vec2(0, 1.2f)); // within 2 units of the box, and nothing else
+    w().Settle();
+    EXPECT_EQ(cup.GetTransform().Parent(), &floor->GetTransform());
+    EXPECT_TRUE(cup._collider->Enabled());
 }
 
-TEST_F(DragFixture, TwoDragsKeepCollidersOffUntilBothEnd) {
+TEST_F(DragFixture, TwoDragsSwitchOnlyTheirOwnColliders) {
     Draggable& a = w().Item("A", Vec3(-4, -3.5f, 0));
     Draggable& b = w().Item("B", Vec3(4, -3.5f, 0));
     Draggable& c = w().Item("C", Vec3(0, -3.5f, 0));
     w().Settle();
-    // Both pressed before either drag starts: once one has started, every auto collider is off.
     w().Press(WorldXY(a), 0);
     w().Press(WorldXY(b), 1);
     w().Move(Vec2(-3, -3), 0);
     w().Move(Vec2(3, -3), 1);
     EXPECT_EQ(w().starts, 2);
-    w().Release(Vec2(-3, -3), 0);
-    EXPECT_FALSE(c._collider->Enabled());
     EXPECT_FALSE(a._collider->Enabled());
+    EXPECT_FALSE(b._collider->Enabled());
+    EXPECT_TRUE(c._collider->Enabled());
+    w().Release(Vec2(-3, -3), 0);
+    EXPECT_TRUE(a._collider->Enabled());
+    EXPECT_FALSE(b._collider->Enabled());
+    EXPECT_EQ(w().events->DragsInProgress(), 1);
     w().Release(Vec2(3, -3), 1);
     EXPECT_TRUE(a._collider->Enabled());
     EXPECT_TRUE(b._collider->Enabled());
     EXPECT_TRUE(c._collider->Enabled());
+    EXPECT_EQ(w().events->DragsInProgress(), 0);
 }
 
 } // namespace

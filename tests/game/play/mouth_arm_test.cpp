@@ -137,9 +137,11 @@ TEST_F(CharacterFixture, EatenWhileHeldEndsTheDrag) {
     const Vec2 at = WorldXY(food);
     w().Press(at);
     w().Move(at + Vec2(0.3f, -0.3f));
-    ASSERT_FALSE(other._collider->Enabled());
+    ASSERT_FALSE(food._collider->Enabled());
+    ASSERT_TRUE(other._collider->Enabled());
     w().Settle();
     EXPECT_FALSE(food.Object().ActiveSelf());
+    EXPECT_TRUE(food._collider->Enabled());
     EXPECT_TRUE(other._collider->Enabled());
     EXPECT_EQ(w().events->DragsInProgress(), 0);
 }

@@ -1,0 +1,320 @@
+// The shipped house and rooms played as a child plays them, headless with scripted touches: props that react
+// (cooking by the knobs, bubbles with soap, the TV and the lamp by a tap on themselves), every action heard
+// (openables, doors, buttons, instruments, through the audio layer's record of started clips) and the music that
+// loops under it all and holds while the game is paused.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/system/system_support.h"
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+// 1280x720 under the fitted camera (13 units wide); the camera's y is the storey's middle.
+constexpr double kPixelsPerUnit = 1280.0 / 13.0;
+constexpr double kDownY = 2.25, kUpY = 9.75;
+constexpr double kDownStart = 6.5, kUpStart = 28.5; // where each storey opens
+// A background drag loses the drag threshold (7.5 px) before it starts; then 100 px move the camera 2 units.
+constexpr double kUnitsPerPixel = 0.02, kThreshold = 7.5;
+
+// Builds a script against where the camera stands.
+class Play {
+public:
+    Play(double cameraX, double cameraY) : x_(cameraX), y_(cameraY) {}
+
+    int ScreenX(double wx) const { return static_cast<int>(std::lround((wx - x_) * kPixelsPerUnit + 640)); }
+    int ScreenY(double wy) const { return static_cast<int>(std::lround((wy - y_) * kPixelsPerUnit + 360)); }
+
+    Play& Wait(double s) { return Line("wait " + Num(s)); }
+    Play& Tap(double wx, double wy) { return Line("tap " + Pt(wx, wy)); }
+    Play& Drag(double x0, double y0, double x1, double y1, double s = 1.0) {
+        return Line("drag " + Pt(x0, y0) + " " + Pt(x1, y1) + " " + Num(s));
+    }
+    Play& Down(double wx, double wy) { return Line("down " + Pt(wx, wy)); }
+    Play& Move(double wx, double wy) { return Line("move " + Pt(wx, wy)); }
+    Play& Up(double wx, double wy) { return Line("up " + Pt(wx, wy)); }
+    Play& Line(const std::string& l) {
+        script_ << l << '\n';
+        return *this;
+    }
+    // Scrolls the camera by `units` (positive: to the right) with one slow drag over the upper wall.
+    Play& Scroll(double units) {
+        const double px = std::abs(units) / kUnitsPerPixel + kThreshold;
+        const double from = units > 0 ? 640 + px / 2 : 640 - px / 2, to = units > 0 ? from - px : from + px;
+        Line("drag " + Num(from) + " 640 " + Num(to) + " 640 1");
+        x_ += units;
+        return Wait(1.3);
+    }
+    std::string Text() const { return script_.str(); }
+    double CameraX() const { return x_; }
+
+private:
+    static std::string Num(double v) {
+        std::ostringstream o;
+        o << v;
+        return o.str();
+    }
+    std::string Pt(double wx, double wy) const {
+        return std::to_string(ScreenX(wx)) + " " + std::to_string(ScreenY(wy));
+    }
+
+    double x_, y_;
+    std::ostringstream script_;
+};
+
+class HousePlay : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("dollhouse-play-" + std::to_string(getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_ / "data");
+    }
+    void TearDown() override {
+        if (!HasFailure())
+            fs::remove_all(dir_);
+    }
+
+    // Runs `scene` with `script`; `prefs` is the preference file the run starts from. The final dump.
+    json Run(const std::string& scene, const std::string& script, const json& prefs = json::object()) {
+        std::ofstream(dir_ / "data" / "prefs.json") << prefs.dump();
+        std::ofstream(dir_ / "script.txt") << script;
+        const fs::path dump = dir_ / "final.json";
+        const std::string cmd = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " +
+                                system_support::DollhouseBinary().string() + " --headless --scene " + scene +
+                                " --content " + system_support::ContentDir().string() + " --data-dir " +
+                                (dir_ / "data").string() + " --script " + (dir_ / "script.txt").string() + " --dump " +
+                                dump.string() + " >" + (dir_ / "out.txt").string() + " 2>&1";
+        EXPECT_EQ(system_support::ExitStatus(std::system(cmd.c_str())), 0) << cmd;
+        std::ifstream in(dump);
+        return in ? json::parse(in) : json::object();
+    }
+    json Named(const std::string& name) const {
+        std::ifstream in(dir_ / (name + ".json"));
+        return in ? json::parse(in) : json::object();
+    }
+
+    static const json& Object(const json& dump, const std::string& path) {
+        static const json missing = json::object();
+        if (dump.contains("objects"))
+            for (const json& o : dump["objects"])
+                if (o["path"] == path)
+                    return o;
+        ADD_FAILURE() << "no object " << path;
+        return missing;
+    }
+    // How often `clip` (a sounds/ file name) started.
+    static int Started(const json& dump, const std::string& clip) {
+        int n = 0;
+        for (const json& e : dump.value("sounds", json::array()))
+            if (e["event"] == "start" && e["clip"] == "sounds/" + clip)
+                ++n;
+        return n;
+    }
+    static std::string Heard(const json& dump) {
+        std::string all;
+        for (const json& e : dump.value("sounds", json::array()))
+            all += e["event"].get<std::string>() + " " + e["clip"].get<std::string>() + "\n";
+        return all;
+    }
+    static std::string Sprite(const json& o) {
+        for (const json& r : o.value("renderers", json::array()))
+            if (r.contains("sprite"))
+                return r["sprite"];
+        return {};
+    }
+    static std::vector<double> Colour(const json& o) {
+        for (const json& r : o.value("renderers", json::array()))
+            if (r.contains("sprite"))
+                return r["color"].get<std::vector<double>>();
+        return {};
+    }
+
+    fs::path dir_;
+};
+
+const json kUpstairs = {{"Downstairs", 1}};
+
+// ---- props that react ----
+
+// The egg goes from its shelf into the pan; only with the knobs on does it fry: it browns to golden, turns into a
+// fried egg and stops there, with the sizzle heard. On a cold hob it stays raw.
+TEST_F(HousePlay, TheEggFriesOnlyWithTheKnobsOn) {
+    const std::vector<double> golden = {0.86, 0.6, 0.36};
+    for (const bool knobsOn : {false, true}) {
+        SCOPED_TRACE(knobsOn ? "knobs on" : "knobs off");
+        Play p(kDownStart, kDownY);
+        p.Wait(1);
+        if (knobsOn)
+            p.Tap(5.6, 1.1).Wait(0.3);
+        p.Drag(2.2, 3.9, 5.6, 2.6).Wait(8);
+        const json d = Run("02_Main", p.Text());
+        const json& egg = Object(d, "House/DownStairs/Stove/Pan/Egg/Sprite");
+        const std::vector<double> c = Colour(egg);
+        ASSERT_EQ(c.size(), 4u) << egg.dump();
+        for (int ch = 0; ch < 3; ++ch)
+            EXPECT_NEAR(c[static_cast<size_t>(ch)], knobsOn ? golden[static_cast<size_t>(ch)] : 1.0, 1e-4) << ch;
+        EXPECT_EQ(Sprite(egg), knobsOn ? "sprites/egg_fried.svg" : "sprites/egg.svg");
+        EXPECT_EQ(Started(d, "sizzle.wav"), knobsOn ? 1 : 0) << Heard(d);
+        // The sausage that lay in the pan from the start cooks with it.
+        const std::vector<double> sausage = Colour(Object(d, "House/DownStairs/Stove/Pan/Sausage/Sprite"));
+        ASSERT_EQ(sausage.size(), 4u);
+        EXPECT_NEAR(sausage[2], knobsOn ? golden[2] : 1.0, 1e-4);
+    }
+}
+
+// Soap held over the bath and let go in it bubbles, with the bubble sound; the duck, which does not wash, does not.
+TEST_F(HousePlay, TheBathBubblesWithSoap) {
+    struct Case {
+        const char* item;
+        double x, y; // the item's middle where it starts
+        bool bubbles;
+    } cases[] = {{"Soap", 6.8, 11.45, true}, {"Duck", 3.0, 8.6, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        Play p(kUpStart, kUpY);
+        p.Wait(0.5).Scroll(-11).Scroll(-11); // to the bathroom
+        p.Down(c.x, c.y).Wait(0.1).Move(c.x, c.y + 0.6).Wait(0.1).Move(3.0, 10.2).Wait(0.1);
+        p.Move(3.0, 8.7).Wait(1.2).Up(3.0, 8.7).Wait(0.5);
+        const json d = Run("02_Main", p.Text(), kUpstairs);
+        EXPECT_EQ(Object(d, "House/UpStairs/Bath/" + std::string(c.item))["parent"], "House/UpStairs/Bath");
+        if (c.bubbles)
+            EXPECT_GE(Started(d, "bubbles.wav"), 2) << Heard(d); // once while held over the water, once let go
+        else
+            EXPECT_EQ(Started(d, "bubbles.wav"), 0) << Heard(d);
+    }
+}
+
+// ---- every action heard ----
+
+struct Action {
+    const char* name;
+    const char* scene;
+    int storey; // 1 upstairs, 0 downstairs, -1: a room (`room` picks it)
+    int room;
+    double scroll;   // camera units from where the storey opens
+    double x, y;     // world point tapped, or pressed for a drag
+    double toX, toY; // where a drag ends; NaN: a tap
+    int taps;
+    const char* clip;   // the clip that must start
+    const char* object; // an object whose picture shows the result, or null
+    const char* sprite;
+};
+
+const double kTap = std::nan("");
+
+void PrintTo(const Action& h, std::ostream* os) {
+    *os << h.name;
+}
+
+class EveryActionHeard : public HousePlay, public ::testing::WithParamInterface<Action> {};
+
+TEST_P(EveryActionHeard, StartsItsClip) {
+    const Action& h = GetParam();
+    const bool room = h.storey < 0;
+    Play p(room ? 6.5 : (h.storey ? kUpStart : kDownStart), h.storey > 0 ? kUpY : kDownY);
+    p.Wait(2.5); // the start-up cover holds the buttons for a moment
+    for (double left = h.scroll; std::abs(left) > 1e-9;) {
+        const double step = std::abs(left) > 13 ? std::copysign(13.0, left) : left;
+        p.Scroll(step);
+        left -= step;
+    }
+    const std::string mark = "dump before";
+    p.Line(mark);
+    if (std::isnan(h.toX)) {
+        for (int i = 0; i < h.taps; ++i)
+            p.Tap(h.x, h.y).Wait(0.4);
+    } else {
+        p.Drag(h.x, h.y, h.toX, h.toY).Wait(0.6);
+    }
+    json prefs = json::object();
+    if (room)
+        prefs["currentRoom"] = h.room;
+    else
+        prefs["Downstairs"] = h.storey;
+    const json d = Run(h.scene, p.Text(), prefs);
+    // Only what the action started counts, not what played before it.
+    const json before = Named("before");
+    EXPECT_EQ(Started(d, h.clip) - Started(before, h.clip), 1) << Heard(d);
+    if (h.object) {
+        EXPECT_EQ(Sprite(Object(d, h.object)), h.sprite);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ShippedScenes, EveryActionHeard,
+    ::testing::Values(Action{"FridgeOpens", "02_Main", 0, 0, 0, 7.9, 1.5, kTap, 0, 1, "cupboard_open.wav",
+                             "House/DownStairs/Fridge", "sprites/fridge_open.svg"},
+                      Action{"FridgeCloses", "02_Main", 0, 0, 0, 7.9, 1.5, kTap, 0, 2, "cupboard_close.wav",
+                             "House/DownStairs/Fridge", "sprites/fridge_closed.svg"},
+                      Action{"WardrobeOpens", "02_Main", 1, 0, -9, 22.0, 9.15, kTap, 0, 1, "cupboard_open.wav",
+                             "House/UpStairs/Wardrobe", "sprites/wardrobe_open.svg"},
+                      Action{"BedLampSwitches", "02_Main", 1, 0, -9, 14.5, 8.7, kTap, 0, 1, "switch.wav",
+                             "House/UpStairs/BedLamp", "sprites/lamp_on.svg"},
+                      Action{"TvTappedItself", "02_Main", 0, 0, 13, 15.4, 1.62, kTap, 0, 1, "switch.wav",
+                             "House/DownStairs/Tv", "sprites/tv_on.svg"},
+                      Action{"FloorLampTappedItself", "02_Main", 0, 0, 13, 22.0, 1.4, kTap, 0, 1, "switch.wav",
+                             "House/DownStairs/Lamp", "sprites/lamp_on.svg"},
+                      Action{"HallDoor", "02_Main", 0, 0, 26, 31.0, 1.6, kTap, 0, 1, "door.wav", nullptr, nullptr},
+                      Action{"ExitDoor", "05_Room", -1, 0, 0, 12.0, 1.5, kTap, 0, 1, "door.wav", nullptr, nullptr},
+                      Action{"ToyPutAway", "02_Main", 1, 0, 4, 35.9, 7.8, 34.2, 8.3, 1, "sparkle.wav", nullptr,
+                             nullptr},
+                      Action{"Drum", "05_Room", -1, 2, 0, 8.4, 0.36, kTap, 0, 1, "drum.wav", nullptr, nullptr},
+                      Action{"Trumpet", "05_Room", -1, 2, 0, 6.6, 0.3, kTap, 0, 1, "trumpet.wav", nullptr, nullptr},
+                      Action{"Maraca", "05_Room", -1, 2, 0, 4.8, 0.52, kTap, 0, 1, "maraca.wav", nullptr, nullptr},
+                      Action{"Guitar", "05_Room", -1, 2, 0, 3.6, 0.72, kTap, 0, 1, "guitar.wav", nullptr, nullptr}),
+    [](const ::testing::TestParamInfo<Action>& info) { return std::string(info.param.name); });
+
+// The interface buttons click too (screen points: the parents' button top left, the storey buttons top right).
+TEST_F(HousePlay, InterfaceButtonsClick) {
+    struct Case {
+        const char* name;
+        int x, y;
+    } cases[] = {{"parents", 70, 650}, {"up", 1212, 652}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const json d = Run("02_Main", "wait 2.5\ndump before\ntap " + std::to_string(c.x) + " " + std::to_string(c.y) +
+                                          "\nwait 0.3\n");
+        EXPECT_EQ(Started(d, "click.wav") - Started(Named("before"), "click.wav"), 1) << Heard(d);
+    }
+}
+
+// Each scene has its own quiet loop from its first frame; a pause holds it and the resume lets it go on, without
+// starting it again.
+TEST_F(HousePlay, MusicLoopsQuietlyAndHoldsWhileTheGameIsPaused) {
+    struct Case {
+        const char* scene;
+        const char* clip;
+    } cases[] = {{"02_Main", "sounds/music_house.wav"}, {"05_Room", "sounds/music_room.wav"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scene);
+        const json d = Run(c.scene, "wait 1\npause\nwait 0.5\nresume\nwait 0.5\n");
+        std::vector<std::string> events;
+        for (const json& e : d["sounds"]) {
+            if (e["clip"] != c.clip)
+                continue;
+            events.push_back(e["event"]);
+            if (e["event"] == "start") {
+                EXPECT_TRUE(e["loop"].get<bool>());
+                EXPECT_LT(e["time"].get<double>(), 0.1);
+                EXPECT_LE(e["volume"].get<double>(), 0.3); // far under the effects at 1
+            }
+        }
+        ASSERT_GE(events.size(), 3u) << Heard(d);
+        EXPECT_EQ(std::vector<std::string>(events.begin(), events.begin() + 3),
+                  (std::vector<std::string>{"start", "pause", "resume"}));
+    }
+}
+
+} // namespace
