@@ -59,6 +59,14 @@ void DumpObject(const SceneObject& o, Json& out, std::vector<RendererInfo>& scra
             rs.back()["sprite"] = r.sprite;
     }
     j["renderers"] = std::move(rs);
+    std::vector<std::pair<std::string, double>> states;
+    Inspect::ListStates(o, states);
+    if (!states.empty()) {
+        Json s = Json::object();
+        for (const auto& [key, value] : states)
+            s[key] = value;
+        j["state"] = std::move(s);
+    }
     out.push_back(std::move(j));
     for (const Transform* c : t.Children())
         DumpObject(c->Object(), out, scratch);
@@ -89,6 +97,7 @@ std::string DumpWorld(World& world) {
     Json prefs = Json::object();
     Prefs::ForEach([&](const std::string& k, const PrefValue& v) { std::visit([&](auto& x) { prefs[k] = x; }, v); });
     d["prefs"] = std::move(prefs);
+    LogHistory::FlushRepeats();
     d["log"] = LogHistory::RecentText(200);
     Json sounds = Json::array();
     for (const SoundEvent& e : SoundLog::Recent(200))
