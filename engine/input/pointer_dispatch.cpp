@@ -148,7 +148,8 @@ RaycastResult PointerDispatch::RaycastAt(Vec2 screen, std::uint32_t excludeGroup
     Collider2D* best = nullptr;
     DrawRank bestRank;
     float bestDepth = 0.0f;
-    for (Collider2D* c : world_.Extension<Physics2DWorld>().OverlapPointAll(world.XY(), eventMask_, excludeGroups)) {
+    world_.Extension<Physics2DWorld>().OverlapPointAll(world.XY(), eventMask_, excludeGroups, hits_);
+    for (Collider2D* c : hits_) {
         DrawRank rank = seams.fallback;
         if (seams.ranker)
             if (auto got = seams.ranker(c->Object()))

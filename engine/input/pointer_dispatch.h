@@ -16,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <vector>
 
 #include "engine/core/layers.h"
 #include "engine/core/math.h"
@@ -24,6 +25,8 @@
 #include "engine/platform/input.h"
 
 namespace engine {
+
+class Collider2D;
 
 // Higher draws on top: sorting layer position first, then order in layer; `placed` breaks ties left after depth.
 struct DrawRank {
@@ -89,6 +92,7 @@ private:
     std::uint64_t pressCounter_ = 0;
     float dragThreshold_ = 10.0f;
     LayerMask eventMask_;
+    std::vector<Collider2D*> hits_; // scratch of the hit test, kept between frames
 };
 
 // Game-side view of the pointers of the current world.

@@ -109,12 +109,19 @@ std::vector<Collider2D*> Physics2DWorld::OverlapCircleAll(Vec2 point, float radi
 }
 
 std::vector<Collider2D*> Physics2DWorld::OverlapPointAll(Vec2 point, LayerMask mask, std::uint32_t excludeGroups) {
-    Sync();
     std::vector<Collider2D*> out;
-    const Filter filter{mask, excludeGroups};
-    for (std::uint32_t id : backend_.OverlapPoint(point, AcceptInMask, &filter))
-        out.push_back(static_cast<Collider2D*>(backend_.User(id)));
+    OverlapPointAll(point, mask, excludeGroups, out);
     return out;
+}
+
+void Physics2DWorld::OverlapPointAll(Vec2 point, LayerMask mask, std::uint32_t excludeGroups,
+                                     std::vector<Collider2D*>& out) {
+    Sync();
+    out.clear();
+    const Filter filter{mask, excludeGroups};
+    backend_.OverlapPoint(point, AcceptInMask, &filter, ids_);
+    for (std::uint32_t id : ids_)
+        out.push_back(static_cast<Collider2D*>(backend_.User(id)));
 }
 
 std::vector<RaycastHit2D> Physics2DWorld::RaycastAll(Vec2 origin, Vec2 direction, float distance, LayerMask mask,

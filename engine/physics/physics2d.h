@@ -43,6 +43,8 @@ public:
     std::vector<Collider2D*> OverlapCircleAll(Vec2 point, float radius, LayerMask mask,
                                               std::uint32_t excludeGroups = 0);
     std::vector<Collider2D*> OverlapPointAll(Vec2 point, LayerMask mask, std::uint32_t excludeGroups = 0);
+    // The same into the caller's list (cleared first), for queries made every frame.
+    void OverlapPointAll(Vec2 point, LayerMask mask, std::uint32_t excludeGroups, std::vector<Collider2D*>& out);
     std::vector<RaycastHit2D> RaycastAll(Vec2 origin, Vec2 direction, float distance, LayerMask mask,
                                          std::uint32_t excludeGroups = 0);
 
@@ -55,6 +57,7 @@ private:
     World& world_;
     PhysicsWorld backend_;
     std::vector<Collider2D*> colliders_;
+    std::vector<std::uint32_t> ids_; // scratch of the list-filling queries
     World::HookId hook_ = 0;
     std::uint64_t syncedEpoch_ = 0; // Transform::LatestStamp() at the last full pass
     bool shapesEdited_ = true;

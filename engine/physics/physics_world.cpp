@@ -401,9 +401,14 @@ std::vector<std::uint32_t> PhysicsWorld::OverlapCircle(Vec2 center, float radius
 
 std::vector<std::uint32_t> PhysicsWorld::OverlapPoint(Vec2 point, Accept accept, const void* context) const {
     std::vector<std::uint32_t> ids;
+    OverlapPoint(point, accept, context, ids);
+    return ids;
+}
+
+void PhysicsWorld::OverlapPoint(Vec2 point, Accept accept, const void* context, std::vector<std::uint32_t>& ids) const {
+    ids.clear();
     impl_->ForAcceptedAt(B2(point), accept, context, [&](std::uint32_t id) { ids.push_back(id); });
     impl_->SortBySerial(ids);
-    return ids;
 }
 
 std::optional<Vec2> PhysicsWorld::ClosestPoint(std::uint32_t id, Vec2 point) const {
