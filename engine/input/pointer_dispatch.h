@@ -92,7 +92,9 @@ private:
     std::uint64_t pressCounter_ = 0;
     float dragThreshold_ = 10.0f;
     LayerMask eventMask_;
-    std::vector<Collider2D*> hits_; // scratch of the hit test, kept between frames
+    std::vector<Collider2D*> hits_;                             // scratch of the hit test, kept between frames
+    std::vector<Ref<SceneObject>> leaving_;                     // scratch of EnterExit
+    std::vector<std::map<int, PointerState>::node_type> spare_; // a released pointer's entry, for the next press
 };
 
 // Game-side view of the pointers of the current world.

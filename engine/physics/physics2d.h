@@ -42,6 +42,8 @@ public:
 
     std::vector<Collider2D*> OverlapCircleAll(Vec2 point, float radius, LayerMask mask,
                                               std::uint32_t excludeGroups = 0);
+    void OverlapCircleAll(Vec2 point, float radius, LayerMask mask, std::uint32_t excludeGroups,
+                          std::vector<Collider2D*>& out);
     std::vector<Collider2D*> OverlapPointAll(Vec2 point, LayerMask mask, std::uint32_t excludeGroups = 0);
     // The same into the caller's list (cleared first), for queries made every frame.
     void OverlapPointAll(Vec2 point, LayerMask mask, std::uint32_t excludeGroups, std::vector<Collider2D*>& out);
@@ -73,6 +75,9 @@ public:
     static Collider2D* OverlapCircle(Vec2 point, float radius, LayerMask mask = DefaultRaycastLayers());
     static std::vector<Collider2D*> OverlapCircleAll(Vec2 point, float radius, LayerMask mask = DefaultRaycastLayers(),
                                                      std::uint32_t excludeGroups = 0);
+    // The same into the caller's list (cleared first): no allocation once the list is big enough.
+    static void OverlapCircleAll(Vec2 point, float radius, LayerMask mask, std::uint32_t excludeGroups,
+                                 std::vector<Collider2D*>& out);
     static Collider2D* OverlapPoint(Vec2 point, LayerMask mask = DefaultRaycastLayers());
     static std::vector<Collider2D*> OverlapPointAll(Vec2 point, LayerMask mask = DefaultRaycastLayers(),
                                                     std::uint32_t excludeGroups = 0);

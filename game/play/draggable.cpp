@@ -361,8 +361,9 @@ bool Draggable::CloseSurface(Vec2 position) {
     Vec2 nearest(1000, 1000);
     float nearestDistance = 0;
     engine::SceneObject* catcher = nullptr;
-    for (engine::Collider2D* c :
-         engine::Physics2D::OverlapCircleAll(position, kSearchRadius, mask, PlacementExclusions())) {
+    static std::vector<engine::Collider2D*> found; // kept: a drop makes no allocation once warm
+    engine::Physics2D::OverlapCircleAll(position, kSearchRadius, mask, PlacementExclusions(), found);
+    for (engine::Collider2D* c : found) {
         engine::SceneObject& o = c->Object();
         if (SkipAsSurface(o))
             continue;
