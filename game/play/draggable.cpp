@@ -468,12 +468,14 @@ void Draggable::LayerHeldItems() {
 // ---- render order and masking ----
 
 void Draggable::RebuildSpriteRenderers() {
-    std::vector<engine::SpriteRenderer*> found;
+    // Kept lists (a drop rebuilds these, and must not allocate once warm); nothing below calls back in here.
+    static std::vector<engine::SpriteRenderer*> found;
+    static std::vector<std::pair<engine::Ref<engine::SpriteRenderer>, int32_t>> saved;
+    found.clear();
+    saved.clear();
     CollectOwnSprites(Object(), true, found);
     _spriteRenderers.assign(found.begin(), found.end());
     // Keep the saved layer of renderers seen before; new ones start from their present layer.
-    std::vector<std::pair<engine::Ref<engine::SpriteRenderer>, int32_t>> saved;
-    saved.reserve(found.size());
     const int32_t dragging = DraggingLayerId();
     for (engine::SpriteRenderer* r : found) {
         int32_t layer = r->sortingLayerID;
@@ -484,7 +486,8 @@ void Draggable::RebuildSpriteRenderers() {
             layer = r->sortingLayerID;
         saved.emplace_back(r, layer);
     }
-    savedSpriteLayers_ = std::move(saved);
+    savedSpriteLayers_.swap(saved);
+    saved.clear();
 }
 
 void Draggable::SaveCurrentLayer() {
