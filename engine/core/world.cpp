@@ -100,6 +100,8 @@ Scene& World::AdoptScene(std::unique_ptr<Scene> scene) {
 }
 
 void World::DestroySceneNow(Scene& scene) {
+    if (&scene != persistent_.get())
+        sceneUnloading_.Raise(scene);
     std::vector<SceneObject*> roots = scene.roots_;
     for (SceneObject* r : roots)
         if (!r->freePending_)
@@ -467,6 +469,7 @@ void World::Step(float dt) {
     World* saved = g_current;
     g_current = this;
     ++frame_;
+    LogHistory::NextFrame();
     unscaledDelta_ = dt;
     deltaTime_ = dt * timeScale_;
     now_ += deltaTime_;

@@ -31,15 +31,27 @@ void DumpObject(const SceneObject& o, Json& out, std::vector<RendererInfo>& scra
     j["position"] = V3(t.LocalPosition());
     const Vec3 w = t.Position();
     j["world"] = V3(w);
-    if (auto s = Inspect::WorldToScreen(w))
+    // Interface objects go through their own canvas; a world object through the main camera.
+    if (auto place = Inspect::ObjectScreen(o)) {
+        j["screen"] = Json::array({place->point.x, place->point.y});
+        if (place->hasRect)
+            j["screenRect"] = Json::array({place->rect.x, place->rect.y, place->rect.width, place->rect.height});
+    } else if (auto s = Inspect::WorldToScreen(w)) {
         j["screen"] = Json::array({s->x, s->y});
-    else
+    } else {
         j["screen"] = nullptr;
+    }
     j["parent"] = t.Parent() ? Json(t.Parent()->Object().Path()) : Json(nullptr);
     Json comps = Json::array();
-    for (Component* c : o.Components())
+    Json disabled = Json::array();
+    for (Component* c : o.Components()) {
         comps.push_back(c->TypeName());
+        if (!c->Enabled())
+            disabled.push_back(c->TypeName());
+    }
     j["components"] = std::move(comps);
+    if (!disabled.empty())
+        j["disabled"] = std::move(disabled);
     scratch.clear();
     Inspect::ListRenderers(o, scratch);
     Json rs = Json::array();
@@ -53,6 +65,14 @@ void DumpObject(const SceneObject& o, Json& out, std::vector<RendererInfo>& scra
             rs.back()["sprite"] = r.sprite;
     }
     j["renderers"] = std::move(rs);
+    std::vector<std::pair<std::string, double>> states;
+    Inspect::ListStates(o, states);
+    if (!states.empty()) {
+        Json s = Json::object();
+        for (const auto& [key, value] : states)
+            s[key] = value;
+        j["state"] = std::move(s);
+    }
     out.push_back(std::move(j));
     for (const Transform* c : t.Children())
         DumpObject(c->Object(), out, scratch);
@@ -83,6 +103,7 @@ std::string DumpWorld(World& world) {
     Json prefs = Json::object();
     Prefs::ForEach([&](const std::string& k, const PrefValue& v) { std::visit([&](auto& x) { prefs[k] = x; }, v); });
     d["prefs"] = std::move(prefs);
+    LogHistory::FlushRepeats();
     d["log"] = LogHistory::RecentText(200);
     Json sounds = Json::array();
     for (const SoundEvent& e : SoundLog::Recent(200))

@@ -17,6 +17,7 @@ bool WriteAll(int fd, std::string_view data);
 constexpr std::size_t kMaxDataFileBytes = 4u << 20;  // preferences and other stores of the game's own
 constexpr std::size_t kMaxTextFileBytes = 32u << 20; // scenes, scripts, texts, controllers, skeletons
 constexpr std::size_t kMaxPictureFileBytes = 16u << 20;
+constexpr std::size_t kMaxSoundFileBytes = 32u << 20;
 
 struct FileRead {
     enum class Status { Ok, Missing, Unreadable, NotRegular, TooLarge };
@@ -28,5 +29,16 @@ struct FileRead {
 
 // Reads a whole regular file of at most `maxBytes`; never blocks on a FIFO and never follows a device.
 FileRead ReadRegularFile(const std::string& path, std::size_t maxBytes);
+
+// Replaces `path` with `data` so that a crash at any moment leaves the old file or the new one whole: a temporary
+// file beside it, synced, renamed over it, then the folder synced. With a `backup` name, the file being replaced is
+// first kept under that name (a hard link, so `path` itself never goes missing). False with `error` set on failure;
+// the old file is then untouched.
+bool WriteFileAtomic(const std::string& path, std::string_view data, const std::string& backup = {},
+                     std::string* error = nullptr);
+
+// Removes the temporary files (`path`.tmp<pid>) that writes killed mid-way left beside `path`, unless their
+// writer is still running. Stores call it when they first read their file.
+void RemoveStaleTemporaries(const std::string& path);
 
 } // namespace engine

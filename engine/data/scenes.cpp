@@ -15,6 +15,7 @@
 #include "engine/data/component_registry.h"
 #include "engine/data/content.h"
 #include "engine/data/log.h"
+#include "engine/events/main_queue.h"
 
 namespace engine {
 namespace {
@@ -367,6 +368,17 @@ public:
         prefetched.clear();
     }
 
+    // A scene already loaded, or already on its way in additively: adding it again would duplicate every object.
+    bool AlreadyIn(std::string_view name) const {
+        if (world_.FindScene(name))
+            return true;
+        for (const Request& r : requests_)
+            if (r.kind != Request::Kind::Unload && r.mode == LoadMode::Additive && r.sceneName == name &&
+                r.result.error.empty())
+                return true;
+        return false;
+    }
+
     AsyncOperationPtr Add(Request r) {
         r.frame = world_.FrameCount();
         AsyncOperationPtr op = r.op;
@@ -474,6 +486,11 @@ std::optional<std::string> Resolve(std::string_view name) {
     return std::nullopt;
 }
 
+// Files are parsed off the main thread; without threads (the browser) the parse runs when the load is processed.
+std::launch ParsePolicy() {
+    return ThreadsAvailable() ? std::launch::async : std::launch::deferred;
+}
+
 AsyncOperationPtr FailedRequest(SceneSystem& s, std::string name, std::string error, LoadMode mode) {
     Request r;
     r.op = std::make_shared<AsyncOperation>();
@@ -511,6 +528,9 @@ AsyncOperationPtr Scenes::LoadAsync(std::string_view name, LoadMode mode) {
     SceneSystem* s = System();
     if (!s)
         return nullptr;
+    if (mode == LoadMode::Additive && s->AlreadyIn(name))
+        return FailedRequest(*s, std::string(name), "'" + std::string(name) + "' is loaded already; not adding it again",
+                             mode);
     auto file = Resolve(name);
     if (!file)
         return FailedRequest(*s, std::string(name), "no scene named '" + std::string(name) + "'", mode);
@@ -529,7 +549,7 @@ AsyncOperationPtr Scenes::LoadAsync(std::string_view name, LoadMode mode) {
         }
     }
     if (!r.parse.valid())
-        r.parse = std::async(std::launch::async, ParseFile, r.path, r.label).share();
+        r.parse = std::async(ParsePolicy(), ParseFile, r.path, r.label).share();
     return s->Add(std::move(r));
 }
 
@@ -542,7 +562,7 @@ void Scenes::Prefetch(std::string_view name) {
     auto it = g_prefetched.find(name);
     if (it != g_prefetched.end() && it->second.path == *file)
         return;
-    Prefetched p{*file, std::async(std::launch::async, ParseFile, *file, label).share()};
+    Prefetched p{*file, std::async(ParsePolicy(), ParseFile, *file, label).share()};
     if (it != g_prefetched.end())
         it->second = std::move(p);
     else
@@ -559,12 +579,14 @@ AsyncOperationPtr Scenes::LoadTextAsync(std::string text, std::string sceneName,
     SceneSystem* s = System();
     if (!s)
         return nullptr;
+    if (mode == LoadMode::Additive && s->AlreadyIn(sceneName))
+        return FailedRequest(*s, sceneName, "'" + sceneName + "' is loaded already; not adding it again", mode);
     Request r;
     r.op = std::make_shared<AsyncOperation>();
     r.sceneName = std::move(sceneName);
     r.label = label;
     r.mode = mode;
-    r.parse = std::async(std::launch::async, ParseText, std::move(text), std::move(label)).share();
+    r.parse = std::async(ParsePolicy(), ParseText, std::move(text), std::move(label)).share();
     return s->Add(std::move(r));
 }
 

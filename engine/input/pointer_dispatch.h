@@ -52,6 +52,11 @@ public:
     float DragThreshold() const { return dragThreshold_; }
     // Physics layers that pointer hits consider (default: all but "Ignore Raycast").
     void SetEventMask(LayerMask mask) { eventMask_ = mask; }
+    // Sees every pointer event before the game does; true takes it (something drawn over the game, such as a
+    // full-screen ad). A taken event, and any pointer event while the application is paused, never reaches the
+    // game: a press of that pointer still held ends without a click.
+    using PointerFilter = std::function<bool(const InputEvent&)>;
+    void SetPointerFilter(PointerFilter filter) { filter_ = std::move(filter); }
 
     // One frame: every pointer event in order, then the hover re-test. The Input hook calls it.
     void ProcessFrame(const std::vector<InputEvent>& events);
@@ -83,6 +88,7 @@ private:
     void Press(PointerState& p);
     void Move(PointerState& p);
     void Release(PointerState& p);
+    void Cancel(int pointerId);
     void EnterExit(PointerState& p, SceneObject* newEnter);
 
     World& world_;
@@ -92,6 +98,7 @@ private:
     std::uint64_t pressCounter_ = 0;
     float dragThreshold_ = 10.0f;
     LayerMask eventMask_;
+    PointerFilter filter_;
     std::vector<Collider2D*> hits_;                             // scratch of the hit test, kept between frames
     std::vector<Ref<SceneObject>> leaving_;                     // scratch of EnterExit
     std::vector<std::map<int, PointerState>::node_type> spare_; // a released pointer's entry, for the next press

@@ -1,12 +1,14 @@
 // Stand-in for the analytics platform: an asynchronous dependency check that ends with a named status, and
-// events appended as JSON lines to a file. Each line goes out in one write and a torn last line left by a
-// crash is cut off when the file is next opened, so readers always see whole JSON lines.
+// events appended as JSON lines to a file. Each line goes out in one write; a write that fails part-way (a full
+// disk) is cut back before anything else is appended, and a torn last line left by a crash is cut off when the
+// file is next opened, so readers always see whole JSON lines.
 // The check's completion runs on the service's own thread, as a real platform's does.
 #pragma once
 
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -50,7 +52,8 @@ public:
     AnalyticsService(const AnalyticsService&) = delete;
     AnalyticsService& operator=(const AnalyticsService&) = delete;
 
-    // Ends after the configured delay with the configured status; `done` runs on the service's thread.
+    // Ends after the configured delay with the configured status; `done` runs on the service's thread (on the main
+    // thread, from the main queue, where there are no threads).
     void CheckAndFixDependenciesAsync(std::function<void(DependencyStatus)> done);
 
     // Appends one line; false (and nothing written) when the file cannot be opened or written.
@@ -67,9 +70,12 @@ private:
     AnalyticsSettings settings_;
     std::mutex mutex_;
     int fd_ = -1;
+    bool tornTail_ = false; // a failed write could not be cut back yet
     std::thread check_;
     std::condition_variable stopCv_;
     bool stopping_ = false;
+    bool checkStarted_ = false;
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0); // a timer's check ends only while this lives
 };
 
 } // namespace services
