@@ -37,9 +37,15 @@ void DumpObject(const SceneObject& o, Json& out, std::vector<RendererInfo>& scra
         j["screen"] = nullptr;
     j["parent"] = t.Parent() ? Json(t.Parent()->Object().Path()) : Json(nullptr);
     Json comps = Json::array();
-    for (Component* c : o.Components())
+    Json disabled = Json::array();
+    for (Component* c : o.Components()) {
         comps.push_back(c->TypeName());
+        if (!c->Enabled())
+            disabled.push_back(c->TypeName());
+    }
     j["components"] = std::move(comps);
+    if (!disabled.empty())
+        j["disabled"] = std::move(disabled);
     scratch.clear();
     Inspect::ListRenderers(o, scratch);
     Json rs = Json::array();
@@ -53,6 +59,14 @@ void DumpObject(const SceneObject& o, Json& out, std::vector<RendererInfo>& scra
             rs.back()["sprite"] = r.sprite;
     }
     j["renderers"] = std::move(rs);
+    std::vector<std::pair<std::string, double>> states;
+    Inspect::ListStates(o, states);
+    if (!states.empty()) {
+        Json s = Json::object();
+        for (const auto& [key, value] : states)
+            s[key] = value;
+        j["state"] = std::move(s);
+    }
     out.push_back(std::move(j));
     for (const Transform* c : t.Children())
         DumpObject(c->Object(), out, scratch);

@@ -1,7 +1,8 @@
 // Stand-in for the remote-configuration platform: defaults, fetch-and-activate of a JSON document from a
 // configured URL (https, or a local file:// document; a redirect only to https, at most maxRedirects) and look-up
 // of a value as a string.
-// Operations run in order on the service's own thread and their completions run there too.
+// Operations run in order on the service's own thread and their completions run there too; where there are no
+// threads (the browser) they run in order from the main queue.
 // The document is {"entries": {"key": "string value", ...}}; any other shape fails the fetch as a whole.
 #pragma once
 
@@ -11,6 +12,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -18,6 +20,8 @@
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include "services/http/http_client.h"
 
 namespace services {
 
@@ -72,6 +76,7 @@ private:
     void Post(std::function<void()> step);
     void Run();
     void Fetch(const FetchDone& done);
+    void Finish(HttpResult result, const FetchDone& done);
 
     RemoteConfigSettings settings_;
     mutable std::mutex mutex_;
@@ -83,6 +88,8 @@ private:
     std::atomic<bool> stop_{false};       // polled by the transfer: cancel or shutdown
     std::atomic<bool> destroying_{false}; // shutdown: completions are not called
     std::thread worker_;
+    std::unique_ptr<HttpClient> http_;                      // without threads: the asynchronous transfer
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0); // main-queue steps run only while this lives
 };
 
 } // namespace services
