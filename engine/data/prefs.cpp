@@ -45,9 +45,14 @@ void MoveAside(Store& s, const std::string& path) {
         const std::string aside = path + ".unreadable" + (n ? "." + std::to_string(n) : std::string());
         if (std::filesystem::symlink_status(aside, ec).type() != std::filesystem::file_type::not_found)
             continue;
+#ifdef __EMSCRIPTEN__
+        // The page's file system has no renameat2; only the page writes there, and the name was free just now.
+        int rc = ::rename(path.c_str(), aside.c_str());
+#else
         int rc = ::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE);
         if (rc != 0 && errno == EINVAL) // a file system without the no-replace flag; the name was free just now
             rc = ::rename(path.c_str(), aside.c_str());
+#endif
         if (rc == 0) {
             LogError("Prefs: " + path + " is corrupt; moved aside to " + aside + " and starting with defaults");
             return;
