@@ -1,5 +1,6 @@
 #include "game/house/rooms.h"
 
+#include <algorithm>
 #include <string>
 
 #include "engine/audio/audio_source.h"
@@ -43,28 +44,39 @@ void Main::Reflect(engine::StructBuilder<Main>& r) {
         .Field("UpCameraDragLeft", &Main::UpCameraDragLeft)
         .Field("DownCameraDragRight", &Main::DownCameraDragRight)
         .Field("DownCameraDragLeft", &Main::DownCameraDragLeft)
+        .Field("upButton", &Main::upButton)
+        .Field("downButton", &Main::downButton)
+        .Field("stairsView", &Main::stairsView)
         .Op("GoUp", &Main::GoUp)
         .Op("GoDown", &Main::GoDown);
 }
 
 void Main::Start() {
-    Setup();
+    Setup(false);
     if (AdmobAdsManager* ads = AdmobAdsManager::Instance.Get())
         ads->ShowBanner();
 }
 
 void Main::GoUp() {
     engine::Prefs::SetInt("Downstairs", 1);
-    Setup();
+    Setup(true);
 }
 
 void Main::GoDown() {
     engine::Prefs::SetInt("Downstairs", 0);
-    Setup();
+    Setup(true);
 }
 
-void Main::Setup() {
+void Main::Setup(bool storeyChange) {
     const bool up = engine::Prefs::GetInt("Downstairs", 0) != 0;
+    if (upButton)
+        upButton->SetActive(!up);
+    if (downButton)
+        downButton->SetActive(up);
+    const float left = up ? UpCameraDragLeft : DownCameraDragLeft;
+    const float right = up ? UpCameraDragRight : DownCameraDragRight;
+    const std::optional<float> returnX = ReturnViewX;
+    ReturnViewX.reset();
     engine::SceneObject* show = up ? UpStairs.Get() : DownStairs.Get();
     engine::SceneObject* hide = up ? DownStairs.Get() : UpStairs.Get();
     if (up) {
@@ -87,14 +99,15 @@ void Main::Setup() {
         if (CameraDrag* scroller = cameraDrag.Get())
             if (scroller->_camera && scroller->_camera.Get() != camera)
                 engine::KillTweens(scroller->_camera->GetTransform());
-        camera->GetTransform().SetPosition(place->Position());
+        engine::Vec3 at = place->Position();
+        if (storeyChange && stairsView)
+            at.x = stairsView->Position().x;
+        else if (!storeyChange && returnX)
+            at.x = left < right ? std::clamp(*returnX, left, right) : *returnX;
+        camera->GetTransform().SetPosition(at);
     }
-    if (CameraDrag* scroller = cameraDrag.Get()) {
-        if (up)
-            scroller->SetLimits(UpCameraDragLeft, UpCameraDragRight);
-        else
-            scroller->SetLimits(DownCameraDragLeft, DownCameraDragRight);
-    }
+    if (CameraDrag* scroller = cameraDrag.Get())
+        scroller->SetLimits(left, right);
 }
 
 void RoomDoor::Reflect(engine::StructBuilder<RoomDoor>& r) {
@@ -103,6 +116,8 @@ void RoomDoor::Reflect(engine::StructBuilder<RoomDoor>& r) {
 
 void RoomDoor::OnPointerClick(engine::PointerEventData&) {
     engine::Prefs::SetInt("currentRoom", RoomNumber);
+    if (GameManager::Instance && GameManager::Instance->MainCamera)
+        Main::ReturnViewX = GameManager::Instance->MainCamera->GetTransform().Position().x;
     PlayDoorSound(*this);
     OpenScene("05_Room");
 }

@@ -184,6 +184,19 @@ TEST(CameraDrag, LongHeldCarryStaysWithinTwoUnitsOfEitherLimit) {
     }
 }
 
+TEST(CameraDrag, ADisabledScrollerStopsListeningToEdgeSignals) {
+    ScrollWorld w(-10, 10);
+    w.Frame(2);
+    w.scroller->SetEnabled(false);
+    w.events->ItemDragRight.Raise();
+    w.Frame(40);
+    EXPECT_FLOAT_EQ(w.CameraX(), 0) << "disabled";
+    w.scroller->SetEnabled(true);
+    w.events->ItemDragRight.Raise();
+    w.Frame(40);
+    EXPECT_NEAR(w.CameraX(), 2, 1e-3) << "enabled again";
+}
+
 TEST(CameraDrag, LeftNudgeStopsBelowTheLeftLimit) {
     ScrollWorld w(-1, 10);
     w.Frame(2);
