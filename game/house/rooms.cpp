@@ -12,6 +12,7 @@
 #include "engine/tween/tween.h"
 #include "game/ads/admob_ads_manager.h"
 #include "game/house/camera_drag.h"
+#include "game/house/match_width.h"
 #include "game/play/audio_manager.h"
 #include "game/play/game_manager.h"
 #include "game/shell/transition.h"
@@ -73,8 +74,6 @@ void Main::Setup(bool storeyChange) {
         upButton->SetActive(!up);
     if (downButton)
         downButton->SetActive(up);
-    const float left = up ? UpCameraDragLeft : DownCameraDragLeft;
-    const float right = up ? UpCameraDragRight : DownCameraDragRight;
     const std::optional<float> returnX = ReturnViewX;
     ReturnViewX.reset();
     engine::SceneObject* show = up ? UpStairs.Get() : DownStairs.Get();
@@ -93,6 +92,14 @@ void Main::Setup(bool storeyChange) {
 
     engine::Transform* place = up ? upstairsCameraPlaceHolder.Get() : downstairsCameraPlaceHolder.Get();
     engine::Camera* camera = GameManager::Instance ? GameManager::Instance->MainCamera.Get() : nullptr;
+    MatchWidth* fit = camera ? camera->GetComponent<MatchWidth>() : nullptr;
+    if (fit)
+        fit->Fit();
+    // The limits are set for a view `sceneWidth` across; a narrower one (a height-fitted tablet) may go as much
+    // further at each end, so the house's ends still come into view.
+    const float spare = fit && fit->VisibleWidth() > 0 ? (fit->sceneWidth - fit->VisibleWidth()) / 2 : 0;
+    const float left = (up ? UpCameraDragLeft : DownCameraDragLeft) - spare;
+    const float right = (up ? UpCameraDragRight : DownCameraDragRight) + spare;
     if (camera && place) {
         // A scroll or bring-back still running would pull the camera back towards the old storey.
         engine::KillTweens(camera->GetTransform());
@@ -104,7 +111,10 @@ void Main::Setup(bool storeyChange) {
             at.x = stairsView->Position().x;
         else if (!storeyChange && returnX)
             at.x = left < right ? std::clamp(*returnX, left, right) : *returnX;
-        camera->GetTransform().SetPosition(at);
+        if (fit)
+            fit->Place(at);
+        else
+            camera->GetTransform().SetPosition(at);
     }
     if (CameraDrag* scroller = cameraDrag.Get())
         scroller->SetLimits(left, right);

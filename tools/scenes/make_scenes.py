@@ -301,9 +301,12 @@ def music(clip):
     return obj("Music", components=[{"type": "BackgroundMusic", "clip": S(clip), "volume": 0.22}])
 
 
-def camera(x, y, drag=True):
-    comps = [{"type": "Camera", "orthographicSize": 3.65625, "backgroundColor": [0.99, 0.93, 0.82, 1]},
-             {"type": "MatchWidth", "sceneWidth": 13}]
+def camera(x, y, drag=True, scene_height=0):
+    fit = {"type": "MatchWidth", "sceneWidth": 13}
+    if scene_height:
+        # A storey is 7.5 units high: a screen that would show more above the banner is fitted to the height.
+        fit["sceneHeight"] = scene_height
+    comps = [{"type": "Camera", "orthographicSize": 3.65625, "backgroundColor": [0.99, 0.93, 0.82, 1]}, fit]
     if drag:
         pass
     return obj("Main Camera", (x, y), comps, z=-10)
@@ -697,7 +700,7 @@ def house_scene():
                   obj("UpStairs", (0, 7.5), [], up.objects, active=False),
                   obj("DownCamera", (6.5, 2.25), [], z=-10),
                   obj("UpCamera", (28.5, 9.75), [], z=-10)])
-    return {"objects": [persistent_root(), camera(6.5, 2.25), scroller(), house, hud(), storey_buttons(), parents_panel(),
+    return {"objects": [persistent_root(), camera(6.5, 2.25, scene_height=7.5), scroller(), house, hud(), storey_buttons(), parents_panel(),
                         rate_prompt(), startup_cover(), music("music_house")]}
 
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/platform/screen.h"
 #include "engine/render/camera.h"
 #include "game/ads/admob_ads_manager.h"
 #include "game/house/camera_drag.h"
@@ -70,6 +71,24 @@ protected:
         EXPECT_FLOAT_EQ(Scroller().rightLimit, up ? 30 : 11);
     }
 };
+
+TEST_F(Rooms, AHeightFittedViewScrollsAsFarTowardsEachEnd) {
+    // A square screen would show 13 units of height: fitted to 7.5, the view is 7.5 across, 5.5 less than the
+    // limits were set for, so each limit moves 2.75 outwards.
+    std::string scene = HouseScene();
+    const std::string plain = R"("components": [{"type": "Camera"}])";
+    scene.replace(
+        scene.find(plain), plain.size(),
+        R"("components": [{"type": "Camera"}, {"type": "MatchWidth", "sceneWidth": 13, "sceneHeight": 7.5}])");
+    SceneFile("02_Main", scene);
+    engine::Screen::SetSize(1000, 1000);
+    Load("02_Main");
+    Frames(2);
+    EXPECT_NEAR(GameManager::Instance->MainCamera->OrthographicSize(), 3.75f, 1e-4);
+    EXPECT_EQ(CameraPos(), Vec3(6.5f, 0, -10));
+    EXPECT_FLOAT_EQ(Scroller().leftLimit, 2 - 2.75f);
+    EXPECT_FLOAT_EQ(Scroller().rightLimit, 11 + 2.75f);
+}
 
 TEST_F(Rooms, TheHouseAsksForTheBanner) {
     int asks = 0;
