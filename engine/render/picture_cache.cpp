@@ -222,6 +222,19 @@ bool HasPictureDecoder() {
     return S().decoder != nullptr;
 }
 
+bool DecodePictureBytes(std::span<const std::uint8_t> bytes, Picture& out) {
+    PictureDecoder decoder;
+    {
+        std::lock_guard lock(S().mutex);
+        decoder = S().decoder;
+    }
+    if (!decoder) {
+        out.error = "no picture decoder";
+        return false;
+    }
+    return decoder(bytes, false, 0, 0, out);
+}
+
 void SetPictureCacheDir(std::string dir) {
     std::lock_guard lock(S().mutex);
     S().cacheDir = std::move(dir);
