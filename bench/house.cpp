@@ -454,8 +454,9 @@ void BM_HouseSaveCapture(benchmark::State& state) {
 }
 BENCHMARK(BM_HouseSaveCapture)->Unit(benchmark::kMillisecond);
 
-// A drawn house frame on which a save starts (something changed, the gap is over), every frame: the whole cost a
-// child could feel on that frame, the worker's write and sync running beside it.
+// A drawn house frame on which a save starts (something changed, the gap is over) against a house frame: what a
+// child could feel on that frame. The worker's write and sync finish between iterations, untimed, as they do in
+// play, where a save comes at most once a second.
 void BM_HouseFrameStartingAWrite(benchmark::State& state) {
     Front();
     World world;
@@ -470,13 +471,52 @@ void BM_HouseFrameStartingAWrite(benchmark::State& state) {
     for (auto _ : state) {
         HouseChanges::Mark();
         Frame(world);
+        state.PauseTiming();
+        store.Flush();
+        state.ResumeTiming();
     }
-    store.Flush();
     state.counters["writes/frame"] =
         static_cast<double>(store.WritesStarted() - before) / static_cast<double>(state.iterations());
     state.SetLabel("baseline=BM_HouseFrame");
 }
 BENCHMARK(BM_HouseFrameStartingAWrite)->Unit(benchmark::kMillisecond);
+
+// Loading the house and its first frame with the store on, with a saved house to restore against none: the
+// restore's own cost, the part of the cold start it adds.
+void HouseLoad(benchmark::State& state, bool restored) {
+    Front();
+    const fs::path data = Scratch() / (restored ? "load-restored" : "load-empty");
+    fs::create_directories(data);
+    SetDataDir(data.string());
+    if (restored) {
+        World world;
+        HouseStore store(world);
+        if (Scenes::LoadNow("02_Main"))
+            for (int i = 0; i < 30; ++i)
+                world.Step(kStep);
+        store.SaveNow();
+        store.Flush();
+    }
+    for (auto _ : state) {
+        World world;
+        HouseStore store(world);
+        if (!Scenes::LoadNow("02_Main")) {
+            state.SkipWithError("cannot load 02_Main");
+            break;
+        }
+        world.Step(kStep);
+    }
+    SetDataDir((Scratch() / "data").string());
+}
+void BM_HouseLoadBaseline(benchmark::State& state) {
+    HouseLoad(state, false);
+}
+BENCHMARK(BM_HouseLoadBaseline)->Unit(benchmark::kMillisecond);
+void BM_HouseLoadRestored(benchmark::State& state) {
+    HouseLoad(state, true);
+    state.SetLabel("baseline=BM_HouseLoadBaseline");
+}
+BENCHMARK(BM_HouseLoadRestored)->Unit(benchmark::kMillisecond);
 
 // Cold start into the house with a saved house to restore (every item placed, the props set) against the same
 // start with none: the restore's share of the cold start.

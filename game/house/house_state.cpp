@@ -258,6 +258,16 @@ public:
         return *this;
     }
     Writer& Bool(bool v) { return Raw(v ? "true" : "false"); }
+    // ,"key":[{...},{...}] with `each` writing one entry's members.
+    template <class T, class Fn> void List(std::string_view key, const std::vector<T>& list, Fn each) {
+        Raw(",").Key(key).Raw("[");
+        for (size_t i = 0; i < list.size(); ++i) {
+            Raw(i ? ",{" : "{");
+            each(list[i]);
+            Raw("}");
+        }
+        Raw("]");
+    }
     template <size_t N> Writer& Floats(const std::array<float, N>& a) {
         out += '[';
         for (size_t i = 0; i < N; ++i) {
@@ -315,58 +325,20 @@ std::string SerializeHouse(const HouseSnapshot& house) {
                 w.Raw(",").Key("skeletonMask").Int(item.skeletonMask);
             w.Raw("}");
         }
-        w.Raw("],").Key("hands").Raw("[");
-        for (size_t i = 0; i < scene.hands.size(); ++i)
-            w.Raw(i ? ",{" : "{")
-                .Key("arm")
-                .Str(scene.hands[i].first)
-                .Raw(",")
-                .Key("item")
-                .Str(scene.hands[i].second)
-                .Raw("}");
-        w.Raw("],").Key("openables").Raw("[");
-        for (size_t i = 0; i < scene.openables.size(); ++i)
-            w.Raw(i ? ",{" : "{")
-                .Key("path")
-                .Str(scene.openables[i].first)
-                .Raw(",")
-                .Key("open")
-                .Bool(scene.openables[i].second)
-                .Raw("}");
-        w.Raw("],").Key("switches").Raw("[");
-        for (size_t i = 0; i < scene.switches.size(); ++i)
-            w.Raw(i ? ",{" : "{")
-                .Key("path")
-                .Str(scene.switches[i].path)
-                .Raw(",")
-                .Key("state")
-                .Bool(scene.switches[i].state)
-                .Raw(",")
-                .Key("lock")
-                .Bool(scene.switches[i].lock)
-                .Raw("}");
-        w.Raw("],").Key("images").Raw("[");
-        for (size_t i = 0; i < scene.images.size(); ++i)
-            w.Raw(i ? ",{" : "{")
-                .Key("path")
-                .Str(scene.images[i].first)
-                .Raw(",")
-                .Key("index")
-                .Int(scene.images[i].second)
-                .Raw("}");
-        w.Raw("],").Key("progress").Raw("[");
-        for (size_t i = 0; i < scene.progress.size(); ++i)
-            w.Raw(i ? ",{" : "{")
-                .Key("path")
-                .Str(scene.progress[i].path)
-                .Raw(",")
-                .Key("value")
-                .Num(scene.progress[i].value)
-                .Raw(",")
-                .Key("done")
-                .Bool(scene.progress[i].done)
-                .Raw("}");
-        w.Raw("]}");
+        w.Raw("]");
+        w.List("hands", scene.hands,
+               [&](const auto& h) { w.Key("arm").Str(h.first).Raw(",").Key("item").Str(h.second); });
+        w.List("openables", scene.openables,
+               [&](const auto& o) { w.Key("path").Str(o.first).Raw(",").Key("open").Bool(o.second); });
+        w.List("switches", scene.switches, [&](const auto& o) {
+            w.Key("path").Str(o.path).Raw(",").Key("state").Bool(o.state).Raw(",").Key("lock").Bool(o.lock);
+        });
+        w.List("images", scene.images,
+               [&](const auto& o) { w.Key("path").Str(o.first).Raw(",").Key("index").Int(o.second); });
+        w.List("progress", scene.progress, [&](const auto& o) {
+            w.Key("path").Str(o.path).Raw(",").Key("value").Num(o.value).Raw(",").Key("done").Bool(o.done);
+        });
+        w.Raw("}");
     }
     w.Raw("}}\n");
     return std::move(w.out);
