@@ -35,21 +35,23 @@ std::function<void(const std::vector<std::string>&)> g_pictureHook;
 std::function<void()> g_builtHook;
 std::function<void(const std::vector<std::string>&)> g_soundHook;
 
-bool IsSoundPath(const std::string& s) {
+// The lower-case four-character extension of a file name longer than that ("" otherwise).
+std::string Extension(const std::string& s) {
     if (s.size() < 5)
-        return false;
+        return {};
     std::string ext = s.substr(s.size() - 4);
     for (char& c : ext)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext;
+}
+
+bool IsSoundPath(const std::string& s) {
+    const std::string ext = Extension(s);
     return ext == ".wav" || ext == ".ogg";
 }
 
 bool IsPicturePath(const std::string& s) {
-    if (s.size() < 5)
-        return false;
-    std::string ext = s.substr(s.size() - 4);
-    for (char& c : ext)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string ext = Extension(s);
     return ext == ".svg" || ext == ".png";
 }
 
