@@ -3,6 +3,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "engine/anim/animator.h"
 #include "engine/audio/sound_log.h"
 #include "engine/core/inspect.h"
 #include "engine/core/world.h"
@@ -53,6 +54,8 @@ void DumpObject(const SceneObject& o, Json& out, std::vector<RendererInfo>& scra
             rs.back()["sprite"] = r.sprite;
     }
     j["renderers"] = std::move(rs);
+    if (const auto* animator = o.GetComponent<Animator>())
+        j["animatorState"] = animator->CurrentStateName();
     out.push_back(std::move(j));
     for (const Transform* c : t.Children())
         DumpObject(c->Object(), out, scratch);

@@ -225,13 +225,18 @@ def main():
     p.say("The cross-promotion button opens its store page.")
     p.tap_screen(190, 650, then=0.5)
 
-    p.say("Hall: greet the boy, change the plant, hand him the cap, move him.")
-    p.tap(*grab(D + "Boy", up=1.0))
+    p.say("Hall: ring the bell and the boy comes down; greet him, change the plant, hand him the cap, move him.")
+    p.tap(*at(D + "Doorbell"), then=2.5)
+    # He walks in to the middle of the view and stays in the floor band there.
+    bx, by = p.cam[0], 2.25 - 6.5 * 720 / 1280 + 0.1 * 13 * 720 / 1280
+    boy_x, boy_y = at(U + "Boy")
+    hx, hy = at(U + "Boy/Hand")
+    p.tap(bx, by + 1.0)
     p.tap(*grab(D + "HallPlant", up=0.0))
     p.tap(*grab(D + "HallPlant", up=0.0))
-    p.drag(grab(D + "Cap"), hand(D + "Boy"), then=1.2)
+    p.drag(grab(D + "Cap"), (bx + hx - boy_x, by + hy - boy_y), then=1.2)
     p.drag(grab(D + "Shoes"), (37.0, 3.0))
-    p.drag(grab(D + "Boy", up=1.6), (31.0, 1.8), s=1.0, then=1.5)
+    p.drag((bx, by + 1.6), (31.0, 1.8), s=1.0, then=1.5)
 
     p.say("Living room: lamp and television, a cookie for grandpa, tidy up.")
     p.scroll_by(-13, 2.25)
@@ -241,7 +246,7 @@ def main():
     p.drag(grab(D + "Teddy"), (19.4, 1.25))
     p.drag(grab(D + "BookRed", up=0.4), (24.4, 2.0))
     p.drag(grab(D + "Ball"), (16.8, 0.5))
-    p.tap(*grab(D + "Girl", up=1.2))
+    p.tap(*grab(D + "Grandpa", up=1.2))
     p.shot("03_living_room")
     p.hold(grab(D + "Guitar", up=0.6), (18.5, 3.5), 0.6, 0.6)
     p.tap(*at(D + "LampSwitch"))

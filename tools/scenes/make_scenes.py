@@ -106,12 +106,13 @@ class Builder:
         return o
 
     # Furniture whose top (height `top` above the pivot) catches dropped items.
+    # `kind` is the Surface's type: a character put down on a "Seat" sits, on a "Bed" it lies down.
     def surface(self, sprite, x, y, top, width=None, name=None, components=None, children=None, tags=None,
-                drag_background=True, collider=None):
+                drag_background=True, collider=None, kind=None):
         w, h = size(sprite)
         ox, oy = centre_offset(sprite)
         width = width or w * 0.9
-        comps = [{"type": "Surface"},
+        comps = [{"type": "Surface", "surfaceType": kind} if kind else {"type": "Surface"},
                  # A thin strip whose upper edge is the resting height; offsets are from the sprite's centre.
                  collider or {"type": "BoxCollider2D", "size": [r(width), 0.3], "offset": [r(-ox), r(top - 0.15 - oy)]}]
         if tags:
@@ -175,11 +176,16 @@ def character(b, who, x, y, flip=False):
         {"type": "Character", "clips": voices, "_MeshRenderer": path},
     ]
     children = [
+        # Mouth and hand follow their bones, so they stay on the figure when it sits or lies down.
         obj("Mouth", (0, mouth_y), [{"type": "CircleCollider2D", "radius": r(0.32 * s)},
                                     {"type": "Mouth", "characterAnimator": path, "CharacterRenderer": path,
-                                     "eatClip": S("eat")}], layer="Mouth"),
+                                     "eatClip": S("eat")},
+                                    {"type": "BoneFollower", "skeletonRenderer": path, "boneName": "mouth",
+                                     "followBoneRotation": False, "followZPosition": False}], layer="Mouth"),
         obj("Hand", hand, [{"type": "CircleCollider2D", "radius": r(0.3 * s)},
-                           {"type": "Arm", "CharacterSkeleton": path, "boneName": "hand_r"}],
+                           {"type": "Arm", "CharacterSkeleton": path, "boneName": "hand_r"},
+                           {"type": "BoneFollower", "skeletonRenderer": path, "boneName": "hand_r",
+                            "followBoneRotation": False, "followZPosition": False}],
             layer="Arms"),
     ]
     o = obj(name, (x, y + 0.02), comps, children)
@@ -458,23 +464,13 @@ def kitchen(b):
 
 
 def living_room(b):
+    """Left to right: the floor lamp and its wall switch, the TV on its cabinet, the sofa, a side table and the
+    bookcase. The side table stands beside the sofa, not in front of it, so a release over the seat lands on it."""
     background(b, "bg_living_room", 19.5, "LivingBackground")
-    b.surface("tv_cabinet", 15.6, 0, 0.82, name="TvCabinet")
-    tvo = b.decor("tv_off", 15.4, 0.82, name="Tv")
-    tvo["components"].append({"type": "Opneable", "OpenSprite": P("tv_on"), "CloseSprite": P("tv_off")})
-    b.item("remote", 16.7, 0.82, extra=[
-        {"type": "Switch", "State1": [listener(b.path("Tv"), "Opneable", "Close")],
-         "State2": [listener(b.path("Tv"), "Opneable", "Open")], "click1Clip": S("switch"),
-         "click2Clip": S("switch"), "_draggableFamiliar": None}],
-        name="Remote")
-    b.objects[-1]["components"][-1].pop("_draggableFamiliar")
-    tap_area(tvo, (2.2, 1.5), (0, 0), b.path("Remote"))
-    b.surface("sofa", 19.4, 0, 0.9, name="Sofa", tags=["bed"])
-    b.surface("table_small", 19.6, 0, 0.92, width=1.5, name="CoffeeTable")
-    lamp = b.decor("lamp_off", 22.0, 0, name="Lamp")
+    lamp = b.decor("lamp_off", 14.0, 0, name="Lamp")
     lamp["components"].append({"type": "Opneable", "OpenSprite": P("lamp_on"), "CloseSprite": P("lamp_off")})
     tap_area(lamp, (1.1, 2.3), (0, 0), b.path("LampSwitch"))
-    sw = b.decor("light_switch_off", 17.9, 2.5, name="LampSwitch")
+    sw = b.decor("light_switch_off", 14.4, 2.95, name="LampSwitch")
     sw["components"] += [{"type": "BoxCollider2D", "size": [0.7, 0.9]},
                          {"type": "Opneable", "OpenSprite": P("light_switch_on"),
                           "CloseSprite": P("light_switch_off")},
@@ -484,25 +480,38 @@ def living_room(b):
                           "State2": [listener(b.path("Lamp"), "Opneable", "Open"),
                                      listener(b.path("LampSwitch"), "Opneable", "Open")],
                           "click1Clip": S("switch"), "click2Clip": S("switch")}]
-    case = b.decor("bookcase", 24.2, 0, name="Bookcase")
+    b.surface("tv_cabinet", 16.2, 0, 0.82, name="TvCabinet")
+    tvo = b.decor("tv_off", 16.0, 0.82, name="Tv")
+    tvo["components"].append({"type": "Opneable", "OpenSprite": P("tv_on"), "CloseSprite": P("tv_off")})
+    b.item("remote", 17.3, 0.82, extra=[
+        {"type": "Switch", "State1": [listener(b.path("Tv"), "Opneable", "Close")],
+         "State2": [listener(b.path("Tv"), "Opneable", "Open")], "click1Clip": S("switch"),
+         "click2Clip": S("switch"), "_draggableFamiliar": None}],
+        name="Remote")
+    b.objects[-1]["components"][-1].pop("_draggableFamiliar")
+    tap_area(tvo, (2.2, 1.5), (0, 0), b.path("Remote"))
+    b.surface("sofa", 19.7, 0, 0.9, name="Sofa", tags=["bed"], kind="Seat")
+    b.surface("table_small", 22.75, 0, 0.92, width=1.5, name="CoffeeTable")
+    case = b.decor("bookcase", 24.85, 0, name="Bookcase")
     bo = centre_offset("bookcase")
     case["components"].append({"type": "LetDragBackground"})
     shelves = [obj("Shelf%d" % (i + 1), (0, hy - bo[1]), [
         {"type": "BoxCollider2D", "size": [1.5, 0.2], "offset": [0, -0.1]}, {"type": "Surface"}], layer="Shelf")
         for i, hy in enumerate((0.96, 1.76, 2.54))]
     case["children"] = shelves
-    b.item("book_red", 23.8, 0.96)
-    b.item("book_blue", 24.5, 0.96)
-    b.item("plant_leafy", 24.2, 1.76)
-    b.item("clock", 24.2, 2.54)
-    b.item("book_open", 19.2, 0.92)
-    b.item("mug", 19.9, 0.92)
-    b.item("teddy", 18.3, 0.9)
-    b.item("ball", 14.6, 0)
-    instrument(b, "guitar", 17.25, 0, "guitar")
-    b.item("cookie", 20.25, 0.92, **FOOD)
-    character(b, "girl", 20.7, 0.9)
-    character(b, "grandpa", 22.75, 0)
+    b.item("book_red", 24.45, 0.96)
+    b.item("book_blue", 25.15, 0.96)
+    b.item("clock", 24.85, 2.54)
+    # Too tall for a gap between two shelves: it stands on the side table.
+    b.item("plant_leafy", 23.15, 0.92)
+    b.item("mug", 22.3, 0.92)
+    b.item("book_open", 20.8, 0.9)
+    b.item("teddy", 18.6, 0.9)
+    b.item("ball", 15.0, 0)
+    instrument(b, "guitar", 18.2, 0, "guitar")
+    b.item("cookie", 21.0, 0, **FOOD)
+    # Grandpa has a seat on the sofa.
+    character(b, "grandpa", 19.75, 0.9)
 
 
 def hall(b):
@@ -510,7 +519,14 @@ def hall(b):
     b.decor("stairs", 28.2, 0, name="Stairs", layer="Furniture", components=[{"type": "LetDragBackground"}])
     b.decor("ui_arrow_up", 28.6, 2.2 - 0.55, layer="Foreground", name="UpArrow", components=[
         {"type": "CircleCollider2D", "radius": 0.55},
-        {"type": "Trigger", "OnTrigger": [listener("House", "Main", "GoUp")], "clickClip": S("whoosh")}])
+        {"type": "Trigger", "OnTrigger": [listener("House", "Main", "GoUp")], "clickClip": S("whoosh")},
+        {"type": "CarryToStorey", "storey": "House/UpStairs", "arrival": "House/UpArrival",
+         "OnCarry": [listener("House", "Main", "GoUp")]}])
+    # Ring and whoever is away (the boy, upstairs at first) walks in.
+    b.decor("doorbell", 29.7, 2.4, layer="Furniture", name="Doorbell", components=[
+        {"type": "CircleCollider2D", "radius": 0.42},
+        {"type": "Trigger", "clickClip": S("doorbell"), "OnTrigger": [
+            listener("House/UpStairs/Boy", "Character", "Call")]}])
     plant = b.decor("plant_flowers", 29.95, 0, name="HallPlant", components=[
         {"type": "BoxCollider2D", "size": [0.8, 1.0], "offset": [0, 0]},
         {"type": "ImageCollection", "_spriteRenderer": b.path("HallPlant"),
@@ -526,7 +542,6 @@ def hall(b):
                             {"type": "AudioSource", "clip": S("door")}]
     b.item("shoes", 36.2, 0)
     b.item("cap", 37.3, 0)
-    character(b, "boy", 34.3, 0, flip=True)
 
 
 def bathroom(b):
@@ -565,7 +580,7 @@ def bedroom(b):
         {"type": "BoxCollider2D", "size": [0.9, 2.3]},
         {"type": "Opneable", "OpenSprite": P("lamp_on"), "CloseSprite": P("lamp_off"), "OpenClip": S("switch"),
          "CloseClip": S("switch")}])
-    b.surface("bed", 17.5, 0, 1.3, width=3.4, name="Bed", tags=["bed"])
+    b.surface("bed", 17.5, 0, 1.3, width=3.4, name="Bed", tags=["bed"], kind="Bed")
     b.item("pillow", 16.4, 1.3)
     b.item("sun_hat", 18.6, 1.3)
     wardrobe = b.decor("wardrobe_closed", 22.0, 0, name="Wardrobe")
@@ -584,7 +599,8 @@ def bedroom(b):
     wb.item("scarf", 0.5, 0.3 - wo[1])
     wb.item("book_green", 0.0, 2.24 - wo[1])
     wardrobe["children"] = [obj("Inside", (0, 0), [], wshelves + wb.objects)]
-    b.decor("chair", 24.6, 0, name="Chair")
+    b.surface("chair", 24.6, 0, 0.8, width=0.9, name="Chair", kind="Seat")
+    character(b, "girl", 20.2, 0)
     b.surface("shelf", 19.0, 3.4, 0.52, name="BedroomShelf")
     b.item("phone", 18.6, 3.92)
     b.item("plant_flowers", 19.5, 3.92, name="ShelfFlowers")
@@ -595,8 +611,11 @@ def nursery(b):
     b.decor("stairs_top", 27.9, 0, name="StairsTop", layer="Foreground")
     b.decor("ui_arrow_down", 27.9, 2.6 - 0.55, layer="Foreground", name="DownArrow", components=[
         {"type": "CircleCollider2D", "radius": 0.55},
-        {"type": "Trigger", "OnTrigger": [listener("House", "Main", "GoDown")], "clickClip": S("whoosh")}])
-    b.surface("cot", 31.0, 0, 1.0, width=2.3, name="Cot", tags=["bed"])
+        {"type": "Trigger", "OnTrigger": [listener("House", "Main", "GoDown")], "clickClip": S("whoosh")},
+        {"type": "CarryToStorey", "storey": "House/DownStairs", "arrival": "House/DownArrival",
+         "OnCarry": [listener("House", "Main", "GoDown")]}])
+    b.surface("cot", 31.0, 0, 1.0, width=2.3, name="Cot", tags=["bed"], kind="Bed")
+    character(b, "boy", 33.0, 0, flip=True)
     b.item("baby_bottle", 30.5, 1.0, **FOOD)
     instrument(b, "drum", 31.5, 1.0, "drum")
     toy_box = b.surface("toy_box", 34.2, 0, 0.9, width=1.5, name="ToyBox", tags=["container"], drag_background=False,
@@ -652,6 +671,9 @@ def house_scene():
         children=[obj("DownStairs", (0, 0), [], down.objects),
                   obj("UpStairs", (0, 7.5), [], up.objects, active=False),
                   obj("DownCamera", (6.5, 2.25), [], z=-10),
+                  # Where a character or item carried over the stairs' arrow comes out on the other storey.
+                  obj("UpArrival", (29.2, 8.5)),
+                  obj("DownArrival", (27.2, 1.0)),
                   obj("UpCamera", (28.5, 9.75), [], z=-10)])
     return {"objects": [persistent_root(), camera(6.5, 2.25), scroller(), house, hud(), storey_buttons(), parents_panel(),
                         rate_prompt(), startup_cover(), music("music_house")]}
