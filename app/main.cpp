@@ -88,7 +88,6 @@ private:
     int lastScene_ = 0;
 };
 
-
 struct Options {
     bool headless = false, help = false;
     std::string scene, script, dump, shots, dataDir, content, language;
@@ -426,6 +425,7 @@ int main(int argc, char** argv) {
         if (!opt.dump.empty() && !WriteDump(world, opt.dump))
             outputFailed = true;
         Prefs::Save();
+        LogHistory::FlushRepeats();
         if (outputFailed && status == 0) {
             std::fprintf(stderr, "dollhouse: a dump could not be written\n");
             status = 1;

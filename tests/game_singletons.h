@@ -5,6 +5,7 @@
 #include "game/ads/admob_ads_manager.h"
 #include "game/house/camera_drag.h"
 #include "game/minigames/piano.h"
+#include "game/parents/exit_gate.h"
 #include "game/play/audio_manager.h"
 #include "game/play/event_manager.h"
 #include "game/play/game_manager.h"
@@ -20,4 +21,5 @@ inline void ResetGameSingletons() {
     EventManager::Instance = {};
     AudioManager::Instance = {};
     AdmobAdsManager::Instance = {};
+    ExitGate::Instance = {};
 }

@@ -6,20 +6,20 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 
+#include <algorithm>
 #include <cstring>
 #include <unordered_map>
 
 namespace engine::sdl {
 
 namespace {
-constexpr int kAtlas = 1024;
-}
+// Every size of the font shares one atlas, grown a page at a time: most screens use a few hundred glyphs.
+constexpr int kPageWidth = 1024, kPageHeight = 256;
+} // namespace
 
 struct SdlFontProvider::Size {
     TTF_Font* font = nullptr;
     int height = 0;
-    TextureId page = 0;
-    int penX = 0, penY = 0, rowH = 0;
     std::unordered_map<char32_t, Glyph> glyphs;
 };
 
@@ -82,13 +82,14 @@ bool SdlFontProvider::GetGlyph(char32_t c, int px, Glyph& out) {
         SDL_Surface* rgba = surf ? SDL_ConvertSurfaceFormat(surf, SDL_PIXELFORMAT_RGBA32, 0) : nullptr;
         if (surf)
             SDL_FreeSurface(surf);
-        if (rgba && device_ && rgba->w <= kAtlas && rgba->h <= kAtlas) {
-            if (s->penX + rgba->w + 1 > kAtlas)
-                s->penX = 0, s->penY += s->rowH + 1, s->rowH = 0;
-            if (!s->page || s->penY + rgba->h > kAtlas) {
-                std::vector<std::uint8_t> clear(static_cast<std::size_t>(kAtlas) * kAtlas * 4, 0);
-                s->page = device_->CreateTexture(clear.data(), kAtlas, kAtlas).id;
-                s->penX = s->penY = s->rowH = 0;
+        if (rgba && device_ && rgba->w <= kPageWidth) {
+            if (penX_ + rgba->w + 1 > kPageWidth)
+                penX_ = 0, penY_ += rowH_ + 1, rowH_ = 0;
+            if (!page_ || penY_ + rgba->h > pageHeight_) {
+                pageHeight_ = std::max(kPageHeight, rgba->h);
+                std::vector<std::uint8_t> clear(static_cast<std::size_t>(kPageWidth) * pageHeight_ * 4, 0);
+                page_ = device_->CreateTexture(clear.data(), kPageWidth, pageHeight_).id;
+                penX_ = penY_ = rowH_ = 0;
             }
             std::vector<std::uint8_t> px4(static_cast<std::size_t>(rgba->w) * rgba->h * 4);
             SDL_LockSurface(rgba);
@@ -97,16 +98,17 @@ bool SdlFontProvider::GetGlyph(char32_t c, int px, Glyph& out) {
                             static_cast<std::uint8_t*>(rgba->pixels) + row * rgba->pitch,
                             static_cast<std::size_t>(rgba->w) * 4);
             SDL_UnlockSurface(rgba);
-            device_->UpdateTexture(s->page, s->penX, s->penY, rgba->w, rgba->h, px4.data());
-            g.texture = s->page;
+            device_->UpdateTexture(page_, penX_, penY_, rgba->w, rgba->h, px4.data());
+            const float pw = kPageWidth, ph = static_cast<float>(pageHeight_);
+            g.texture = page_;
             g.w = static_cast<float>(rgba->w);
             g.h = static_cast<float>(rgba->h);
-            g.u0 = static_cast<float>(s->penX) / kAtlas;
-            g.v0 = static_cast<float>(s->penY) / kAtlas;
-            g.u1 = static_cast<float>(s->penX + rgba->w) / kAtlas;
-            g.v1 = static_cast<float>(s->penY + rgba->h) / kAtlas;
-            s->penX += rgba->w + 1;
-            s->rowH = std::max(s->rowH, rgba->h);
+            g.u0 = static_cast<float>(penX_) / pw;
+            g.v0 = static_cast<float>(penY_) / ph;
+            g.u1 = static_cast<float>(penX_ + rgba->w) / pw;
+            g.v1 = static_cast<float>(penY_ + rgba->h) / ph;
+            penX_ += rgba->w + 1;
+            rowH_ = std::max(rowH_, rgba->h);
         }
         if (rgba)
             SDL_FreeSurface(rgba);

@@ -1,6 +1,7 @@
-// DejaVu Sans through SDL_ttf: glyphs are rendered once per size and packed into atlas textures
-// of the current render device. Registers itself as the engine's font provider while alive.
+// DejaVu Sans through SDL_ttf: glyphs are rendered once per size and packed into one atlas (pages of
+// 1024 x 256 texels, added as needed) of the current render device. Registers itself as the engine's font provider while alive.
 #pragma once
+#include "engine/render/draw_types.h"
 #include "engine/ui/font.h"
 
 #include <map>
@@ -34,6 +35,8 @@ private:
     std::string path_;
     bool ok_ = false;
     std::map<int, std::unique_ptr<Size>> sizes_;
+    TextureId page_ = 0; // the atlas page glyphs go into now
+    int pageHeight_ = 0, penX_ = 0, penY_ = 0, rowH_ = 0;
 };
 
 } // namespace engine::sdl

@@ -1,5 +1,8 @@
 #include "backends/sdl/render_device.h"
 
+#include "engine/render/picture_cache.h"
+#include "engine/render/render_log.h"
+
 #include <SDL.h>
 #include <SDL_image.h>
 
@@ -12,7 +15,10 @@ namespace engine::sdl {
 struct SdlRenderDevice::Tex {
     SDL_Texture* texture = nullptr;
     int w = 0, h = 0;
-    std::vector<std::uint8_t> rgba; // kept for mask shapes, which need a thresholded copy
+    // Alpha of a picture once it has served as a mask shape (read back from the texture on that first use), so a
+    // new cutoff needs no read-back; other pictures keep no pixels on this side.
+    std::vector<std::uint8_t> alpha;
+    std::vector<std::uint8_t> pending; // adopted pixels not uploaded yet (texture is null until then)
     SDL_Texture* mask = nullptr;
     float maskCutoff = -1;
 };
@@ -45,6 +51,52 @@ SDL_Texture* MakeTarget(SDL_Renderer* r, int w, int h) {
     return t;
 }
 
+// The pixels of a decoded surface as RGBA rows; frees the surface.
+bool SurfacePixels(SDL_Surface* s, Picture& out) {
+    SDL_Surface* c = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(s);
+    if (!c) {
+        out.error = std::string("cannot convert image: ") + SDL_GetError();
+        return false;
+    }
+    out.width = c->w;
+    out.height = c->h;
+    out.rgba.resize(static_cast<std::size_t>(c->w) * c->h * 4);
+    SDL_LockSurface(c);
+    for (int row = 0; row < c->h; ++row)
+        std::memcpy(&out.rgba[static_cast<std::size_t>(row) * c->w * 4],
+                    static_cast<std::uint8_t*>(c->pixels) + row * c->pitch, static_cast<std::size_t>(c->w) * 4);
+    SDL_UnlockSurface(c);
+    SDL_FreeSurface(c);
+    return true;
+}
+
+// SDL_image keeps no state between calls (the SVG rasteriser is made per call), and SDL's error text is per
+// thread, so this runs on the picture workers.
+bool DecodePicture(std::span<const std::uint8_t> bytes, bool svg, int svgWidth, int svgHeight, Picture& out) {
+    SDL_RWops* rw = bytes.empty() ? nullptr : SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    if (!rw) {
+        out.error = "cannot decode image: no data";
+        return false;
+    }
+    SDL_Surface* s =
+        svg && svgWidth > 0 && svgHeight > 0 ? IMG_LoadSizedSVG_RW(rw, svgWidth, svgHeight) : IMG_Load_RW(rw, 0);
+    SDL_RWclose(rw);
+    if (!s || s->w <= 0 || s->h <= 0) {
+        out.error = std::string("cannot decode image") + (s ? " (empty)" : std::string(": ") + IMG_GetError());
+        if (s)
+            SDL_FreeSurface(s);
+        return false;
+    }
+    return SurfacePixels(s, out);
+}
+
+std::string DecoderVersion() {
+    const SDL_version* v = IMG_Linked_Version();
+    return "SDL_image " + std::to_string(v->major) + "." + std::to_string(v->minor) + "." + std::to_string(v->patch) +
+           " RGBA32";
+}
+
 } // namespace
 
 SdlRenderDevice::SdlRenderDevice(SDL_Renderer* renderer, int logicalWidth, int logicalHeight)
@@ -63,6 +115,8 @@ SdlRenderDevice::SdlRenderDevice(SDL_Renderer* renderer, int logicalWidth, int l
     }
     batchVertices_.reserve(16384);
     batchIndices_.reserve(24576);
+    IMG_Init(IMG_INIT_PNG); // once here, before any worker decodes
+    SetPictureDecoder(DecodePicture, DecoderVersion());
 }
 
 SdlRenderDevice::~SdlRenderDevice() {
@@ -98,20 +152,77 @@ TextureInfo SdlRenderDevice::CreateTexture(const std::uint8_t* rgba, int width, 
     tex->texture = t;
     tex->w = width;
     tex->h = height;
-    tex->rgba.assign(rgba, rgba + static_cast<std::size_t>(width) * height * 4);
-    SDL_UpdateTexture(t, nullptr, tex->rgba.data(), width * 4);
+    SDL_UpdateTexture(t, nullptr, rgba, width * 4);
     textures_.push_back(std::move(tex));
     return {static_cast<TextureId>(textures_.size()), width, height};
+}
+
+TextureInfo SdlRenderDevice::AdoptTexture(std::vector<std::uint8_t>&& rgba, int width, int height) {
+    if (width <= 0 || height <= 0 || rgba.size() != static_cast<std::size_t>(width) * height * 4)
+        return {};
+    auto tex = std::make_unique<Tex>();
+    tex->w = width;
+    tex->h = height;
+    tex->pending = std::move(rgba);
+    textures_.push_back(std::move(tex));
+    const auto id = static_cast<TextureId>(textures_.size());
+    streamQueue_.push_back(id);
+    return {id, width, height};
+}
+
+void SdlRenderDevice::Upload(Tex& t) {
+    SDL_Texture* x = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, t.w, t.h);
+    if (x) {
+        SDL_SetTextureBlendMode(x, SDL_BLENDMODE_BLEND);
+        SDL_UpdateTexture(x, nullptr, t.pending.data(), t.w * 4);
+    } else {
+        RenderLog(std::string("texture of ") + std::to_string(t.w) + "x" + std::to_string(t.h) +
+                  ": cannot create: " + SDL_GetError());
+    }
+    uploadedThisFrame_ += t.pending.size();
+    std::vector<std::uint8_t>().swap(t.pending);
+    t.texture = x;
+}
+
+SDL_Texture* SdlRenderDevice::Resident(Tex* t) {
+    if (!t)
+        return nullptr;
+    if (!t->texture && !t->pending.empty())
+        Upload(*t);
+    return t->texture;
+}
+
+void SdlRenderDevice::StreamPending() {
+    constexpr std::size_t kBytesPerFrame = std::size_t(6) << 20; // about two room backgrounds
+    while (streamHead_ < streamQueue_.size() && uploadedThisFrame_ < kBytesPerFrame) {
+        Tex* t = Find(streamQueue_[streamHead_++]);
+        if (t && !t->texture && !t->pending.empty())
+            Upload(*t);
+    }
+    if (streamHead_ == streamQueue_.size()) {
+        streamQueue_.clear();
+        streamHead_ = 0;
+    }
+    uploadedThisFrame_ = 0;
 }
 
 void SdlRenderDevice::UpdateTexture(TextureId id, int x, int y, int w, int h, const std::uint8_t* rgba) {
     Tex* t = Find(id);
     if (!t || x < 0 || y < 0 || w <= 0 || h <= 0 || x + w > t->w || y + h > t->h)
         return;
-    for (int row = 0; row < h; ++row)
-        std::memcpy(&t->rgba[(static_cast<std::size_t>(y + row) * t->w + x) * 4], rgba + row * w * 4, w * 4);
-    SDL_Rect r{x, y, w, h};
-    SDL_UpdateTexture(t->texture, &r, rgba, w * 4);
+    if (!t->alpha.empty())
+        for (int row = 0; row < h; ++row)
+            for (int col = 0; col < w; ++col)
+                t->alpha[static_cast<std::size_t>(y + row) * t->w + x + col] =
+                    rgba[(static_cast<std::size_t>(row) * w + col) * 4 + 3];
+    if (!t->pending.empty()) {
+        for (int row = 0; row < h; ++row)
+            std::memcpy(&t->pending[(static_cast<std::size_t>(y + row) * t->w + x) * 4],
+                        rgba + static_cast<std::size_t>(row) * w * 4, static_cast<std::size_t>(w) * 4);
+    } else {
+        SDL_Rect r{x, y, w, h};
+        SDL_UpdateTexture(t->texture, &r, rgba, w * 4);
+    }
     t->maskCutoff = -1;
 }
 
@@ -134,42 +245,27 @@ TextureId SdlRenderDevice::PlaceholderTexture() {
     return placeholder_;
 }
 
-TextureInfo SdlRenderDevice::AddSurface(SDL_Surface* s) {
-    SDL_Surface* c = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
-    SDL_FreeSurface(s);
-    if (!c)
-        return {};
-    std::vector<std::uint8_t> px(static_cast<std::size_t>(c->w) * c->h * 4);
-    SDL_LockSurface(c);
-    for (int row = 0; row < c->h; ++row)
-        std::memcpy(&px[static_cast<std::size_t>(row) * c->w * 4],
-                    static_cast<std::uint8_t*>(c->pixels) + row * c->pitch, static_cast<std::size_t>(c->w) * 4);
-    SDL_UnlockSurface(c);
-    int w = c->w, h = c->h;
-    SDL_FreeSurface(c);
-    return CreateTexture(px.data(), w, h);
-}
-
 TextureInfo SdlRenderDevice::LoadTexture(const std::string& path, int svgWidth, int svgHeight, std::string& error) {
     SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb");
     if (!rw) {
         error = "cannot open file";
         return {};
     }
-    bool svg = path.size() > 4 && (path.ends_with(".svg") || path.ends_with(".SVG"));
-    SDL_Surface* s = nullptr;
-    if (svg && svgWidth > 0 && svgHeight > 0)
-        s = IMG_LoadSizedSVG_RW(rw, svgWidth, svgHeight);
-    else
-        s = IMG_Load_RW(rw, 0);
-    SDL_RWclose(rw);
-    if (!s || s->w <= 0 || s->h <= 0) {
-        error = std::string("cannot decode image") + (s ? " (empty)" : std::string(": ") + IMG_GetError());
-        if (s)
-            SDL_FreeSurface(s);
+    std::size_t size = 0;
+    void* data = SDL_LoadFile_RW(rw, &size, 1);
+    if (!data) {
+        error = "cannot read file";
         return {};
     }
-    TextureInfo info = AddSurface(s);
+    const bool svg = path.size() > 4 && (path.ends_with(".svg") || path.ends_with(".SVG"));
+    Picture p;
+    const bool ok = DecodePicture({static_cast<const std::uint8_t*>(data), size}, svg, svgWidth, svgHeight, p);
+    SDL_free(data);
+    if (!ok) {
+        error = p.error;
+        return {};
+    }
+    TextureInfo info = CreateTexture(p.rgba.data(), p.width, p.height);
     if (!info.id)
         error = std::string("cannot create texture: ") + SDL_GetError();
     return info;
@@ -180,20 +276,53 @@ TextureInfo SdlRenderDevice::DecodeTexture(std::span<const std::uint8_t> bytes, 
         error = "no data";
         return {};
     }
-    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-    SDL_Surface* s = rw ? IMG_Load_RW(rw, 1) : nullptr;
-    if (!s || s->w <= 0 || s->h <= 0) {
-        error = std::string("cannot decode image: ") + IMG_GetError();
-        if (s)
-            SDL_FreeSurface(s);
+    Picture p;
+    if (!DecodePicture(bytes, false, 0, 0, p)) {
+        error = p.error;
         return {};
     }
-    return AddSurface(s);
+    return CreateTexture(p.rgba.data(), p.width, p.height);
+}
+
+bool SdlRenderDevice::ReadAlpha(Tex& t) {
+    if (!t.pending.empty()) {
+        t.alpha.resize(static_cast<std::size_t>(t.w) * t.h);
+        for (std::size_t i = 0; i < t.alpha.size(); ++i)
+            t.alpha[i] = t.pending[i * 4 + 3];
+        return true;
+    }
+    if (!t.texture)
+        return false;
+    // Copy the texture unblended into a target of its size and read that back: texel for texel.
+    SDL_Texture* target = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, t.w, t.h);
+    if (!target)
+        return false;
+    SDL_Texture* previous = SDL_GetRenderTarget(renderer_);
+    SDL_SetRenderTarget(renderer_, target);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
+    SDL_RenderClear(renderer_);
+    SDL_SetRenderDrawColor(renderer_, 255, 255, 255, 255);
+    SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_NONE);
+    SDL_RenderCopy(renderer_, t.texture, nullptr, nullptr);
+    SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
+    std::vector<std::uint32_t> px(static_cast<std::size_t>(t.w) * t.h);
+    const bool ok = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, px.data(), t.w * 4) == 0;
+    SDL_SetRenderTarget(renderer_, previous);
+    SDL_DestroyTexture(target);
+    if (!ok)
+        return false;
+    t.alpha.resize(px.size());
+    for (std::size_t i = 0; i < px.size(); ++i)
+        t.alpha[i] = static_cast<std::uint8_t>(px[i] >> 24);
+    return true;
 }
 
 SDL_Texture* SdlRenderDevice::MaskTexture(Tex& t, float cutoff) {
     if (t.mask && t.maskCutoff == cutoff)
         return t.mask;
+    if (t.alpha.empty() && !ReadAlpha(t))
+        return nullptr;
     if (!t.mask) {
         t.mask = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, t.w, t.h);
         if (!t.mask)
@@ -201,11 +330,11 @@ SDL_Texture* SdlRenderDevice::MaskTexture(Tex& t, float cutoff) {
         SDL_SetTextureBlendMode(t.mask, SDL_BLENDMODE_BLEND);
         SDL_SetTextureScaleMode(t.mask, SDL_ScaleModeNearest);
     }
-    std::vector<std::uint8_t> px(t.rgba.size());
+    std::vector<std::uint8_t> px(t.alpha.size() * 4);
     const auto threshold = static_cast<std::uint8_t>(std::clamp(cutoff, 0.0f, 1.0f) * 255.0f);
-    for (std::size_t i = 0; i < px.size(); i += 4) {
-        px[i] = px[i + 1] = px[i + 2] = 255;
-        px[i + 3] = t.rgba[i + 3] > threshold ? 255 : 0;
+    for (std::size_t i = 0; i < t.alpha.size(); ++i) {
+        px[i * 4] = px[i * 4 + 1] = px[i * 4 + 2] = 255;
+        px[i * 4 + 3] = t.alpha[i] > threshold ? 255 : 0;
     }
     SDL_UpdateTexture(t.mask, nullptr, px.data(), t.w * 4);
     t.maskCutoff = cutoff;
@@ -231,8 +360,7 @@ void SdlRenderDevice::DrawBatch(std::size_t from, std::size_t to, const DrawList
         for (DrawVertex& v : batchVertices_)
             v.x += dx, v.y += dy;
     const DrawItem& first = items[from];
-    Tex* t = Find(first.texture);
-    SDL_Texture* tex = t ? t->texture : nullptr;
+    SDL_Texture* tex = Resident(Find(first.texture));
     SDL_BlendMode mode = first.blend == BlendMode::Additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND;
     if (tex)
         SDL_SetTextureBlendMode(tex, mode);
@@ -455,6 +583,7 @@ void SdlRenderDevice::Draw(const DrawList& list) {
     builtMaskGroup_ = -1;
     if (!software_) {
         DrawWithRunsInAtlas(list);
+        StreamPending();
         SDL_SetRenderTarget(renderer_, frame_);
         return;
     }
@@ -475,6 +604,7 @@ void SdlRenderDevice::Draw(const DrawList& list) {
         }
         i = j;
     }
+    StreamPending();
     SDL_SetRenderTarget(renderer_, frame_);
 }
 

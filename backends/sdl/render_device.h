@@ -31,10 +31,13 @@ public:
     TextureInfo LoadTexture(const std::string& path, int svgWidth, int svgHeight, std::string& error) override;
     TextureInfo DecodeTexture(std::span<const std::uint8_t> bytes, std::string& error) override;
     TextureInfo CreateTexture(const std::uint8_t* rgba, int width, int height) override;
+    // Uploaded when first drawn; the rest stream in after each frame's drawing, a few megabytes a frame.
+    TextureInfo AdoptTexture(std::vector<std::uint8_t>&& rgba, int width, int height) override;
     void UpdateTexture(TextureId id, int x, int y, int w, int h, const std::uint8_t* rgba) override;
     void DestroyTexture(TextureId id) override;
     TextureId PlaceholderTexture() override;
     void Draw(const DrawList& list) override;
+    bool TakesPictures() const override { return true; }
 
     // Overrides the list's clear colour (tests of the bare list).
     void SetClearColor(Color c) { clear_ = c, useListClear_ = false; }
@@ -54,14 +57,17 @@ public:
 private:
     struct Tex;
     Tex* Find(TextureId id);
+    SDL_Texture* Resident(Tex* t);
+    void Upload(Tex& t);
+    void StreamPending();
     SDL_Texture* MaskTexture(Tex& t, float cutoff);
+    bool ReadAlpha(Tex& t);
     void DrawBatch(std::size_t from, std::size_t to, const DrawList& list, SDL_Texture* target, float dx = 0,
                    float dy = 0, const SDL_Rect* clip = nullptr);
     bool RunBox(std::size_t from, std::size_t to, const DrawList& list, SDL_Rect& box) const;
     void DrawWithRunsInAtlas(const DrawList& list);
     void BuildMask(const DrawList& list, std::uint16_t group);
     void DrawMaskedRun(std::size_t from, std::size_t to, const DrawList& list);
-    TextureInfo AddSurface(SDL_Surface* s);
 
     SDL_Renderer* renderer_;
     int width_, height_;
@@ -74,6 +80,8 @@ private:
     SDL_Texture* upload_ = nullptr; // software path: composited run
     int builtMaskGroup_ = -1;
     std::vector<std::unique_ptr<Tex>> textures_;
+    std::vector<TextureId> streamQueue_; // adopted textures waiting for upload, oldest first
+    std::size_t streamHead_ = 0, uploadedThisFrame_ = 0;
     TextureId placeholder_ = 0;
     std::vector<DrawVertex> batchVertices_;
     std::vector<int> batchIndices_;

@@ -94,6 +94,16 @@ void Animator::Advance(float dt) {
     }
 }
 
+SpriteRef Animator::Frame(const std::string& path) {
+    if (path.empty())
+        return nullptr;
+    // Held for the animator's life: a blink or a walk cycle comes back to its frames, which stay loaded.
+    for (const SpriteRef& f : frames_)
+        if (f->path == path)
+            return f;
+    return frames_.emplace_back(LoadSprite(path));
+}
+
 void Animator::Apply() {
     const ControllerState* s = runtime_.CurrentStateData();
     if (!s)
@@ -124,13 +134,14 @@ void Animator::Apply() {
                 sc.y = v;
             tr.SetLocalScale(sc);
         } else if (p == "sprite") {
-            SpriteRef sp = text && !text->empty() ? LoadSprite(*text) : nullptr;
+            static const std::string none;
+            const std::string& want = text ? *text : none;
             if (auto* sr = o->GetComponent<SpriteRenderer>()) {
-                if (sr->sprite.path != (text ? *text : ""))
-                    sr->SetSprite(sp);
+                if (sr->sprite.path != want)
+                    sr->SetSprite(Frame(want));
             } else if (auto* img = o->GetComponent<Image>()) {
-                if (img->sprite.path != (text ? *text : ""))
-                    img->SetSprite(sp);
+                if (img->sprite.path != want)
+                    img->SetSprite(Frame(want));
             }
         } else if (p.rfind("color.", 0) == 0 || p == "alpha") {
             char ch = p == "alpha" ? 'a' : p.back();

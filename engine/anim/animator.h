@@ -9,6 +9,7 @@
 #include "engine/core/component.h"
 #include "engine/core/world.h"
 #include "engine/data/assets.h"
+#include "engine/render/sprite.h"
 
 #include <string>
 #include <string_view>
@@ -46,10 +47,12 @@ public:
 
 private:
     void Apply();
+    SpriteRef Frame(const std::string& path);
     void FireEvent(const AnimationEvent& e);
     SceneObject* Target(const std::string& path);
     ControllerRuntime runtime_;
     std::vector<std::pair<int, int>> fired_;
+    std::vector<SpriteRef> frames_; // sprites the tracks have shown
     bool ready_ = false;
 };
 

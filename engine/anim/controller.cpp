@@ -1,5 +1,7 @@
 #include "engine/anim/controller.h"
 
+#include "engine/data/file_io.h"
+
 #include "engine/render/render_log.h"
 #include "engine/render/sprite.h"
 
@@ -7,10 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <map>
 #include <mutex>
-#include <sstream>
 
 namespace engine {
 
@@ -190,9 +190,17 @@ ConditionMode ParseMode(const std::string& m, const std::string& where) {
 }
 
 std::shared_ptr<AnimatorController> Parse(std::string_view text) {
-    json doc = json::parse(text.begin(), text.end(), nullptr, false);
-    if (doc.is_discarded())
-        throw ParseError{"not valid JSON"};
+    json doc;
+    try {
+        doc = json::parse(text.begin(), text.end());
+    } catch (const json::parse_error& e) {
+        // Where it broke, as an editor shows it.
+        const std::size_t at = std::min<std::size_t>(e.byte > 0 ? e.byte - 1 : 0, text.size());
+        const std::size_t line = 1 + static_cast<std::size_t>(std::count(text.begin(), text.begin() + at, '\n'));
+        const std::size_t lineStart = text.substr(0, at).rfind('\n');
+        const std::size_t column = at - (lineStart == std::string_view::npos ? 0 : lineStart + 1) + 1;
+        throw ParseError{"not valid JSON at line " + std::to_string(line) + ", column " + std::to_string(column)};
+    }
     if (!doc.is_object())
         throw ParseError{"the document must be an object"};
     auto c = std::make_shared<AnimatorController>();
@@ -324,16 +332,13 @@ std::shared_ptr<const AnimatorController> LoadController(const std::string& path
     if (auto it = g_controllers.find(path); it != g_controllers.end())
         return it->second;
     std::string file = ResolveContentPath(path);
-    std::ifstream in(file, std::ios::binary);
+    FileRead read = ReadRegularFile(file, kMaxTextFileBytes);
     std::string error;
     std::shared_ptr<const AnimatorController> c;
-    if (!in) {
-        error = "file not found";
-    } else {
-        std::stringstream ss;
-        ss << in.rdbuf();
-        c = ParseController(ss.str(), error);
-    }
+    if (!read.ok())
+        error = read.status == FileRead::Status::Missing ? "file not found" : read.reason;
+    else
+        c = ParseController(read.text, error);
     if (!c) {
         RenderLog("animation controller \"" + path + "\": " + error + "; it will do nothing");
         auto empty = std::make_shared<AnimatorController>();

@@ -1,10 +1,11 @@
 #include "engine/audio/audio_clip.h"
 
+#include "engine/data/file_io.h"
+
 #include "engine/render/render_log.h"
 #include "engine/render/sprite.h"
 
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <map>
 #include <mutex>
@@ -100,12 +101,12 @@ AudioClipRef LoadAudioClip(const std::string& path) {
     auto clip = std::make_shared<AudioClip>();
     clip->name = path;
     std::string file = ResolveContentPath(path);
-    std::ifstream in(file, std::ios::binary);
+    FileRead read = ReadRegularFile(file, kMaxSoundFileBytes);
     std::string error;
-    if (!in) {
-        error = "file not found";
+    if (!read.ok()) {
+        error = read.status == FileRead::Status::Missing ? "file not found" : read.reason;
     } else {
-        std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::vector<std::uint8_t> bytes(read.text.begin(), read.text.end());
         SoundInfo info;
         if (ReadWavInfo(bytes.data(), bytes.size(), info) || ReadOggInfo(bytes.data(), bytes.size(), info)) {
             clip->frequency = info.frequency;

@@ -448,6 +448,7 @@ void World::Step(float dt) {
     World* saved = g_current;
     g_current = this;
     ++frame_;
+    LogHistory::NextFrame();
     unscaledDelta_ = dt;
     deltaTime_ = dt * timeScale_;
     now_ += deltaTime_;

@@ -67,6 +67,26 @@ std::string DataDir() {
     return (base / ".local" / "share" / "dollhouse").string();
 }
 
+std::string CacheDir() {
+    std::string env = Env("DOLLHOUSE_CACHE_DIR");
+    if (!env.empty())
+        return env;
+    {
+        std::lock_guard lock(g_mutex);
+        if (!g_data.empty())
+            return (std::filesystem::path(g_data) / "cache").string();
+    }
+    env = Env("DOLLHOUSE_DATA_DIR");
+    if (!env.empty())
+        return (std::filesystem::path(env) / "cache").string();
+    std::string xdg = Env("XDG_CACHE_HOME");
+    if (!xdg.empty())
+        return (std::filesystem::path(xdg) / "dollhouse").string();
+    const std::string home = Env("HOME");
+    const std::filesystem::path base = home.empty() ? std::filesystem::path(".") : std::filesystem::path(home);
+    return (base / ".cache" / "dollhouse").string();
+}
+
 void SetDataDir(std::string dir) {
     std::lock_guard lock(g_mutex);
     g_data = std::move(dir);

@@ -1,7 +1,9 @@
 // Where files live. Content (scenes, sprites, texts): DOLLHOUSE_CONTENT_DIR or the app's --content flag, else the
 // installed content beside the executable (share/dollhouse/content under its prefix), else "content" beside the
 // working directory. Data (prefs, analytics): DOLLHOUSE_DATA_DIR or --data-dir, else
-// $XDG_DATA_HOME/dollhouse, else ~/.local/share/dollhouse.
+// $XDG_DATA_HOME/dollhouse, else ~/.local/share/dollhouse. Cache (files that can be made again):
+// DOLLHOUSE_CACHE_DIR, else "cache" inside a data folder that was chosen (flag or variable), else
+// $XDG_CACHE_HOME/dollhouse, else ~/.cache/dollhouse.
 #pragma once
 
 #include <optional>
@@ -18,6 +20,7 @@ std::string ContentPath(const std::string& relative);
 
 std::string DataDir();
 void SetDataDir(std::string dir);
+std::string CacheDir();
 // Creates the data directory when missing; false on failure.
 bool EnsureDataDir();
 

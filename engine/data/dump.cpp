@@ -86,6 +86,7 @@ std::string DumpWorld(World& world) {
     Json prefs = Json::object();
     Prefs::ForEach([&](const std::string& k, const PrefValue& v) { std::visit([&](auto& x) { prefs[k] = x; }, v); });
     d["prefs"] = std::move(prefs);
+    LogHistory::FlushRepeats();
     d["log"] = LogHistory::RecentText(200);
     Json sounds = Json::array();
     for (const SoundEvent& e : SoundLog::Recent(200))

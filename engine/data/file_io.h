@@ -17,6 +17,7 @@ bool WriteAll(int fd, std::string_view data);
 constexpr std::size_t kMaxDataFileBytes = 4u << 20;  // preferences and other stores of the game's own
 constexpr std::size_t kMaxTextFileBytes = 32u << 20; // scenes, scripts, texts, controllers, skeletons
 constexpr std::size_t kMaxPictureFileBytes = 16u << 20;
+constexpr std::size_t kMaxSoundFileBytes = 32u << 20;
 
 struct FileRead {
     enum class Status { Ok, Missing, Unreadable, NotRegular, TooLarge };

@@ -7,11 +7,26 @@
 
 namespace engine {
 namespace {
+// A line met again in the same or the next frame while still among the last few distinct ones is a flood: it is
+// shown a few times, then only counted. The count is written when the flood pauses for a frame, when the line
+// drops out of that window, or on FlushRepeats.
+struct Repeat {
+    LogLevel level;
+    std::string text;
+    unsigned long long frame = 0;
+    size_t shown = 1;
+    size_t counted = 0;
+};
+constexpr size_t kRepeatWindow = 16;
+constexpr size_t kShownRepeats = 3;
+
 struct State {
     std::mutex mutex;
+    std::deque<Repeat> repeats;
     std::deque<LogLine> recent;
     std::map<size_t, std::vector<LogLine>> captures;
     size_t nextCapture = 1;
+    unsigned long long frame = 0;
     bool echo = true;
 };
 State& state() {
@@ -30,12 +45,35 @@ std::string Format(const LogLine& l) {
         return l.text;
     }
 }
+
 } // namespace
 
-void WriteLog(LogLevel level, std::string_view message) {
-    State& s = state();
-    LogLine line{level, std::string(message)};
-    std::lock_guard lock(s.mutex);
+std::string EscapeForLog(std::string_view text) {
+    static const char* hex = "0123456789abcdef";
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u >= 0x20 && u != 0x7f) {
+            out += c;
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else {
+            out += "\\x";
+            out += hex[u >> 4];
+            out += hex[u & 15];
+        }
+    }
+    return out;
+}
+
+namespace {
+
+void EmitLocked(State& s, LogLine line) {
     if (s.echo)
         std::fprintf(stderr, "%s\n", Format(line).c_str());
     for (auto& [id, lines] : s.captures)
@@ -43,6 +81,56 @@ void WriteLog(LogLevel level, std::string_view message) {
     s.recent.push_back(std::move(line));
     if (s.recent.size() > kKeep)
         s.recent.pop_front();
+}
+
+void EmitCountLocked(State& s, Repeat& r) {
+    if (r.counted == 0)
+        return;
+    EmitLocked(s, {r.level, r.text + " (repeated " + std::to_string(r.counted) + " times)"});
+    r.counted = 0;
+}
+} // namespace
+
+void WriteLog(LogLevel level, std::string_view raw) {
+    State& s = state();
+    // Lines often carry outside text (addresses, server replies): a NUL must not cut one short, nor a newline
+    // forge another.
+    const std::string message = EscapeForLog(raw);
+    std::lock_guard lock(s.mutex);
+    for (Repeat& r : s.repeats)
+        if (r.level == level && r.text == message) {
+            const bool flooding = s.frame - r.frame <= 1;
+            r.frame = s.frame;
+            if (!flooding) {
+                EmitCountLocked(s, r);
+                r.shown = 0;
+            }
+            if (r.shown >= kShownRepeats) {
+                ++r.counted;
+                return;
+            }
+            ++r.shown;
+            EmitLocked(s, {level, message});
+            return;
+        }
+    s.repeats.push_back({level, message, s.frame});
+    if (s.repeats.size() > kRepeatWindow) {
+        EmitCountLocked(s, s.repeats.front());
+        s.repeats.pop_front();
+    }
+    EmitLocked(s, {level, message});
+}
+
+void LogHistory::NextFrame() {
+    std::lock_guard lock(state().mutex);
+    ++state().frame;
+}
+
+void LogHistory::FlushRepeats() {
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    for (Repeat& r : s.repeats)
+        EmitCountLocked(s, r);
 }
 
 void Log(std::string_view m) {
@@ -77,10 +165,13 @@ void LogHistory::SetEcho(bool toStderr) {
 void LogHistory::Clear() {
     std::lock_guard lock(state().mutex);
     state().recent.clear();
+    state().repeats.clear();
 }
 
 LogCapture::LogCapture() {
+    LogHistory::FlushRepeats();
     std::lock_guard lock(state().mutex);
+    state().repeats.clear(); // a new observer sees each line at least once
     id_ = state().nextCapture++;
     state().captures[id_];
 }

@@ -1,5 +1,8 @@
 // The engine log: plain, warning and error lines, printed to stderr and kept (the last 1000) for dumps and
-// tests. Thread-safe. LogCapture collects every line written while it exists.
+// tests. Thread-safe. Control characters in a message are escaped, so one call is always one whole line. LogCapture
+// collects every line written while it exists. A flood (a line repeated in the same or the next frame while still
+// among the last 16 distinct lines) is shown three times, then counted: "<line> (repeated N times)" follows once it
+// pauses or drops out of that window, or at FlushRepeats (dumps and the end of a run call it).
 #pragma once
 
 #include <string>
@@ -26,6 +29,10 @@ public:
     static std::vector<std::string> RecentText(size_t count);
     static void SetEcho(bool toStderr); // stderr printing (on by default)
     static void Clear();
+    // Writes the counts of lines still being repeated.
+    static void FlushRepeats();
+    // The world's frame tick: lines apart by more than a frame are separate events, not a flood.
+    static void NextFrame();
 };
 
 class LogCapture {
@@ -47,5 +54,8 @@ private:
 };
 
 void WriteLog(LogLevel level, std::string_view message);
+
+// Control characters as \n, \r, \t or \xNN; every line written goes through it.
+std::string EscapeForLog(std::string_view text);
 
 } // namespace engine

@@ -1,6 +1,8 @@
 #include "engine/data/prefs.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <stdio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -21,8 +23,12 @@ namespace {
 struct Store {
     std::mutex mutex;
     bool loaded = false;
+    // The file exists but could not be read (or kept aside): saving would overwrite the only copy.
+    bool keepFile = false;
     std::map<std::string, PrefValue, std::less<>> values;
 };
+
+constexpr int kMaxAsideCopies = 10;
 Store& store() {
     static Store s;
     return s;
@@ -32,26 +38,74 @@ std::string PathLocked() {
     return (std::filesystem::path(DataDir()) / "prefs.json").string();
 }
 
+// Removes the temporary files of saves that were killed mid-way (their writer is gone).
+void RemoveStaleTemporaries(const std::string& dir) {
+    std::error_code ec;
+    for (auto it = std::filesystem::directory_iterator(dir, ec); !ec && it != std::filesystem::directory_iterator();
+         it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        constexpr std::string_view prefix = "prefs.json.tmp";
+        if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
+            name.find_first_not_of("0123456789", prefix.size()) != std::string::npos || name.size() > prefix.size() + 9)
+            continue;
+        const pid_t pid = static_cast<pid_t>(std::stol(name.substr(prefix.size())));
+        if (pid == ::getpid() || (::kill(pid, 0) != 0 && errno == ESRCH)) {
+            std::error_code rm;
+            std::filesystem::remove(it->path(), rm);
+        }
+    }
+}
+
+// Moves a corrupt file to the first free numbered name, never over an earlier copy; keeps it in place (and
+// saves off) when it cannot be moved.
+void MoveAside(Store& s, const std::string& path) {
+    std::error_code ec;
+    for (int n = 0; n < kMaxAsideCopies; ++n) {
+        const std::string aside = path + ".unreadable" + (n ? "." + std::to_string(n) : std::string());
+        if (std::filesystem::symlink_status(aside, ec).type() != std::filesystem::file_type::not_found)
+            continue;
+        int rc = ::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE);
+        if (rc != 0 && errno == EINVAL) // a file system without the no-replace flag; the name was free just now
+            rc = ::rename(path.c_str(), aside.c_str());
+        if (rc == 0) {
+            LogError("Prefs: " + path + " is corrupt; moved aside to " + aside + " and starting with defaults");
+            return;
+        }
+        if (errno == EEXIST)
+            continue;
+        s.keepFile = true;
+        LogError("Prefs: " + path + " is corrupt and could not be moved aside (" + std::strerror(errno) +
+                 "); starting with defaults and leaving it as it is");
+        return;
+    }
+    s.keepFile = true;
+    LogError("Prefs: " + path + " is corrupt and " + std::to_string(kMaxAsideCopies) +
+             " earlier copies are kept already; starting with defaults and leaving it as it is");
+}
+
 void LoadLocked(Store& s) {
     if (s.loaded)
         return;
     s.loaded = true;
+    s.keepFile = false;
     s.values.clear();
     const std::string path = PathLocked();
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec))
+    RemoveStaleTemporaries(DataDir());
+    FileRead file = ReadRegularFile(path, kMaxDataFileBytes);
+    if (file.status == FileRead::Status::Missing)
         return;
-    auto text = ReadFile(path);
-    nlohmann::json doc;
-    bool ok = text.has_value();
-    if (ok) {
-        doc = nlohmann::json::parse(*text, nullptr, false);
-        ok = !doc.is_discarded() && doc.is_object();
+    if (file.status == FileRead::Status::Unreadable || file.status == FileRead::Status::NotRegular) {
+        // Not known to be corrupt: it may be fine once readable again, so nothing is written over it.
+        s.keepFile = true;
+        LogError("Prefs: cannot read " + path + " (" + file.reason +
+                 "); starting with defaults and leaving the file as it is");
+        return;
     }
-    if (!ok) {
-        const std::string aside = path + ".unreadable";
-        std::filesystem::rename(path, aside, ec);
-        LogError("Prefs: " + path + " is unreadable; moved aside to " + aside + " and starting with defaults");
+    nlohmann::json doc;
+    if (file.ok())
+        doc = nlohmann::json::parse(file.text, nullptr, false);
+    if (!file.ok() || doc.is_discarded() || !doc.is_object()) {
+        MoveAside(s, path);
         return;
     }
     for (auto& [key, v] : doc.items()) {
@@ -145,6 +199,10 @@ bool Prefs::Save() {
     }
     const std::string text = doc.dump(1);
 
+    if (s.keepFile) {
+        LogError("Prefs: not saving over " + PathLocked() + ", which could not be read or kept aside");
+        return false;
+    }
     if (!EnsureDataDir()) {
         LogError("Prefs: cannot create " + DataDir());
         return false;

@@ -1,7 +1,10 @@
 // The preference store: ints, floats and strings by key; an absent key (or one of another type) reads as the
 // caller's default. Loaded lazily from <DataDir>/prefs.json; Save() writes a temporary file, syncs it and renames
-// it over the old one, so a crash leaves the old or the new file. An unreadable file is moved aside
-// (prefs.json.unreadable) with a log line and the store starts empty. The world saves on pause and on quit.
+// it over the old one, so a crash leaves the old or the new file; temporaries of killed saves are removed at load.
+// A corrupt file (read, but not a JSON object, or too large) is moved aside to the first free name of
+// prefs.json.unreadable, .unreadable.1, ... and the store starts empty. A file that cannot be read at all
+// (permissions, a folder, a FIFO or device) or cannot be moved aside is left as it is: the store starts empty and
+// Save() refuses to write over it. Every case logs what happened. The world saves on pause and on quit.
 #pragma once
 
 #include <functional>

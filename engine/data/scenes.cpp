@@ -1,5 +1,7 @@
 #include "engine/data/scenes.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <future>
@@ -27,6 +29,63 @@ struct Parsed {
 std::mutex g_registryMutex;
 std::map<std::string, std::string, std::less<>> g_registry;
 
+std::mutex g_hookMutex;
+std::function<void(const std::vector<std::string>&)> g_pictureHook;
+std::function<void()> g_builtHook;
+
+bool IsPicturePath(const std::string& s) {
+    if (s.size() < 5)
+        return false;
+    std::string ext = s.substr(s.size() - 4);
+    for (char& c : ext)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext == ".svg" || ext == ".png";
+}
+
+void CollectPictures(const nlohmann::json& j, std::vector<std::string>& out, int depth = 0) {
+    if (depth > 256)
+        return;
+    if (j.is_string()) {
+        const auto& s = j.get_ref<const std::string&>();
+        if (IsPicturePath(s) && std::find(out.begin(), out.end(), s) == out.end())
+            out.push_back(s);
+    } else if (j.is_structured()) {
+        for (const auto& v : j)
+            CollectPictures(v, out, depth + 1);
+    }
+}
+
+void HandOverPictures(const nlohmann::json& doc) {
+    std::function<void(const std::vector<std::string>&)> hook;
+    {
+        std::lock_guard lock(g_hookMutex);
+        hook = g_pictureHook;
+    }
+    if (!hook)
+        return;
+    std::vector<std::string> pictures;
+    CollectPictures(doc, pictures);
+    if (!pictures.empty())
+        hook(pictures);
+}
+
+struct Prefetched {
+    std::string path;
+    std::shared_future<Parsed> parse;
+};
+std::mutex g_prefetchMutex;
+std::map<std::string, Prefetched, std::less<>> g_prefetched;
+
+void SceneBuilt() {
+    std::function<void()> done;
+    {
+        std::lock_guard lock(g_hookMutex);
+        done = g_builtHook;
+    }
+    if (done)
+        done();
+}
+
 // Logs a failed scene load and hands its reason to the caller; the load's result.
 Scene* LoadFailed(const std::string& reason, std::string* error) {
     LogError("Scene load failed: " + reason);
@@ -53,6 +112,8 @@ Parsed ParseText(const std::string& text, const std::string& label) {
     }
     if (!p.doc->is_object())
         p.error = label + ": a scene file is a JSON object with \"objects\"";
+    else
+        HandOverPictures(*p.doc);
     return p;
 }
 
@@ -297,6 +358,13 @@ public:
         for (auto& r : requests_)
             if (r.parse.valid())
                 r.parse.wait();
+        std::map<std::string, Prefetched, std::less<>> prefetched;
+        {
+            std::lock_guard lock(g_prefetchMutex);
+            prefetched.swap(g_prefetched);
+        }
+        // Reads ahead end with the world that asked for them (their futures wait here, not at exit).
+        prefetched.clear();
     }
 
     AsyncOperationPtr Add(Request r) {
@@ -347,7 +415,9 @@ public:
                     LoadMode mode, std::string* error) {
         auto scene = std::make_unique<Scene>(world_, name, path);
         Builder b(*scene, label, nullptr);
-        if (!b.Build(doc))
+        const bool built = b.Build(doc);
+        SceneBuilt();
+        if (!built)
             return LoadFailed(b.Error(), error);
         if (mode == LoadMode::Single) {
             for (Scene* s : world_.LoadedScenes())
@@ -450,8 +520,39 @@ AsyncOperationPtr Scenes::LoadAsync(std::string_view name, LoadMode mode) {
     r.path = *file;
     r.label = std::filesystem::path(*file).filename().string();
     r.mode = mode;
-    r.parse = std::async(std::launch::async, ParseFile, r.path, r.label).share();
+    {
+        std::lock_guard lock(g_prefetchMutex);
+        if (auto it = g_prefetched.find(name); it != g_prefetched.end()) {
+            if (it->second.path == r.path)
+                r.parse = std::move(it->second.parse);
+            g_prefetched.erase(it);
+        }
+    }
+    if (!r.parse.valid())
+        r.parse = std::async(std::launch::async, ParseFile, r.path, r.label).share();
     return s->Add(std::move(r));
+}
+
+void Scenes::Prefetch(std::string_view name) {
+    auto file = Resolve(name);
+    if (!file)
+        return;
+    const std::string label = std::filesystem::path(*file).filename().string();
+    std::lock_guard lock(g_prefetchMutex);
+    auto it = g_prefetched.find(name);
+    if (it != g_prefetched.end() && it->second.path == *file)
+        return;
+    Prefetched p{*file, std::async(std::launch::async, ParseFile, *file, label).share()};
+    if (it != g_prefetched.end())
+        it->second = std::move(p);
+    else
+        g_prefetched.emplace(std::string(name), std::move(p));
+}
+
+void Scenes::SetPictureHooks(std::function<void(const std::vector<std::string>&)> hook, std::function<void()> done) {
+    std::lock_guard lock(g_hookMutex);
+    g_pictureHook = std::move(hook);
+    g_builtHook = std::move(done);
 }
 
 AsyncOperationPtr Scenes::LoadTextAsync(std::string text, std::string sceneName, LoadMode mode, std::string label) {

@@ -8,10 +8,12 @@
 // error line naming file, object path and field; the running scenes stay. Never hangs.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/core/async_operation.h"
 #include "engine/core/scene.h"
@@ -30,6 +32,12 @@ public:
     static std::optional<std::string> FileFor(std::string_view name);
 
     static AsyncOperationPtr LoadAsync(std::string_view name, LoadMode mode = LoadMode::Single);
+    // Starts reading `name`'s file ahead of its load (while a cover slides down), so its pictures are prepared by
+    // the time it is built; the next LoadAsync of that name takes the parse. Unknown names do nothing.
+    static void Prefetch(std::string_view name);
+    // Picture files (.png, .svg) a parsed scene names are handed to `hook` on the parsing thread, so the drawing
+    // layer can prepare them off the main thread; `done` runs on the main thread after each scene is built.
+    static void SetPictureHooks(std::function<void(const std::vector<std::string>&)> hook, std::function<void()> done);
     // Same from text (tests); `fileLabel` is the name used in messages.
     static AsyncOperationPtr LoadTextAsync(std::string text, std::string sceneName, LoadMode mode,
                                            std::string fileLabel = "<text>");

@@ -155,7 +155,10 @@ RaycastResult PointerDispatch::RaycastAt(Vec2 screen, std::uint32_t excludeGroup
                 rank = *got;
         float depth = c->GetTransform().Position().z - camZ;
         // Results come in creation order, so on a full tie the earlier one stays.
-        if (!best || rank > bestRank || (rank == bestRank && depth < bestDepth)) {
+        const auto drawn = [](const DrawRank& d) { return std::pair(d.layer, d.order); };
+        const bool tie = drawn(rank) == drawn(bestRank);
+        if (!best || drawn(rank) > drawn(bestRank) || (tie && depth < bestDepth) ||
+            (tie && depth == bestDepth && rank.placed > bestRank.placed)) {
             best = c;
             bestRank = rank;
             bestDepth = depth;
@@ -191,9 +194,31 @@ void PointerDispatch::Refresh(PointerState& p, Vec2 position) {
 void PointerDispatch::ProcessFrame(const std::vector<InputEvent>& events) {
     for (auto& [id, p] : pointers_)
         p.hadEvent = false;
-    for (const InputEvent& e : events)
+    for (const InputEvent& e : events) {
+        const bool pointer = e.type == InputEvent::Type::PointerDown || e.type == InputEvent::Type::PointerMove ||
+                             e.type == InputEvent::Type::PointerUp;
+        if (pointer) {
+            const bool taken = filter_ && filter_(e);
+            if (taken || world_.Paused()) {
+                Cancel(e.pointerId);
+                continue;
+            }
+        }
         Handle(e);
+    }
     RetestHover();
+}
+
+void PointerDispatch::Cancel(int pointerId) {
+    auto it = pointers_.find(pointerId);
+    if (it == pointers_.end())
+        return;
+    if (it->second.down) {
+        it->second.data.eligibleForClick = false;
+        Release(it->second);
+    }
+    EnterExit(it->second, nullptr);
+    pointers_.erase(it);
 }
 
 void PointerDispatch::Handle(const InputEvent& e) {

@@ -7,10 +7,12 @@
 //   pointer is gone). The drag target is the drag handler of what the press hit; it shows as pointerDrag from
 //   drag start on and never changes during the drag. Hover is re-tested every frame for pointers without events.
 // Hits go to UI first (SetUiHitTester), then to the world collider drawn on top (SetDrawRanker: sorting layer,
-// order), then nearest in depth, then earliest created. Several pointers work at once, each with its own data.
+// order), then nearest in depth, then placed last, then earliest created. Several pointers work at once, each with its
+// own data.
 #pragma once
 
 #include <compare>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
@@ -23,10 +25,11 @@
 
 namespace engine {
 
-// Higher draws on top: sorting layer position first, then order in layer.
+// Higher draws on top: sorting layer position first, then order in layer; `placed` breaks ties left after depth.
 struct DrawRank {
     int layer = 0;
     int order = 0;
+    std::uint64_t placed = 0;
     auto operator<=>(const DrawRank&) const = default;
 };
 
@@ -46,6 +49,11 @@ public:
     float DragThreshold() const { return dragThreshold_; }
     // Physics layers that pointer hits consider (default: all but "Ignore Raycast").
     void SetEventMask(LayerMask mask) { eventMask_ = mask; }
+    // Sees every pointer event before the game does; true takes it (something drawn over the game, such as a
+    // full-screen ad). A taken event, and any pointer event while the application is paused, never reaches the
+    // game: a press of that pointer still held ends without a click.
+    using PointerFilter = std::function<bool(const InputEvent&)>;
+    void SetPointerFilter(PointerFilter filter) { filter_ = std::move(filter); }
 
     // One frame: every pointer event in order, then the hover re-test. The Input hook calls it.
     void ProcessFrame(const std::vector<InputEvent>& events);
@@ -77,6 +85,7 @@ private:
     void Press(PointerState& p);
     void Move(PointerState& p);
     void Release(PointerState& p);
+    void Cancel(int pointerId);
     void EnterExit(PointerState& p, SceneObject* newEnter);
 
     World& world_;
@@ -86,6 +95,7 @@ private:
     std::uint64_t pressCounter_ = 0;
     float dragThreshold_ = 10.0f;
     LayerMask eventMask_;
+    PointerFilter filter_;
 };
 
 // Game-side view of the pointers of the current world.

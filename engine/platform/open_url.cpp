@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "engine/data/log.h"
+#include "engine/platform/link_rule.h"
 
 extern char** environ;
 
@@ -22,16 +23,16 @@ std::unique_ptr<UrlOpener>& opener() {
 } // namespace
 
 bool Application::IsWebLink(std::string_view url) {
-    if (!(url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0))
-        return false;
-    for (char c : url)
-        if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7f)
-            return false;
-    return true;
+    return ClassifyLink(url) == LinkKind::Web;
 }
 
 void DesktopUrlOpener::Open(const std::string& url) {
-    if (!Application::IsWebLink(url)) {
+    const LinkKind kind = ClassifyLink(url);
+    if (kind == LinkKind::Refused) {
+        LogWarning("OpenURL refused: " + url);
+        return;
+    }
+    if (kind != LinkKind::Web) {
         Log("OpenURL (not opened on the desktop): " + url);
         return;
     }

@@ -1,6 +1,7 @@
-// The open-URL facility. Every call is recorded (tests read OpenedUrls()). The desktop opener hands http(s)
-// links to xdg-open through posix_spawn with an argument vector, never a shell, and only logs other schemes
-// (market://, mailto:, ...). Headless runs and tests use the recording-only opener.
+// The open-URL facility. Every call is recorded (tests read OpenedUrls()). The desktop opener applies the link
+// rule (link_rule.h): it hands https pages to xdg-open through posix_spawn with an argument vector, never a
+// shell, only logs the other admitted links (market://, mailto:) and refuses the rest. Headless runs and tests
+// use the recording-only opener.
 #pragma once
 
 #include <memory>
@@ -34,7 +35,7 @@ public:
     static void ClearOpenedUrls();
     // Default: RecordingUrlOpener; the windowed app installs DesktopUrlOpener.
     static void SetUrlOpener(std::unique_ptr<UrlOpener> opener);
-    // A link the desktop opener may hand on: http or https, no control characters or spaces.
+    // A link the desktop opener hands to the desktop: an https page admitted by the link rule.
     static bool IsWebLink(std::string_view url);
 };
 

@@ -119,6 +119,8 @@ void DrawList::Sort() {
             return a.key.order < b.key.order;
         if (a.key.depth != b.key.depth)
             return a.key.depth > b.key.depth;
+        if (a.key.placed != b.key.placed)
+            return a.key.placed < b.key.placed;
         return a.sequence < b.sequence;
     });
 }

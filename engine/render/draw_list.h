@@ -1,7 +1,7 @@
 // The per-frame list of things to draw: renderers append quads and meshes in target pixels
 // (y down), masks append their shapes, then Sort() orders items by pass, sorting layer, order in
-// layer, depth (far first) and submission. Clear() keeps every buffer's capacity, so a frame in
-// steady state allocates nothing.
+// layer, depth (far first), placement (the renderer placed last draws in front) and submission. Clear() keeps every
+// buffer's capacity, so a frame in steady state allocates nothing.
 #pragma once
 #include "engine/render/draw_types.h"
 
@@ -12,10 +12,11 @@
 namespace engine {
 
 struct DrawKey {
-    std::int32_t pass = 0;  // 0 is the world; canvases draw in later passes
-    std::int32_t layer = 0; // sorting layer value (position in the fixed order)
-    std::int32_t order = 0; // order in layer
-    float depth = 0;        // larger is farther from the camera and draws first
+    std::int32_t pass = 0;    // 0 is the world; canvases draw in later passes
+    std::int32_t layer = 0;   // sorting layer value (position in the fixed order)
+    std::int32_t order = 0;   // order in layer
+    float depth = 0;          // larger is farther from the camera and draws first
+    std::uint64_t placed = 0; // among equals, the later placed draws in front (0: never placed)
 };
 
 struct ClipRect {

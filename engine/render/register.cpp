@@ -4,11 +4,13 @@
 #include "engine/audio/audio_source.h"
 #include "engine/core/inspect.h"
 #include "engine/data/component_registry.h"
+#include "engine/data/scenes.h"
 #include "engine/input/pointer_dispatch.h"
 #include "engine/physics/register.h"
 #include "engine/render/camera.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/particle_system.h"
+#include "engine/render/picture_cache.h"
 #include "engine/render/skeleton.h"
 #include "engine/render/sprite_mask.h"
 #include "engine/render/sprite_renderer.h"
@@ -58,7 +60,7 @@ std::optional<DrawRank> RankOf(const SceneObject& o) {
     for (Renderer* r : o.GetComponents<Renderer>()) {
         if (!r->Enabled())
             continue;
-        DrawRank d{SortingLayer::GetLayerValueFromID(r->sortingLayerID), r->sortingOrder};
+        DrawRank d{SortingLayer::GetLayerValueFromID(r->sortingLayerID), r->sortingOrder, r->PlacedSerial()};
         if (!best || *best < d)
             best = d;
     }
@@ -115,6 +117,7 @@ void RegisterDrawingLayer() {
         Assets::SetResolver<AnimatorController>(
             [](const std::string& p) { return std::const_pointer_cast<AnimatorController>(LoadController(p)); });
         Assets::SetResolver<SkeletonData>([](const std::string& p) { return LoadSkeleton(p); });
+        Scenes::SetPictureHooks(PrepareSceneSprites, DiscardPreparedPictures);
     });
     // The seams are process-wide and tests may replace them, so they are set on every call.
     Inspect::SetRendererLister(ListRenderers);

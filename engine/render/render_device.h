@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace engine {
 
@@ -26,11 +27,19 @@ public:
     virtual TextureInfo DecodeTexture(std::span<const std::uint8_t> bytes, std::string& error) = 0;
     // Pixels are RGBA, 8 bits a channel, rows top to bottom.
     virtual TextureInfo CreateTexture(const std::uint8_t* rgba, int width, int height) = 0;
+    // The same, taking the pixels over: the device may upload them later, when first drawn or when it has time
+    // between frames. The sizes are known at once.
+    virtual TextureInfo AdoptTexture(std::vector<std::uint8_t>&& rgba, int width, int height) {
+        return CreateTexture(rgba.data(), width, height);
+    }
     virtual void UpdateTexture(TextureId id, int x, int y, int w, int h, const std::uint8_t* rgba) = 0;
     virtual void DestroyTexture(TextureId id) = 0;
     // A 2x2 opaque magenta texture, shown in place of missing or broken assets.
     virtual TextureId PlaceholderTexture() = 0;
     virtual void Draw(const DrawList& list) = 0;
+    // True when sprites should come through the picture cache (engine/render/picture_cache.h), prepared off the
+    // main thread and handed over with CreateTexture, rather than through LoadTexture.
+    virtual bool TakesPictures() const { return false; }
 };
 
 RenderDevice* CurrentRenderDevice();

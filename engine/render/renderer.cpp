@@ -47,7 +47,13 @@ DrawKey Renderer::Key() const {
     k.layer = SortingLayer::GetLayerValueFromID(sortingLayerID);
     k.order = sortingOrder;
     k.depth = GetTransform().Position().z;
+    k.placed = placed_;
     return k;
+}
+
+void Renderer::MarkPlaced() {
+    static std::uint64_t serial = 0;
+    placed_ = ++serial;
 }
 
 void Renderer::Describe(RendererInfo& info) const {

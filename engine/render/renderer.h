@@ -57,6 +57,10 @@ public:
     virtual void Describe(RendererInfo& info) const;
 
     DrawKey Key() const;
+    // Marks the renderer as placed now: among renderers of equal layer, order and depth, the one placed last draws
+    // (and takes pointer hits) in front.
+    void MarkPlaced();
+    std::uint64_t PlacedSerial() const { return placed_; }
     void OnEnable() override;
     void OnDisable() override;
 
@@ -65,6 +69,7 @@ public:
 private:
     friend class RenderWorld;
     bool visible_ = false;
+    std::uint64_t placed_ = 0;
 };
 
 class RenderWorld : public WorldExtension {

@@ -1,6 +1,7 @@
 #include "engine/render/skeleton.h"
 
 #include "engine/core/inspect.h"
+#include "engine/data/file_io.h"
 #include "engine/data/reflection.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/render_device.h"
@@ -11,10 +12,8 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
-#include <fstream>
 #include <map>
 #include <mutex>
-#include <sstream>
 
 namespace engine {
 
@@ -157,16 +156,13 @@ std::shared_ptr<SkeletonData> LoadSkeleton(const std::string& path) {
     std::lock_guard lock(g_mutex);
     if (auto it = g_skeletons.find(path); it != g_skeletons.end())
         return it->second;
-    std::ifstream in(ResolveContentPath(path), std::ios::binary);
+    FileRead read = ReadRegularFile(ResolveContentPath(path), kMaxTextFileBytes);
     std::string err;
     std::shared_ptr<SkeletonData> d;
-    if (!in) {
-        err = "file not found";
-    } else {
-        std::stringstream ss;
-        ss << in.rdbuf();
-        d = ParseSkeleton(ss.str(), path, err);
-    }
+    if (!read.ok())
+        err = read.status == FileRead::Status::Missing ? "file not found" : read.reason;
+    else
+        d = ParseSkeleton(read.text, path, err);
     if (!d) {
         RenderLog("skeleton \"" + path + "\": " + err + "; drawing a placeholder");
         d = Placeholder(path);

@@ -1,6 +1,7 @@
 #include "engine/render/sprite.h"
 
 #include "engine/data/content.h"
+#include "engine/render/picture_cache.h"
 #include "engine/render/render_device.h"
 #include "engine/render/render_log.h"
 
@@ -14,6 +15,7 @@ namespace engine {
 namespace {
 
 RenderDevice* g_device = nullptr;
+std::uint64_t g_deviceGeneration = 0; // counts device changes, so a sprite never frees a texture of another device
 
 struct CacheKey {
     std::string path;
@@ -35,8 +37,20 @@ struct CacheKey {
     }
 };
 
+// Weak: a picture's texture lives while something (a loaded scene's renderer, a skeleton, an animation) holds its
+// sprite, and is freed with the last holder.
 std::mutex g_cacheMutex;
-std::map<CacheKey, SpriteRef> g_cache;
+std::map<CacheKey, std::weak_ptr<const Sprite>> g_cache;
+
+// A loaded sprite that gives its texture back to the device it came from when the last reference goes.
+std::shared_ptr<Sprite> OwningSprite() {
+    const std::uint64_t generation = g_deviceGeneration;
+    return std::shared_ptr<Sprite>(new Sprite, [generation](Sprite* s) {
+        if (s->texture && !s->placeholder && g_device && g_deviceGeneration == generation)
+            g_device->DestroyTexture(s->texture);
+        delete s;
+    });
+}
 
 bool EndsWith(const std::string& s, const char* suffix) {
     std::string x(suffix);
@@ -80,8 +94,10 @@ RenderDevice* CurrentRenderDevice() {
     return g_device;
 }
 void SetCurrentRenderDevice(RenderDevice* device) {
-    if (device != g_device)
+    if (device != g_device) {
         ClearSpriteCache();
+        ++g_deviceGeneration;
+    }
     g_device = device;
 }
 
@@ -103,15 +119,27 @@ void ClearSpriteCache() {
 SpriteRef LoadSprite(const std::string& path, const SpriteOptions& options) {
     std::lock_guard lock(g_cacheMutex);
     CacheKey key{path, options};
-    if (auto it = g_cache.find(key); it != g_cache.end())
-        return it->second;
+    if (auto it = g_cache.find(key); it != g_cache.end()) {
+        if (SpriteRef held = it->second.lock())
+            return held;
+        g_cache.erase(it);
+    }
 
     std::string file = ResolveContentPath(path);
     std::shared_ptr<Sprite> sprite;
     std::string error;
     int w = 0, h = 0;
     TextureId tex = 0;
-    if (g_device) {
+    if (g_device && g_device->TakesPictures()) {
+        Picture p = TakePicture(file, options.svgWidth, options.svgHeight);
+        error = p.error;
+        if (error.empty()) {
+            TextureInfo info = g_device->AdoptTexture(std::move(p.rgba), p.width, p.height);
+            tex = info.id, w = info.width, h = info.height;
+            if (!tex)
+                error = "cannot create texture";
+        }
+    } else if (g_device) {
         TextureInfo info = g_device->LoadTexture(file, options.svgWidth, options.svgHeight, error);
         tex = info.id, w = info.width, h = info.height;
     } else if (!std::ifstream(file).good()) {
@@ -125,7 +153,7 @@ SpriteRef LoadSprite(const std::string& path, const SpriteOptions& options) {
         RenderLog("sprite \"" + path + "\": " + error + "; drawing a placeholder");
         sprite = Placeholder(path, options);
     } else {
-        sprite = std::make_shared<Sprite>();
+        sprite = OwningSprite();
         sprite->path = path;
         sprite->texture = tex;
         sprite->textureWidth = w;
@@ -138,6 +166,22 @@ SpriteRef LoadSprite(const std::string& path, const SpriteOptions& options) {
     }
     g_cache.emplace(key, sprite);
     return sprite;
+}
+
+void PrepareSceneSprites(const std::vector<std::string>& paths) {
+    std::vector<std::string> wanted;
+    {
+        if (!HasPictureDecoder())
+            return;
+        std::lock_guard lock(g_cacheMutex);
+        // Pictures still on show (held by the scene being left, or kept across loads) are shared, not made again.
+        for (const std::string& p : paths) {
+            auto it = g_cache.find(CacheKey{p, SpriteOptions{}});
+            if (it == g_cache.end() || it->second.expired())
+                wanted.push_back(p);
+        }
+    }
+    PreparePictures(wanted);
 }
 
 SpriteRef CreateSprite(TextureId texture, int textureWidth, int textureHeight, float pivotX, float pivotY,

@@ -1,11 +1,13 @@
 // Sprite assets: a rectangle of a texture with a pivot (0..1 from the bottom-left) and a
-// pixels-per-unit scale. Files are loaded once per path and options; a missing or broken file
-// gives one log line and a magenta placeholder of one world unit, never a failure.
+// pixels-per-unit scale. A file is loaded once per path and options while anything holds its sprite;
+// the texture is freed with the last holder. A missing or broken file gives one log line and a magenta
+// placeholder of one world unit, never a failure.
 #pragma once
 #include "engine/render/draw_types.h"
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace engine {
 
@@ -33,6 +35,9 @@ using SpriteRef = std::shared_ptr<const Sprite>;
 
 // Relative paths are resolved against the content folder (engine/data/content.h).
 SpriteRef LoadSprite(const std::string& path, const SpriteOptions& options = {});
+// Starts preparing the pictures a scene names (paths as in scene data) on worker threads, skipping those whose
+// sprites are loaded already; LoadSprite then takes them ready-made.
+void PrepareSceneSprites(const std::vector<std::string>& paths);
 // A sprite over an existing texture, e.g. one decoded from a download.
 SpriteRef CreateSprite(TextureId texture, int textureWidth, int textureHeight, float pivotX, float pivotY,
                        float pixelsPerUnit = 100);
@@ -41,7 +46,7 @@ SpriteRef SpriteFromBytes(const std::string& name, const std::uint8_t* data, std
                           float pivotY, float pixelsPerUnit = 100);
 // The magenta stand-in of one world unit, without a log line.
 SpriteRef PlaceholderSprite();
-// Drops cached sprites (their textures stay with the device); used when a device is replaced.
+// Forgets cached sprites (textures of sprites still held stay with the device); used when a device is replaced.
 void ClearSpriteCache();
 
 std::string ResolveContentPath(const std::string& path);

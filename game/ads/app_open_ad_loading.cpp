@@ -104,13 +104,15 @@ void AppOpenAdLoading::ShowAdOverCover() {
         Hide();
 }
 
-// Ends the cover when a started show stops without a close (failed to present), and at the hard time limit.
+// Ends the cover when a started show stops without a close (failed to present), and at the hard time limit
+// unless the ad is still up: the interface must not come back on underneath a shown ad.
 engine::Routine AppOpenAdLoading::Guard(double limit) {
     double end = engine::Time::Now() + limit;
     while (!released_) {
         AdmobAdsManager* manager = AdmobAdsManager::Instance.Get();
-        bool showEnded = adShowStarted_ && (!manager || !manager->m_appOpenShowing);
-        if (showEnded || engine::Time::Now() >= end) {
+        const bool adUp = adShowStarted_ && manager && manager->m_appOpenShowing;
+        const bool showEnded = adShowStarted_ && !adUp;
+        if (showEnded || (engine::Time::Now() >= end && !adUp)) {
             Hide();
             co_return;
         }

@@ -20,7 +20,7 @@ public:
     engine::BoundEvent<> m_StopApp;
     engine::BoundEvent<> m_InitApp;
     engine::RoutineHandle m_waitForAppOpenAdCR;
-    // Seconds after which the start is released even if an ad still holds the cover.
+    // Seconds after which the start is released when no ad holds the cover; a shown ad keeps it until it ends.
     float m_coverTimeLimit = 10;
 
     static void Reflect(engine::StructBuilder<AppOpenAdLoading>& r);

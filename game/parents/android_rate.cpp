@@ -2,7 +2,7 @@
 
 #include "engine/data/log.h"
 #include "engine/platform/system_info.h"
-#include "game/parents/safe_links.h"
+#include "game/parents/exit_gate.h"
 
 void AndroidRate::Start() {
     if (Instance && Instance.Get() != this) {
@@ -49,5 +49,5 @@ engine::Routine AndroidRate::InitAndroidRateFlowRequestOperation() {
 void AndroidRate::OpenFallback() {
     const std::string address = androidRateUrl + engine::SystemInfo::ApplicationId();
     if (!address.empty())
-        OpenAddress(address);
+        LeaveGame(address);
 }

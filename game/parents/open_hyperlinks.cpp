@@ -2,7 +2,7 @@
 
 #include "engine/input/pointer_dispatch.h"
 #include "engine/ui/rect_transform.h"
-#include "game/parents/safe_links.h"
+#include "game/parents/exit_gate.h"
 
 void OpenHyperlinks::Awake() {
     pRichText = GetComponent<engine::RichText>();
@@ -106,5 +106,5 @@ void OpenHyperlinks::OnPointerClick(engine::PointerEventData&) {
         return;
     const auto& links = label->textInfo().linkInfo;
     if (link < static_cast<int>(links.size()))
-        OpenAddress(links[link].GetLinkID());
+        LeaveGame(links[link].GetLinkID());
 }

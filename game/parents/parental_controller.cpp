@@ -4,8 +4,8 @@
 #include "engine/platform/keys.h"
 #include "engine/platform/system_info.h"
 #include "engine/ui/rect_transform.h"
+#include "game/parents/exit_gate.h"
 #include "game/parents/parental_gate.h"
-#include "game/parents/safe_links.h"
 
 void ParentalController::Reflect(engine::StructBuilder<ParentalController>& r) {
     using P = ParentalController;
@@ -143,26 +143,26 @@ void ParentalController::Disable() {
 }
 
 void ParentalController::RateApp() {
-    OpenAddress("market://details?id=" + engine::SystemInfo::ApplicationId());
+    LeaveGame("market://details?id=" + engine::SystemInfo::ApplicationId());
 }
 void ParentalController::MoreGames() {
-    OpenAddress(URL_MORE_Android);
+    LeaveGame(URL_MORE_Android);
 }
 void ParentalController::OpenTwitter() {
-    OpenAddress(URL_TWITTER);
+    LeaveGame(URL_TWITTER);
 }
 void ParentalController::OpenInstagram() {
-    OpenAddress(URL_INSTAGRAM);
+    LeaveGame(URL_INSTAGRAM);
 }
 void ParentalController::OpenFacebook() {
-    OpenAddress(URL_FACEBOOK);
+    LeaveGame(URL_FACEBOOK);
 }
 void ParentalController::OpenTiktok() {
-    OpenAddress(URL_TIKTOK);
+    LeaveGame(URL_TIKTOK);
 }
 void ParentalController::OpenTavrin() {
-    OpenAddress(URL_TAVRIN);
+    LeaveGame(URL_TAVRIN);
 }
 void ParentalController::OpenPrivacy() {
-    OpenAddress(kPrivacyPolicyUrl);
+    LeaveGame(kPrivacyPolicyUrl);
 }

@@ -2,8 +2,8 @@
 // information panel at once after a valid entry earlier in the scene. Digits typed on the pad are judged by
 // JudgeEntry against the local calendar year: an adult age opens the information panel, a wrong four-digit
 // year closes the panel. Closing fires "CloseTrigger" and deactivates the panel 0.2 s later (one pending close
-// at a time, cancelled when the panel opens again); the back key closes it too, when it is the top-most layer. Links
-// open only web and store addresses.
+// at a time, cancelled when the panel opens again); the back key closes it too, when it is the top-most layer. Every
+// link goes out through the parents' gate (LeaveGame).
 #pragma once
 
 #include "engine/anim/animator.h"

@@ -3,6 +3,7 @@
 #include "engine/data/component_registry.h"
 #include "game/parents/android_rate.h"
 #include "game/parents/app_version_text.h"
+#include "game/parents/exit_gate.h"
 #include "game/parents/open_hyperlinks.h"
 #include "game/parents/parental_controller.h"
 #include "game/parents/rate_pop_up.h"
@@ -10,6 +11,7 @@
 
 void RegisterParentsComponents() {
     engine::ComponentRegistry::Register<ParentalController>("ParentalController");
+    engine::ComponentRegistry::Register<ExitGate>("ExitGate");
     engine::ComponentRegistry::Register<OpenHyperlinks>("OpenHyperlinks");
     engine::ComponentRegistry::Register<RatePopUp>("RatePopUp");
     engine::ComponentRegistry::Register<AndroidRate>("AndroidRate");

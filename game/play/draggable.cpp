@@ -450,6 +450,12 @@ void Draggable::AfterPlacement() {
     SetLayerByParent();
     SetMaskableByParent();
     LayerHeldItems();
+    // Placed last, drawn in front of what it ties with (an apple put beside the cupcake on the table).
+    for (auto& r : _spriteRenderers)
+        if (r)
+            r->MarkPlaced();
+    if (_meshRenderer)
+        _meshRenderer->MarkPlaced();
 }
 
 void Draggable::LayerHeldItems() {

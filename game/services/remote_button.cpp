@@ -1,6 +1,6 @@
 #include "game/services/remote_button.h"
 
-#include "engine/platform/open_url.h"
+#include "game/parents/exit_gate.h"
 #include "game/services/remote_config_manager.h"
 
 void RemoteButton::OnEnable() {
@@ -38,5 +38,5 @@ void RemoteButton::PressButton() {
     if (link.empty()) {
         return;
     }
-    engine::Application::OpenURL(link);
+    LeaveGame(link);
 }

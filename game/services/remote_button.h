@@ -1,5 +1,6 @@
 // The cross-promotion button: shows the manager's default picture and link until the remote ones are loaded,
-// then the remote ones; PressButton opens the current link. Without a live RemoteConfigManager it keeps what
+// then the remote ones; PressButton asks the parents' gate to open the
+// current link. Without a live RemoteConfigManager it keeps what
 // scene data gave it.
 #pragma once
 

@@ -4,6 +4,7 @@
 
 #include "engine/data/log.h"
 #include "engine/events/main_queue.h"
+#include "engine/platform/link_rule.h"
 #include "game/services/firebase_manager.h"
 #include "services/http/http_client.h"
 #include "services/remote_config/remote_config.h"
@@ -73,27 +74,6 @@ void RemoteConfigManager::FetchComplete(services::FetchStatus status) {
     }
 }
 
-bool RemoteConfigManager::IsOpenableLink(const std::string& link) {
-    for (const char c : link) {
-        if (std::iscntrl(static_cast<unsigned char>(c)) || std::isspace(static_cast<unsigned char>(c))) {
-            return false;
-        }
-    }
-    const std::string scheme = services::UrlScheme(link);
-    if (scheme.empty()) {
-        return false;
-    }
-    const std::string rest = link.substr(scheme.size() + 1);
-    if (scheme == "https") {
-        // A host must follow: "https://" alone or "https:/x" is not a page.
-        return rest.size() > 2 && rest.compare(0, 2, "//") == 0 && rest[2] != '/';
-    }
-    if (scheme == "market") {
-        return rest.size() > 2 && rest.compare(0, 2, "//") == 0;
-    }
-    return false;
-}
-
 engine::Routine RemoteConfigManager::CargarRemoteConfigCross() {
     m_cross_promo_imgURL = config_->GetString(m_crossPromo_Android.m_image);
     if (m_cross_promo_imgURL == kDefaultValue) {
@@ -136,14 +116,15 @@ engine::Routine RemoteConfigManager::CargarRemoteConfigCross() {
         state_ = ReadState::Defaults;
         co_return;
     }
-    m_crossPromoSprite = std::move(sprite);
     const std::string link = config_->GetString(m_crossPromo_Android.m_link);
-    if (IsOpenableLink(link)) {
-        m_cross_promo_linkURL = link;
-    } else {
-        engine::Log("cross-promotion link refused, keeping the default link: " + link);
-        m_cross_promo_linkURL = m_defaultCrossPromoLink_Android;
+    if (!engine::MayLeaveGame(link)) {
+        // The picture shows the app the link opens: a refused link drops the picture too.
+        engine::Log("cross-promotion link refused, keeping the default picture and link: " + link);
+        state_ = ReadState::Defaults;
+        co_return;
     }
+    m_crossPromoSprite = std::move(sprite);
+    m_cross_promo_linkURL = link;
     m_crossPromoInfoLoaded = true;
     state_ = ReadState::Loaded;
     OnRemoteConfigReady.Raise();

@@ -1,7 +1,7 @@
 // Reads the cross-promotion picture and link from the remote configuration once analytics is ready.
 // Every service completion is posted to the main-thread queue before it touches the manager. The picture is
-// fetched over http(s) only, with time and size limits, and must decode; the link must be https or a store
-// market: link, else the default link stays. OnRemoteConfigReady is raised once the picture is in place.
+// fetched over http(s) only, with time and size limits, and must decode; the link must pass the link rule, else
+// neither the picture nor the link is taken. OnRemoteConfigReady is raised once both are in place.
 #pragma once
 
 #include <memory>
@@ -64,9 +64,6 @@ public:
     void IniciarRemoteConfig();
     static void Reflect(engine::StructBuilder<RemoteConfigManager>& r);
     ReadState State() const { return state_; }
-
-    // https with a host, or the store's market: links; anything else ("DEFAULT", intent:, javascript:) is refused.
-    static bool IsOpenableLink(const std::string& link);
 
 private:
     void FetchComplete(services::FetchStatus status);

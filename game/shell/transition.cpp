@@ -44,6 +44,8 @@ void Transition::TransitionScene(std::string scene) {
     engine::Log("Transition");
     latest_ = std::move(scene);
     ++requests_;
+    // Read the scene and prepare its pictures while the cover slides down, so the load after it only builds.
+    engine::Scenes::Prefetch(latest_);
     switch (phase_) {
     case Phase::Idle:
     case Phase::Uncovering:

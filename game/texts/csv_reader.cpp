@@ -14,6 +14,10 @@ void CSVRow::Set(std::string column, CSVValue value) {
     entries_.emplace_back(std::move(column), std::move(value));
 }
 
+void CSVRow::Append(std::string column, CSVValue value) {
+    entries_.emplace_back(std::move(column), std::move(value));
+}
+
 const CSVValue* CSVRow::Find(std::string_view column) const {
     for (const auto& [name, v] : entries_)
         if (name == column)
@@ -58,36 +62,56 @@ std::vector<std::string_view> CSVReader::SplitLines(std::string_view text) {
 }
 
 std::vector<std::string_view> CSVReader::SplitCells(std::string_view line) {
-    // A comma splits when the quotes after it, to the end of the line, are even in number.
-    std::size_t quotesAfter = 0;
-    for (char c : line)
-        if (c == '"')
-            ++quotesAfter;
     std::vector<std::string_view> cells;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        if (line[i] == '"') {
-            --quotesAfter;
-        } else if (line[i] == ',' && quotesAfter % 2 == 0) {
-            cells.push_back(line.substr(start, i - start));
-            start = i + 1;
-        }
-    }
-    cells.push_back(line.substr(start));
+    SplitCellsInto(line, cells);
     return cells;
 }
 
-std::string CSVReader::CleanCell(std::string_view cell) {
-    const char quote = TRIM_CHARS[0];
+void CSVReader::SplitCellsInto(std::string_view line, std::vector<std::string_view>& cells) {
+    // A comma splits when the quotes after it, to the end of the line, are even in number: one pass from the end
+    // counts them as it goes, and the cells come out last first.
+    cells.clear();
+    std::size_t quotesAfter = 0;
+    std::size_t end = line.size();
+    for (std::size_t i = line.size(); i-- > 0;) {
+        const char c = line[i];
+        if (c == '"') {
+            ++quotesAfter;
+        } else if (c == ',' && (quotesAfter & 1) == 0) {
+            cells.push_back(line.substr(i + 1, end - i - 1));
+            end = i;
+        }
+    }
+    cells.push_back(line.substr(0, end));
+    std::reverse(cells.begin(), cells.end());
+}
+
+namespace {
+
+std::string_view TrimQuotes(std::string_view cell) {
+    const char quote = CSVReader::TRIM_CHARS[0];
     while (!cell.empty() && cell.front() == quote)
         cell.remove_prefix(1);
     while (!cell.empty() && cell.back() == quote)
         cell.remove_suffix(1);
+    return cell;
+}
+
+} // namespace
+
+std::string CSVReader::CleanCell(std::string_view cell) {
+    cell = TrimQuotes(cell);
+    std::size_t slash = cell.find('\\');
+    if (slash == std::string_view::npos)
+        return std::string(cell);
     std::string out;
     out.reserve(cell.size());
-    for (char c : cell)
-        if (c != '\\')
-            out.push_back(c);
+    for (std::size_t from = 0; from < cell.size(); slash = cell.find('\\', from)) {
+        if (slash == std::string_view::npos)
+            slash = cell.size();
+        out.append(cell.data() + from, slash - from);
+        from = slash + 1;
+    }
     return out;
 }
 
@@ -147,22 +171,73 @@ std::optional<float> CSVReader::ParseFloat(std::string_view s) {
 }
 
 CSVValue CSVReader::TypeValue(std::string cleaned) {
-    if (auto i = ParseInt(cleaned))
-        return *i;
-    if (auto f = ParseFloat(cleaned))
-        return *f;
+    if (auto v = TypeNumber(cleaned))
+        return *v;
     return cleaned;
 }
 
+std::optional<CSVValue> CSVReader::TypeNumber(std::string_view s) {
+    // Every number starts with a sign, a digit or a point; most text cells are out at the first character.
+    if (s.empty())
+        return std::nullopt;
+    const char c = s.front();
+    if (!IsDigit(c) && c != '-' && c != '+' && c != '.')
+        return std::nullopt;
+    if (auto i = ParseInt(s))
+        return CSVValue(*i);
+    if (auto f = ParseFloat(s))
+        return CSVValue(*f);
+    return std::nullopt;
+}
+
+namespace {
+
+// Walks the lines of a text as SplitLines cuts them, without making the list.
+class LineCursor {
+public:
+    explicit LineCursor(std::string_view text) : text_(text) {}
+    // The next line; false after the last one (which may be empty: text after the last break).
+    bool Next(std::string_view& line) {
+        if (done_)
+            return false;
+        std::size_t i = pos_;
+        while (i < text_.size() && text_[i] != '\n' && text_[i] != '\r')
+            ++i;
+        if (i == text_.size()) {
+            line = text_.substr(pos_);
+            done_ = true;
+            return true;
+        }
+        line = text_.substr(pos_, i - pos_);
+        const char c = text_[i];
+        const bool pair = i + 1 < text_.size() && (text_[i + 1] == '\r' || text_[i + 1] == '\n') && text_[i + 1] != c;
+        pos_ = i + (pair ? 2 : 1);
+        return true;
+    }
+    // Whether a break ended the first line (fewer than two lines make no table).
+    bool MoreThanOne() const { return !done_; }
+
+private:
+    std::string_view text_;
+    std::size_t pos_ = 0;
+    bool done_ = false;
+};
+
+} // namespace
+
 CSVReader::StringTable CSVReader::ReadStrings(std::string_view data) {
     StringTable table;
-    const auto lines = SplitLines(StripByteOrderMark(data));
-    if (lines.size() < 2)
+    LineCursor lines(StripByteOrderMark(data));
+    std::string_view line;
+    lines.Next(line);
+    if (!lines.MoreThanOne())
         return table;
-    for (auto name : SplitCells(lines[0]))
+    std::vector<std::string_view> cells;
+    SplitCellsInto(line, cells);
+    for (auto name : cells)
         table.header.emplace_back(name);
-    for (std::size_t l = 1; l < lines.size(); ++l) {
-        const auto cells = SplitCells(lines[l]);
+    while (lines.Next(line)) {
+        SplitCellsInto(line, cells);
         if (cells.front().empty())
             continue;
         auto& row = table.rows.emplace_back();
@@ -175,20 +250,45 @@ CSVReader::StringTable CSVReader::ReadStrings(std::string_view data) {
 
 std::vector<CSVRow> CSVReader::Read(std::string_view data) {
     std::vector<CSVRow> rows;
-    const auto lines = SplitLines(StripByteOrderMark(data));
-    if (lines.size() < 2)
+    data = StripByteOrderMark(data);
+    LineCursor lines(data);
+    std::string_view line;
+    lines.Next(line);
+    if (!lines.MoreThanOne())
         return rows;
-    const auto header = SplitCells(lines[0]);
-    rows.reserve(lines.size() - 1);
-    for (std::size_t l = 1; l < lines.size(); ++l) {
-        const auto cells = SplitCells(lines[l]);
+    std::vector<std::string_view> header;
+    SplitCellsInto(line, header);
+    // A column named like an earlier one replaces that one's value in the row (Set); the others are appended.
+    std::vector<std::string> names;
+    std::vector<bool> repeated;
+    for (std::size_t c = 0; c < header.size(); ++c) {
+        names.emplace_back(header[c]);
+        repeated.push_back(std::find(header.begin(), header.begin() + static_cast<std::ptrdiff_t>(c), header[c]) !=
+                           header.begin() + static_cast<std::ptrdiff_t>(c));
+    }
+    rows.reserve(static_cast<std::size_t>(std::count(data.begin(), data.end(), '\n')) + 1);
+    std::vector<std::string_view> cells;
+    while (lines.Next(line)) {
+        SplitCellsInto(line, cells);
         if (cells.front().empty())
             continue;
         auto& row = rows.emplace_back();
-        const std::size_t n = std::min(cells.size(), header.size());
+        const std::size_t n = std::min(cells.size(), names.size());
         row.Reserve(n);
-        for (std::size_t c = 0; c < n; ++c)
-            row.Set(std::string(header[c]), TypeValue(CleanCell(cells[c])));
+        for (std::size_t c = 0; c < n; ++c) {
+            const std::string_view trimmed = TrimQuotes(cells[c]);
+            CSVValue value;
+            if (trimmed.find('\\') != std::string_view::npos)
+                value = TypeValue(CleanCell(trimmed));
+            else if (auto number = TypeNumber(trimmed))
+                value = *number;
+            else
+                value.emplace<std::string>(trimmed);
+            if (repeated[c])
+                row.Set(names[c], std::move(value));
+            else
+                row.Append(names[c], std::move(value));
+        }
     }
     return rows;
 }

@@ -19,6 +19,8 @@ using CSVValue = std::variant<std::int32_t, float, std::string>;
 class CSVRow {
 public:
     void Set(std::string column, CSVValue value);
+    // Adds a column known not to be in the row yet.
+    void Append(std::string column, CSVValue value);
     void Reserve(std::size_t columns) { entries_.reserve(columns); }
     const CSVValue* Find(std::string_view column) const;
     const std::vector<std::pair<std::string, CSVValue>>& Entries() const { return entries_; }
@@ -48,8 +50,12 @@ public:
     // The pieces, exposed so the rules can be checked one by one.
     static std::vector<std::string_view> SplitLines(std::string_view text);
     static std::vector<std::string_view> SplitCells(std::string_view line);
+    // The same into a caller's list (cleared first), so a table's lines share one.
+    static void SplitCellsInto(std::string_view line, std::vector<std::string_view>& cells);
     static std::string CleanCell(std::string_view cell);
     static CSVValue TypeValue(std::string cleaned);
+    // The number a cleaned cell spells (TypeValue's first two choices), or nullopt for text.
+    static std::optional<CSVValue> TypeNumber(std::string_view cleaned);
 
     // Strict number syntax: optional sign, decimal digits; floats may add a fraction and an exponent.
     // No white space, no hex, no inf or nan; out-of-range values do not count as numbers.

@@ -8,10 +8,17 @@
 
 TextsParental::TextsParental(std::string_view csvFile) {
     const auto table = CSVReader::ReadStrings(csvFile);
+    if (table.header.empty() && table.rows.empty())
+        problems_.push_back("TextsParental: the text table is empty; every text shows its code");
     std::unordered_set<std::string_view> seen;
+    std::size_t duplicates = 0;
+    constexpr std::size_t kNamedDuplicates = 10; // a broken export can repeat codes by the thousand
     for (const auto& row : table.rows)
-        if (!seen.insert(row.front()).second)
+        if (!seen.insert(row.front()).second && ++duplicates <= kNamedDuplicates)
             problems_.push_back("TextsParental: duplicate code \"" + row.front() + "\", the first is kept");
+    if (duplicates > kNamedDuplicates)
+        problems_.push_back("TextsParental: " + std::to_string(duplicates - kNamedDuplicates) +
+                            " more duplicate codes, the first of each is kept");
     static const std::string kEmpty;
     for (std::size_t column = 1; column < table.header.size(); ++column) {
         const auto language = ParseLanguageCode(table.header[column]);

@@ -2,6 +2,7 @@
 
 #include "engine/core/scene_object.h"
 #include "engine/core/world.h"
+#include "engine/input/pointer_dispatch.h"
 #include "engine/platform/input.h"
 #include "engine/platform/screen.h"
 #include "services/ads/ad_overlay_click.h"
@@ -12,22 +13,24 @@ namespace services::ads {
 namespace {
 
 struct AdEngineLink : engine::WorldExtension {
-    explicit AdEngineLink(engine::World& world) : world_(world) {
-        hook_ = world.AddPhaseHook(engine::FramePhase::Input, [this](engine::World&) { OnInput(); });
+    explicit AdEngineLink(engine::World& world) : world_(world), shown_(std::make_shared<Shown>()) {
+        // The overlay takes its pointer events before the game: a tap on a full-screen ad never reaches what lies
+        // under it, and the tap that closes the ad is not a tap on the game either.
+        world.Extension<engine::PointerDispatch>().SetPointerFilter([shown = shown_](const engine::InputEvent& e) {
+            const std::shared_ptr<AdService> service = shown->service;
+            if (!service)
+                return false;
+            if (e.type != engine::InputEvent::Type::PointerDown)
+                return service->ShownFullScreen().has_value();
+            OverlayScreen screen{engine::Screen::Width(), engine::Screen::Height(), engine::Screen::Dpi()};
+            return ClickAdOverlay(*service, screen, e.position.x, float(screen.height) - e.position.y);
+        });
     }
-    ~AdEngineLink() override { world_.RemovePhaseHook(hook_); }
-
-    void OnInput() {
-        if (!service)
-            return;
-        OverlayScreen screen{engine::Screen::Width(), engine::Screen::Height(), engine::Screen::Dpi()};
-        for (const engine::InputEvent& e : engine::InputQueue::FrameEvents())
-            if (e.type == engine::InputEvent::Type::PointerDown)
-                ClickAdOverlay(*service, screen, e.position.x, float(screen.height) - e.position.y);
-    }
+    ~AdEngineLink() override { shown_->service.reset(); }
 
     void Attach(std::shared_ptr<AdService> s) {
         service = std::move(s);
+        shown_->service = service;
         if (AdOverlayView* v = view.Get()) {
             v->SetService(service);
         } else if (world_.ActiveScene()) {
@@ -37,8 +40,13 @@ struct AdEngineLink : engine::WorldExtension {
         }
     }
 
+    // What the pointer filter reads; it may outlive this link inside the pointer dispatch.
+    struct Shown {
+        std::shared_ptr<AdService> service;
+    };
+
     engine::World& world_;
-    engine::World::HookId hook_ = 0;
+    std::shared_ptr<Shown> shown_;
     std::shared_ptr<AdService> service;
     engine::Ref<AdOverlayView> view;
 };

@@ -192,8 +192,21 @@ bool AnalyticsService::AppendLine(std::string line) {
     if (!OpenLocked()) {
         return false;
     }
-    // One write per line: O_APPEND places it whole at the end of the file.
-    return engine::WriteAll(fd_, line);
+    if (tornTail_) {
+        CutTornTail(fd_);
+        tornTail_ = false;
+    }
+    // One write per line: O_APPEND places it whole at the end of the file. A write that fails part-way (a full
+    // disk) is cut back at once, so the next line never lands after a fragment.
+    struct stat st {};
+    const bool sized = fstat(fd_, &st) == 0;
+    if (engine::WriteAll(fd_, line)) {
+        return true;
+    }
+    if (!sized || ftruncate(fd_, st.st_size) != 0) {
+        tornTail_ = true; // try again before the next line
+    }
+    return false;
 }
 
 } // namespace services

@@ -1,6 +1,7 @@
 // Stand-in for the analytics platform: an asynchronous dependency check that ends with a named status, and
-// events appended as JSON lines to a file. Each line goes out in one write and a torn last line left by a
-// crash is cut off when the file is next opened, so readers always see whole JSON lines.
+// events appended as JSON lines to a file. Each line goes out in one write; a write that fails part-way (a full
+// disk) is cut back before anything else is appended, and a torn last line left by a crash is cut off when the
+// file is next opened, so readers always see whole JSON lines.
 // The check's completion runs on the service's own thread, as a real platform's does.
 #pragma once
 
@@ -67,6 +68,7 @@ private:
     AnalyticsSettings settings_;
     std::mutex mutex_;
     int fd_ = -1;
+    bool tornTail_ = false; // a failed write could not be cut back yet
     std::thread check_;
     std::condition_variable stopCv_;
     bool stopping_ = false;

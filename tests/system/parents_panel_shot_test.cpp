@@ -17,6 +17,7 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
+#include "game/parents/exit_gate.h"
 #include "game/parents/parental_controller.h"
 #include "game/parents/parents_components.h"
 #include "game/parents/rate_pop_up.h"
@@ -207,26 +208,92 @@ TEST_F(ParentsPanelShot, EveryLanguageDrawsItsTextsWithAccents) {
 
 namespace {
 
-TEST_F(ParentsPanelShot, ButtonsAreWiredToThePanel) {
+TEST_F(ParentsPanelShot, EveryButtonAndLinkOfThePanelOpensOnlyThroughTheParentsGate) {
     engine::Application::ClearOpenedUrls();
     const std::string panel = "ParentsCanvas/Parents/";
+    const std::string pad = "Persistent/GateCanvas/Gate/Numeros/Pad/";
     world_->Step(1.0f / 60);
     for (const char* key : {"Key1", "Key9", "Key8", "Key0"})
         Tap(panel + "Numeros/Pad/" + key);
     EXPECT_EQ(controller_->Entry(), "1980");
     EXPECT_TRUE(controller_->info->ActiveSelf());
     world_->Step(1.0f / 60);
-    const char* buttons[] = {"Store/Rate",     "Store/More",      "Site/Website",     "Site/Privacy",
-                             "Social/Twitter", "Social/Facebook", "Social/Instagram", "Social/TikTok"};
-    for (const char* button : buttons)
-        Tap(panel + "Info/Content/" + button);
-    const auto& opened = engine::Application::OpenedUrls();
-    ASSERT_EQ(opened.size(), 8u);
-    EXPECT_EQ(opened[0], "market://details?id=" + engine::SystemInfo::ApplicationId());
-    EXPECT_EQ(opened[1], controller_->URL_MORE_Android);
-    EXPECT_EQ(opened[2], controller_->URL_TAVRIN);
-    EXPECT_EQ(opened[3], std::string(ParentalController::kPrivacyPolicyUrl));
-    EXPECT_EQ(opened[4], controller_->URL_TWITTER);
+    ExitGate* gate = ExitGate::Instance.Get();
+    ASSERT_NE(gate, nullptr);
+    engine::SceneObject* overlay = scene_->Find("Persistent/GateCanvas/Gate");
+    ASSERT_NE(overlay, nullptr);
+
+    // Where the contact link of the rich text lies on the screen: the middle of its first character.
+    auto* contact = scene_->Find(panel + "Info/Content/Contact")->GetComponent<engine::RichText>();
+    ASSERT_NE(contact, nullptr);
+    const engine::TextInfo& info = contact->GetTextInfo();
+    ASSERT_FALSE(info.linkInfo.empty());
+    const engine::TextCharacterInfo& first = info.characterInfo[info.linkInfo[0].linkTextfirstCharacterIndex];
+    engine::Vec3 c[4];
+    contact->Rect()->GetWorldCorners(c);
+    const engine::Rect r = contact->Rect()->GetRect();
+    const float u = (first.x0 + first.x1) / 2 / r.width, v = (first.y0 + first.y1) / 2 / r.height;
+    const engine::Vec2 linkAt = engine::FindCanvas(contact->Object())
+                                    ->WorldToScreen({c[1].x + (c[2].x - c[1].x) * u + (c[0].x - c[1].x) * v,
+                                                     c[1].y + (c[2].y - c[1].y) * u + (c[0].y - c[1].y) * v, 0});
+    const auto tapAt = [&](engine::Vec2 p) {
+        engine::InputQueue::Push(engine::InputEvent::Move(p));
+        world_->Step(1.0f / 60);
+        engine::InputQueue::Push(engine::InputEvent::Down(p));
+        world_->Step(1.0f / 60);
+        engine::InputQueue::Push(engine::InputEvent::Up(p));
+        world_->Step(1.0f / 60);
+    };
+
+    struct Exit {
+        std::string button; // empty: the contact link
+        std::string address;
+    };
+    const Exit exits[] = {
+        {"Store/Rate", "market://details?id=" + engine::SystemInfo::ApplicationId()},
+        {"Store/More", controller_->URL_MORE_Android},
+        {"Site/Website", controller_->URL_TAVRIN},
+        {"Site/Privacy", std::string(ParentalController::kPrivacyPolicyUrl)},
+        {"Social/Twitter", controller_->URL_TWITTER},
+        {"Social/Facebook", controller_->URL_FACEBOOK},
+        {"Social/Instagram", controller_->URL_INSTAGRAM},
+        {"Social/TikTok", controller_->URL_TIKTOK},
+        {"", info.linkInfo[0].GetLinkID()},
+    };
+    const auto press = [&](const Exit& e) {
+        if (e.button.empty())
+            tapAt(linkAt);
+        else
+            Tap(panel + "Info/Content/" + e.button);
+    };
+    for (const Exit& e : exits) {
+        SCOPED_TRACE(e.button.empty() ? "contact link" : e.button);
+        engine::Application::ClearOpenedUrls();
+        // A wrong year: the gate closes and nothing opens.
+        press(e);
+        ASSERT_TRUE(overlay->ActiveSelf());
+        EXPECT_EQ(gate->Pending(), e.address);
+        for (const char* key : {"Key2", "Key0", "Key2", "Key0"})
+            Tap(pad + key);
+        EXPECT_FALSE(overlay->ActiveSelf());
+        // The back key: the gate closes, the panel stays, nothing opens.
+        press(e);
+        ASSERT_TRUE(overlay->ActiveSelf());
+        engine::InputQueue::Push(engine::InputEvent::Key("Escape"));
+        for (int i = 0; i < 20; ++i)
+            world_->Step(1.0f / 60);
+        EXPECT_FALSE(overlay->ActiveSelf());
+        EXPECT_TRUE(controller_->Object().ActiveSelf());
+        EXPECT_TRUE(engine::Application::OpenedUrls().empty());
+        // A right one: the address opens, once.
+        press(e);
+        ASSERT_TRUE(overlay->ActiveSelf());
+        EXPECT_TRUE(engine::Application::OpenedUrls().empty());
+        for (const char* key : {"Key1", "Key9", "Key8", "Key0"})
+            Tap(pad + key);
+        EXPECT_FALSE(overlay->ActiveSelf());
+        EXPECT_EQ(engine::Application::OpenedUrls(), std::vector<std::string>{e.address});
+    }
     Tap(panel + "Info/Close");
     for (int i = 0; i < 20; ++i)
         world_->Step(1.0f / 60);

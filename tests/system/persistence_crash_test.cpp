@@ -1,7 +1,8 @@
 // A child process that keeps saving preferences and appending analytics lines is killed (SIGKILL) at random
 // moments, again and again on the same data folder. After every kill the preference file reads back as a whole
-// document holding one consistent save, and every analytics line is a whole JSON object once the service reopens
-// the file. DOLLHOUSE_SOAK=full kills it many more times.
+// document holding one consistent save that the next start reads back, leaving no temporary file behind, and every
+// analytics line is a whole JSON object once a reopened service has appended to the file. DOLLHOUSE_SOAK=full kills
+// it many more times.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -48,6 +49,8 @@ TEST(PersistenceCrash, KilledWhileSavingAlwaysLeavesWholeFiles) {
     fs::remove_all(dir);
     fs::create_directories(dir);
     std::mt19937 rng(424242);
+    const std::string savedDataDir = engine::DataDir();
+    engine::SetDataDir(dir.string());
     int lastRound = 0;
     for (int k = 0; k < kills; ++k) {
         const pid_t pid = ::fork();
@@ -71,19 +74,35 @@ TEST(PersistenceCrash, KilledWhileSavingAlwaysLeavesWholeFiles) {
         EXPECT_GE(doc["round"].get<int>(), lastRound) << "kill " << k << ": a save went back in time";
         lastRound = doc["round"].get<int>();
         EXPECT_FALSE(fs::exists(dir / "prefs.json.unreadable")) << "kill " << k;
+
+        // The next start reads that save and leaves no temporary file of the killed one behind.
+        engine::Prefs::Reload();
+        EXPECT_EQ(engine::Prefs::GetInt("round"), doc["round"].get<int>()) << "kill " << k;
+        for (const auto& e : fs::directory_iterator(dir))
+            EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos)
+                << "kill " << k << ": " << e.path().filename() << " survived the next start";
     }
     EXPECT_GT(lastRound, 0) << "no save ever finished";
 
-    { services::AnalyticsService reopened(dir / "analytics.jsonl"); } // cuts a torn last line
+    {
+        // The next run's first event opens the file, which cuts a torn last line before appending.
+        services::AnalyticsService reopened(dir / "analytics.jsonl");
+        ASSERT_TRUE(reopened.LogEvent("reopened", {{"number", "0"}}));
+    }
     std::ifstream lines(dir / "analytics.jsonl");
     std::string line;
     int count = 0;
+    std::string last;
     while (std::getline(lines, line)) {
+        last = line;
         const auto event = nlohmann::json::parse(line, nullptr, false);
         ASSERT_FALSE(event.is_discarded()) << "line " << count + 1 << " is not whole: " << line.substr(0, 80);
         ++count;
     }
-    EXPECT_GT(count, 0);
+    EXPECT_GT(count, 1);
+    EXPECT_NE(last.find("\"reopened\""), std::string::npos) << "the reopened service wrote nothing: " << last;
+    engine::SetDataDir(savedDataDir);
+    engine::Prefs::Reload();
     std::error_code ec;
     fs::remove_all(dir, ec);
 }

@@ -22,6 +22,11 @@ namespace {
 // Screen points (origin bottom left) of the prompt's answers on the default 1280x720 screen.
 constexpr const char* kTapYes = "tap 360 260";
 constexpr const char* kTapNo = "tap 640 260";
+// The parents' gate that the store fallback opens: a wait for the failed review, then keys of its year pad.
+constexpr const char* kGateAdult = "wait 0.3\ntap 440 290\ntap 740 190\ntap 640 190\ntap 840 190";    // 1980
+constexpr const char* kGateBackdrop = "wait 0.3\ntap 540 290\ntap 840 190\ntap 100 600\ntap 640 190"; // 2, 0, out
+constexpr const char* kGateWrong = "wait 0.3\ntap 540 290\ntap 840 190\ntap 540 290\ntap 740 190";    // 2029
+constexpr const char* kGateBack = "wait 0.3\nkey Escape";
 
 struct Launched {
     bool shownBeforeAnswer = false;
@@ -90,6 +95,13 @@ protected:
         return run;
     }
 
+    static int OpenedLines(const Launched& run) {
+        int n = 0;
+        for (const auto& l : run.log)
+            n += l.rfind("OpenURL: https://play.google.com/store/apps/details?id=", 0) == 0 ? 1 : 0;
+        return n;
+    }
+
     static bool Logged(const Launched& run, const std::string& line) {
         for (const auto& l : run.log)
             if (l == line)
@@ -115,19 +127,28 @@ TEST_F(RateRestartsTest, NotNowStartsTheCycleAgain) {
     EXPECT_EQ(run4.rated, 1);
 }
 
-TEST_F(RateRestartsTest, YesEndsTheCycleAndAReviewErrorOpensTheStorePage) {
+TEST_F(RateRestartsTest, YesEndsTheCycleAndAReviewErrorOpensTheStorePageThroughTheParentsGate) {
     Launch("");
-    const Launched yes = Launch(kTapYes, {"DOLLHOUSE_REVIEW_REQUEST_ERROR=NetworkError"});
+    const Launched yes =
+        Launch(std::string(kTapYes) + "\n" + kGateAdult, {"DOLLHOUSE_REVIEW_REQUEST_ERROR=NetworkError"});
     EXPECT_TRUE(yes.shownBeforeAnswer);
     EXPECT_EQ(yes.rated, 2);
     EXPECT_TRUE(Logged(yes, "Android Request flow operation error: NetworkError")) << testing::PrintToString(yes.log);
-    bool opened = false;
-    for (const auto& l : yes.log)
-        opened |= l.rfind("OpenURL: https://play.google.com/store/apps/details?id=", 0) == 0;
-    EXPECT_TRUE(opened);
+    EXPECT_EQ(OpenedLines(yes), 1) << testing::PrintToString(yes.log);
     const Launched later = Launch("");
     EXPECT_FALSE(later.shownBeforeAnswer);
     EXPECT_EQ(later.rated, 2);
+}
+
+TEST_F(RateRestartsTest, TheStoreFallbackStaysShutOnAWrongYearTheBackdropOrTheBackKey) {
+    for (const char* gate : {kGateWrong, kGateBackdrop, kGateBack}) {
+        fs::remove_all(dir_ / "data");
+        Launch("");
+        const Launched yes = Launch(std::string(kTapYes) + "\n" + gate, {"DOLLHOUSE_REVIEW_LAUNCH_ERROR=NetworkError"});
+        EXPECT_TRUE(yes.shownBeforeAnswer) << gate;
+        EXPECT_TRUE(Logged(yes, "Android Request launch operation error: NetworkError")) << gate;
+        EXPECT_EQ(OpenedLines(yes), 0) << gate << testing::PrintToString(yes.log);
+    }
 }
 
 TEST_F(RateRestartsTest, ReviewSuccessOpensNothing) {

@@ -1,7 +1,8 @@
 // The shipped "02_Main" and "05_Room" played headless by a seeded random stream of pointer presses, drags, taps,
 // hovers, second-finger taps, key presses, pauses and scene changes. Before every scene change and at the end the
 // pointers are lifted, the game settles, and then: each draggable of the scene still exists exactly once, lies
-// inside the house and is neither dragging nor on "Dragging"; no error line was logged; and after a warm-up the
+// inside the house and is neither dragging nor on "Dragging"; no error line was logged; no address left the
+// game (no OpenURL: random taps never pass the parents' gate); and after a warm-up the
 // heap and the number of objects stay flat. DOLLHOUSE_SOAK=full plays a million events, else a CI-sized stream;
 // DOLLHOUSE_SOAK_EVENTS and DOLLHOUSE_SOAK_SEED override size and seed; SOAK_DEBUG=1 prints the events that led
 // to a draggable staying outside the house. Frames are stepped without a drawing
@@ -27,6 +28,7 @@
 #include "engine/events/main_queue.h"
 #include "engine/physics/collider.h"
 #include "engine/platform/input.h"
+#include "engine/platform/open_url.h"
 #include "engine/platform/screen.h"
 #include "engine/render/camera.h"
 #include "engine/render/mesh_renderer.h"
@@ -100,6 +102,7 @@ protected:
         Screen::Set(ScreenState{});
         Screen::SetSize(kWidth, kHeight);
         InputQueue::Clear();
+        Application::ClearOpenedUrls();
         ResetGameSingletons();
         world_ = std::make_unique<World>();
     }
@@ -116,6 +119,12 @@ protected:
         world_->Step(kStep);
         ++frames_;
         errors_ += log_.Count(LogLevel::Error);
+        for (const LogLine& l : log_.Lines())
+            openUrls_ += l.text.rfind("OpenURL", 0) == 0 ? 1 : 0;
+        const ExitGate* gate = ExitGate::Instance.Get();
+        const bool gateOpen = gate && gate->IsOpen();
+        gateShown_ += gateOpen && !gateWasOpen_ ? 1 : 0;
+        gateWasOpen_ = gateOpen;
         if (errors_ && firstError_.empty())
             for (const LogLine& l : log_.Lines())
                 if (l.level == LogLevel::Error) {
@@ -409,6 +418,8 @@ protected:
     long events_ = 0, frames_ = 0, checks_ = 0, draggingSamples_ = 0;
     size_t mostDraggables_ = 0;
     size_t errors_ = 0;
+    long openUrls_ = 0, gateShown_ = 0;
+    bool gateWasOpen_ = false;
     std::string firstError_;
 };
 
@@ -464,11 +475,15 @@ TEST_F(SoakTest, HouseAndRoomStaySoundUnderARandomStream) {
     if (mostDraggables_ > 0) {
         EXPECT_GT(draggingSamples_, 0);
     }
+    // Random taps reach the cross-promotion button and the parents' links, but nothing leaves the game past the
+    // parents' gate.
+    EXPECT_EQ(openUrls_, 0);
+    EXPECT_TRUE(Application::OpenedUrls().empty()) << Application::OpenedUrls().front();
     RecordProperty("events", static_cast<int>(events_));
     RecordProperty("checks", static_cast<int>(checks_));
-    std::printf("soak: %ld events, %ld frames, %ld checks, up to %zu draggables, %ld dragging samples, heap %zu -> "
-                "%zu bytes\n",
-                events_, frames_, checks_, mostDraggables_, draggingSamples_, heapAtWarmup, heap);
+    std::printf("soak: %ld events, %ld frames, %ld checks, up to %zu draggables, %ld dragging samples, parents' gate "
+                "shown %ld times, heap %zu -> %zu bytes\n",
+                events_, frames_, checks_, mostDraggables_, draggingSamples_, gateShown_, heapAtWarmup, heap);
 }
 
 } // namespace

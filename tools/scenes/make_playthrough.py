@@ -222,8 +222,12 @@ def main():
     p.wait(0.8)
     p.shot("07_parents_panel")
     p.tap_screen(1006, 646, then=1.0)
-    p.say("The cross-promotion button opens its store page.")
+    p.say("The cross-promotion button asks the parents' gate, then opens its store page.")
     p.tap_screen(190, 650, then=0.5)
+    p.shot("11_exit_gate")
+    for x, y in ((440, 290), (740, 190), (640, 190), (840, 190)):
+        p.tap_screen(x, y, then=0.3)
+    p.wait(0.2)
 
     p.say("Hall: ring the bell and the boy comes down; greet him, change the plant, hand him the cap, move him.")
     p.tap(*at(D + "Doorbell"), then=2.5)

@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Writes the game's scene files (content/scenes/01_Splash.json, 02_Main.json, 05_Room.json).
+"""Writes the game's scene files (content/scenes/01_Splash.json, 02_Main.json, 05_Room.json) and the parents'
+gate inside the hand-made ParentsPanel.json and RatePrompt.json (their "Persistent" object).
 
 The scenes are data; this script only keeps their many objects consistent: positions come from the sprite
 table in content/sprites/README.md (sizes and pivots), so that every item stands on what it rests on.
@@ -260,7 +261,36 @@ def persistent_root():
          "mask": "Persistent/TransitionCanvas/Mask",
          "spriteMasks": [P("mask_heart"), P("mask_star"), P("mask_circle")]},
     ], children=[cover])
-    return obj("Persistent", components=[{"type": "DDOL"}], children=[managers, transition])
+    return obj("Persistent", components=[{"type": "DDOL"}], children=[managers, transition, exit_gate()])
+
+
+def exit_gate():
+    """The parents' gate before every way out of the game: the panel's own backdrop and year pad, over everything,
+    answering to ExitGate instead of the panel."""
+    doc = json.load(open(os.path.join(CONTENT, "scenes", "ParentsPanel.json"), encoding="utf-8"))
+    canvas = next(o for o in doc["objects"] if o["name"] == "ParentsCanvas")
+    panel = next(o for o in canvas["children"] if o["name"] == "Parents")
+    parts = {o["name"]: json.loads(json.dumps(o)) for o in panel["children"] if o["name"] in ("Backdrop", "Numeros")}
+    here = "Persistent/GateCanvas"
+
+    def retarget(o):
+        for c in o.get("components", []):
+            for l in c.get("onClick", []):
+                l["target"] = here
+                l["component"] = "ExitGate"
+                l["operation"] = "PutChar" if l["operation"] == "PutChar" else "Close"
+        for ch in o.get("children", []):
+            retarget(ch)
+    for o in parts.values():
+        retarget(o)
+    gate = obj("Gate", active=False, components=[
+        {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "pivot": [0.5, 0.5], "sizeDelta": [0, 0]}],
+        children=[parts["Backdrop"], parts["Numeros"]])
+    return obj("GateCanvas", components=[
+        {"type": "Canvas", "referenceResolution": [1280, 720], "matchWidthOrHeight": 0.5, "sortingOrder": 200},
+        {"type": "RectTransform"},
+        {"type": "ExitGate", "numeros": here + "/Gate", "solution": here + "/Gate/Numeros/Solution/Digits",
+         "_animNumeros": here + "/Gate/Numeros"}], children=[gate])
 
 
 def music(clip):
@@ -829,6 +859,12 @@ def count_items(doc):
 if __name__ == "__main__":
     main = house_scene()
     rooms = room_scene()
+    for name in ("ParentsPanel", "RatePrompt"):
+        # These two also run on their own: they carry the gate their links go out through.
+        doc = json.load(open(os.path.join(CONTENT, "scenes", name + ".json"), encoding="utf-8"))
+        doc["objects"] = [o for o in doc["objects"] if o["name"] != "Persistent"]
+        doc["objects"].append(obj("Persistent", children=[exit_gate()]))
+        write(name, doc)
     write("01_Splash", splash_scene())
     write("02_Main", main)
     write("05_Room", rooms)

@@ -3,11 +3,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 
 #include "engine/data/content.h"
+#include "engine/data/file_io.h"
 #include "engine/data/log.h"
 #include "engine/data/prefs.h"
 
@@ -71,6 +75,128 @@ TEST_F(PrefsTest, UnreadableFileIsMovedAsideAndDefaultsAreUsed) {
     EXPECT_TRUE(Prefs::Save());
     Prefs::Reload();
     EXPECT_EQ(Prefs::GetInt("rated"), 1);
+}
+
+// What a bad prefs file leads to. Corrupt (read but not a JSON object, or too large): moved aside to the first
+// free numbered name, never over an earlier copy, and saving works. Unreadable (a folder, a FIFO, a device): left
+// as it is, read without blocking or filling memory, and never written over.
+TEST_F(PrefsTest, EveryKindOfBadFileIsHandledAsWhatItIs) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        const char* log;    // the error line says this
+        const char* keptAs; // the bad file afterwards (its own name when left in place)
+        bool saves;         // a save goes through
+    } cases[] = {
+        {"corrupt", [](const fs::path& f) { std::ofstream(f) << "{\"rated\": 1, broken"; },
+         "is corrupt; moved aside to", "prefs.json.unreadable", true},
+        {"second corrupt",
+         [](const fs::path& f) {
+             std::ofstream(f.string() + ".unreadable") << "first";
+             std::ofstream(f) << "[1, 2]";
+         },
+         "moved aside to", "prefs.json.unreadable.1", true},
+        {"too large", [](const fs::path& f) { std::ofstream(f) << std::string(kMaxDataFileBytes + 1, ' ') << "{}"; },
+         "is corrupt; moved aside to", "prefs.json.unreadable", true},
+        {"a folder", [](const fs::path& f) { fs::create_directories(f / "inside"); }, "cannot read", "prefs.json",
+         false},
+        {"a FIFO", [](const fs::path& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); }, "cannot read", "prefs.json",
+         false},
+        {"a link to /dev/zero", [](const fs::path& f) { fs::create_symlink("/dev/zero", f); }, "cannot read",
+         "prefs.json", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        const fs::path file = dir_ / "prefs.json";
+        c.make(file);
+        const auto type = fs::symlink_status(file).type();
+        Prefs::Reload();
+        LogCapture log;
+        EXPECT_EQ(Prefs::GetInt("rated", 7), 7);
+        EXPECT_TRUE(log.Contains(c.log)) << (log.Texts().empty() ? "" : log.Texts()[0]);
+        EXPECT_EQ(log.Count(LogLevel::Error), 1u);
+        EXPECT_TRUE(fs::exists(fs::symlink_status(dir_ / c.keptAs))) << c.keptAs;
+        if (std::string(c.keptAs) == "prefs.json") {
+            EXPECT_EQ(fs::symlink_status(file).type(), type) << "left as it was";
+        } else {
+            EXPECT_FALSE(log.Contains("could not")) << "moved and said so";
+        }
+        if (fs::exists(dir_ / "prefs.json.unreadable.1")) {
+            std::ifstream first(dir_ / "prefs.json.unreadable");
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(first), {}), "first") << "an earlier copy was lost";
+        }
+        Prefs::SetInt("rated", 1);
+        EXPECT_EQ(Prefs::Save(), c.saves);
+        if (!c.saves) {
+            EXPECT_EQ(fs::symlink_status(file).type(), type) << "saved over a file it could not read";
+        }
+    }
+}
+
+// Checks that need a user the files are closed to: run in a child as "nobody" when the tests run as root.
+int AsAnotherUser(const std::function<int()>& body) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            _exit(100);
+        _exit(body());
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 200;
+}
+
+TEST_F(PrefsTest, AFileItCannotReadOrMoveIsLeftAsItIsAndSaidSo) {
+    // Under /tmp itself: the test's own temporary folder is closed to other users.
+    const fs::path base = fs::path("/tmp") / ("dollhouse-prefs-perm-" + std::to_string(::getpid()));
+    fs::remove_all(base);
+    fs::create_directories(base / "closed");
+    fs::create_directories(base / "readonly");
+    fs::permissions(base, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+    std::ofstream(base / "closed" / "prefs.json") << "{\"rated\": 1}";
+    fs::permissions(base / "closed" / "prefs.json", fs::perms::none);
+    std::ofstream(base / "readonly" / "prefs.json") << "not json";
+    fs::permissions(base / "readonly", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                           fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    auto check = [](const fs::path& dir, const char* said, const char* notSaid) {
+        return AsAnotherUser([&] {
+            SetDataDir(dir.string());
+            Prefs::Reload();
+            LogCapture log;
+            if (Prefs::GetInt("rated", 7) != 7)
+                return 1;
+            if (!log.Contains(said) || log.Contains(notSaid)) {
+                for (const std::string& line : log.Texts())
+                    std::fprintf(stderr, "%s\n", line.c_str());
+                return 2;
+            }
+            if (Prefs::Save())
+                return 3;
+            return 0;
+        });
+    };
+    EXPECT_EQ(check(base / "closed", "cannot read", "corrupt"), 0) << "permission denied is not corruption";
+    EXPECT_TRUE(fs::exists(base / "closed" / "prefs.json"));
+    EXPECT_EQ(check(base / "readonly", "could not be moved aside", "moved aside to"), 0);
+    EXPECT_TRUE(fs::exists(base / "readonly" / "prefs.json"));
+    fs::permissions(base / "readonly", fs::perms::owner_all);
+    fs::remove_all(base);
+}
+
+// A save killed mid-way leaves its temporary file; the next start removes it unless its writer is still running.
+TEST_F(PrefsTest, TemporariesOfKilledSavesAreRemovedAtStart) {
+    fs::create_directories(dir_);
+    const std::string alive = "prefs.json.tmp" + std::to_string(::getppid());
+    for (const std::string& name : {std::string("prefs.json.tmp99999999"), alive, std::string("prefs.json.tmpx")})
+        std::ofstream(dir_ / name) << "{";
+    Prefs::Reload();
+    EXPECT_EQ(Prefs::GetInt("rated", 7), 7);
+    EXPECT_FALSE(fs::exists(dir_ / "prefs.json.tmp99999999"));
+    EXPECT_TRUE(fs::exists(dir_ / alive)) << "another running game's save";
+    EXPECT_TRUE(fs::exists(dir_ / "prefs.json.tmpx")) << "not a temporary of ours";
 }
 
 TEST_F(PrefsTest, AKillDuringSavingLeavesTheOldOrTheNewFileNeverATornOne) {

@@ -372,3 +372,37 @@ TEST_F(PointerTest, ScrollingFromAButtonOnTheBackgroundReleasesTheButtonAndNever
     Up(0, 0);
     EXPECT_EQ(button.GetComponent<ClickOnly>()->clicks, 1) << "a plain tap still clicks";
 }
+
+namespace {
+
+// What a layer drawn over the game (an ad) or a paused application keeps from the game's pointer handlers.
+TEST_F(PointerTest, AFilterOrAPauseKeepsPointerEventsFromTheGame) {
+    Target("A", 0, 0);
+    bool cover = false;
+    world.Extension<PointerDispatch>().SetPointerFilter([&](const InputEvent&) { return cover; });
+
+    cover = true;
+    Down(0, 0);
+    Up(0, 0);
+    EXPECT_EQ(Take(), Log{}) << "a taken tap";
+
+    cover = false;
+    Down(0, 0);
+    Take();
+    cover = true;
+    Up(0, 0);
+    EXPECT_EQ(Take(), (Log{"A:Up", "A:Exit"})) << "a press held when the cover came ends without a click";
+
+    cover = false;
+    Frame({InputEvent::Of(InputEvent::Type::Pause)});
+    Down(0, 0);
+    Up(0, 0);
+    EXPECT_EQ(Take(), Log{}) << "a tap while paused";
+    Frame({InputEvent::Of(InputEvent::Type::Resume)});
+    Down(0, 0);
+    Up(0, 0);
+    EXPECT_EQ(Take(), (Log{"A:Enter", "A:Down", "A:Up", "A:Click", "A:Exit"})) << "after the resume";
+    world.Extension<PointerDispatch>().SetPointerFilter(nullptr);
+}
+
+} // namespace

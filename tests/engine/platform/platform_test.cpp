@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/world.h"
+#include "engine/data/log.h"
 #include "engine/data/text_resources.h"
 #include "engine/platform/clock.h"
 #include "engine/platform/input.h"
@@ -88,6 +89,22 @@ TEST(OpenUrlTest, EveryCallIsRecordedAndOnlyWebLinksCountAsWeb) {
     EXPECT_FALSE(Application::IsWebLink("javascript:alert(1)"));
     EXPECT_FALSE(Application::IsWebLink("-https://x"));
     Application::SetUrlOpener(std::make_unique<RecordingUrlOpener>());
+}
+
+TEST(OpenUrlTest, TheDesktopOpenerRefusesWhatTheLinkRuleRefuses) {
+    LogCapture log;
+    DesktopUrlOpener desktop;
+    desktop.Open("https://play.google.com@evil.example/");
+    desktop.Open("market://details?id=com.example");
+    EXPECT_TRUE(log.Contains("OpenURL refused: https://play.google.com@evil.example/"));
+    EXPECT_TRUE(log.Contains("OpenURL (not opened on the desktop): market://details?id=com.example"));
+}
+
+TEST(LogTest, ControlCharactersAreEscapedSoALineStaysOneLine) {
+    LogCapture log;
+    Log(std::string("refused: a\0b\nforged: yes\r\t\x1b[31m\x7f end", 36));
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_EQ(log.Lines()[0].text, "refused: a\\x00b\\nforged: yes\\r\\t\\x1b[31m\\x7f end");
 }
 
 TEST(TextResourcesTest, RefusesPathsInNames) {

@@ -89,6 +89,46 @@ TEST_P(DrawBackend, MasksClipInsideAndOutside) {
     EXPECT_EQ(out.b, 0);
 }
 
+// A mask's shape is its picture's alpha over the cutoff: for a texture already on the device (read back on first
+// use as a mask) and for one taken over and not uploaded yet, with the cutoff changed between frames.
+TEST_P(DrawBackend, MaskShapeIsThePicturesAlphaUploadedOrNot) {
+    const std::uint8_t px[8] = {255, 255, 255, 200, 255, 255, 255, 60};
+    const TextureId uploaded = dev_->CreateTexture(px, 2, 1).id;
+    const TextureId adopted = dev_->AdoptTexture(std::vector<std::uint8_t>(px, px + 8), 2, 1).id;
+    ASSERT_NE(uploaded, 0u);
+    ASSERT_NE(adopted, 0u);
+    for (TextureId shape : {uploaded, adopted}) {
+        for (float cutoff : {0.5f, 0.1f}) {
+            list_.Clear();
+            list_.SetTargetSize(64, 64);
+            float q[8];
+            Rect(0, 0, 64, 64, q);
+            list_.AddMask(0, shape, q, uv_, cutoff);
+            list_.AddQuad({0, 0, 1, 0}, 0, q, uv_, {255, 0, 0, 255}, MaskInteraction::VisibleInsideMask);
+            list_.Sort();
+            dev_->Draw(list_);
+            frame_.clear();
+            EXPECT_EQ(At(10, 30).r, 255) << "shape " << shape << " cutoff " << cutoff;
+            EXPECT_EQ(At(50, 30).r, cutoff < 0.2f ? 255 : 0) << "shape " << shape << " cutoff " << cutoff;
+        }
+    }
+}
+
+// A picture taken over is drawn with its own pixels on its first frame.
+TEST_P(DrawBackend, AdoptedPictureDrawsOnItsFirstFrame) {
+    std::vector<std::uint8_t> green(4 * 4 * 4);
+    for (std::size_t i = 0; i < green.size(); i += 4)
+        green[i + 1] = green[i + 3] = 255;
+    const TextureId tex = dev_->AdoptTexture(std::move(green), 4, 4).id;
+    float q[8];
+    Rect(0, 0, 64, 64, q);
+    list_.AddQuad({0, 0, 1, 0}, tex, q, uv_, {255, 255, 255, 255});
+    list_.Sort();
+    dev_->Draw(list_);
+    EXPECT_EQ(At(30, 30).g, 255);
+    EXPECT_EQ(At(30, 30).b, 0);
+}
+
 // Half-transparent masked sprites must blend like unmasked ones inside the mask.
 TEST_P(DrawBackend, MaskedBlendMatchesUnmasked) {
     float q[8];

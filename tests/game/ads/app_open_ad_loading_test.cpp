@@ -130,7 +130,6 @@ TEST_F(CoverFixture, TheStartIsReleasedExactlyOnceInEveryOutcome) {
              f.Manager(1);
          },
          nullptr, 0, 0.5},
-        {"due, ad never closes", dueWithFill, nullptr, 10, 10.2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -150,6 +149,19 @@ TEST_F(CoverFixture, TheStartIsReleasedExactlyOnceInEveryOutcome) {
         EXPECT_LE(l.startedAt - first, c.releasedTo);
         EXPECT_FALSE(l.loading->ActiveSelf());
     }
+}
+
+TEST_F(CoverFixture, TheTimeLimitNeverTurnsTheInterfaceOnUnderAShownAd) {
+    Manager(1);
+    Launch& l = AddCover();
+    Frame();
+    RunFor(12); // past the 10 s limit, the app-open ad still up
+    ASSERT_TRUE(service_->ShownFullScreen().has_value());
+    EXPECT_EQ(l.starts, 0);
+    service_->CloseFullScreen();
+    RunFor(0.2);
+    EXPECT_EQ(l.starts, 1);
+    EXPECT_FALSE(l.loading->ActiveSelf());
 }
 
 TEST_F(CoverFixture, TheCoverIsUpWhileItWaits) {

@@ -3,6 +3,7 @@
 #include "engine/render/register.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/rect_transform.h"
+#include "game/parents/exit_gate.h"
 #include "game/parents/open_hyperlinks.h"
 #include "tests/game/support/game_fixture.h"
 
@@ -119,11 +120,23 @@ TEST_F(OpenHyperlinksTest, TextChangeDuringHoverDropsTheStaleHighlight) {
     EXPECT_TRUE(All(LinkColors(0), engine::Color32{255, 0, 0, 255}));
 }
 
-TEST_F(OpenHyperlinksTest, ClickOpensOnlyWebAndStoreLinks) {
+TEST_F(OpenHyperlinksTest, ClickOpensWebAndStoreLinksThroughTheParentsGate) {
+    auto& gate = engine::CreateObject("Gate").AddComponent<ExitGate>();
+    const auto answer = [&] {
+        for (int digit : {1, 9, 8, 5})
+            gate.PutChar(digit);
+    };
     Click(PointOver(0));
+    EXPECT_TRUE(engine::Application::OpenedUrls().empty());
+    EXPECT_EQ(gate.Pending(), "https://a.example/one");
+    answer();
     Click(PointOver(1));
+    EXPECT_EQ(gate.Pending(), "market://details?id=x");
+    answer();
     Click(PointOver(2));
+    EXPECT_FALSE(gate.IsOpen());
     Click(PointOver(-1));
+    EXPECT_FALSE(gate.IsOpen());
     EXPECT_EQ(engine::Application::OpenedUrls(),
               (std::vector<std::string>{"https://a.example/one", "market://details?id=x"}));
 }

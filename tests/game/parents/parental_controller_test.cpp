@@ -1,6 +1,8 @@
+#include "engine/platform/input.h"
 #include "engine/render/register.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/rect_transform.h"
+#include "game/parents/exit_gate.h"
 #include "game/parents/parental_controller.h"
 #include "tests/game/support/game_fixture.h"
 
@@ -135,39 +137,71 @@ TEST_F(ParentalControllerTest, OpeningRebuildsTheLayoutAtItsOrigin) {
     EXPECT_TRUE(controller_->hlg->Enabled());
 }
 
-TEST_F(ParentalControllerTest, OpensExactlyTheConfiguredAddresses) {
+TEST_F(ParentalControllerTest, EveryLinkOpensItsAddressOnlyThroughTheParentsGate) {
+    auto& gate = engine::CreateObject("Gate").AddComponent<ExitGate>();
     controller_->URL_MORE_Android = "market://search?q=pub:Maker";
     controller_->URL_TWITTER = "https://twitter.example/maker";
     controller_->URL_INSTAGRAM = "https://instagram.example/maker";
     controller_->URL_FACEBOOK = "https://facebook.example/maker";
     controller_->URL_TIKTOK = "https://tiktok.example/@maker";
-    controller_->URL_TAVRIN = "http://maker.example";
+    controller_->URL_TAVRIN = "https://maker.example";
     Open();
-    controller_->RateApp();
-    controller_->MoreGames();
-    controller_->OpenTwitter();
-    controller_->OpenInstagram();
-    controller_->OpenFacebook();
-    controller_->OpenTiktok();
-    controller_->OpenTavrin();
-    controller_->OpenPrivacy();
-    const std::vector<std::string> expected = {
-        "market://details?id=com.example.dollhouse",
-        "market://search?q=pub:Maker",
-        "https://twitter.example/maker",
-        "https://instagram.example/maker",
-        "https://facebook.example/maker",
-        "https://tiktok.example/@maker",
-        "http://maker.example",
-        std::string(ParentalController::kPrivacyPolicyUrl),
+    const std::pair<void (ParentalController::*)(), std::string> links[] = {
+        {&ParentalController::RateApp, "market://details?id=com.example.dollhouse"},
+        {&ParentalController::MoreGames, "market://search?q=pub:Maker"},
+        {&ParentalController::OpenTwitter, "https://twitter.example/maker"},
+        {&ParentalController::OpenInstagram, "https://instagram.example/maker"},
+        {&ParentalController::OpenFacebook, "https://facebook.example/maker"},
+        {&ParentalController::OpenTiktok, "https://tiktok.example/@maker"},
+        {&ParentalController::OpenTavrin, "https://maker.example"},
+        {&ParentalController::OpenPrivacy, std::string(ParentalController::kPrivacyPolicyUrl)},
     };
-    EXPECT_EQ(engine::Application::OpenedUrls(), expected);
+    for (const auto& [open, address] : links) {
+        engine::Application::ClearOpenedUrls();
+        (controller_->*open)();
+        EXPECT_TRUE(engine::Application::OpenedUrls().empty()) << address;
+        ASSERT_TRUE(gate.IsOpen()) << address;
+        EXPECT_EQ(gate.Pending(), address);
+        for (char c : std::string("1990"))
+            gate.PutChar(c - '0');
+        EXPECT_FALSE(gate.IsOpen()) << address;
+        EXPECT_EQ(engine::Application::OpenedUrls(), std::vector<std::string>{address});
+    }
 
     engine::Application::ClearOpenedUrls();
     controller_->URL_TWITTER = "file:///etc/passwd";
     controller_->URL_FACEBOOK = "";
+    controller_->URL_TAVRIN = "http://maker.example";
     controller_->OpenTwitter();
     controller_->OpenFacebook();
+    controller_->OpenTavrin();
+    EXPECT_FALSE(gate.IsOpen());
+    EXPECT_TRUE(engine::Application::OpenedUrls().empty());
+}
+
+TEST_F(ParentalControllerTest, TheGateOverThePanelTakesTheBackPressAndAWrongYear) {
+    auto& gate = engine::CreateObject("Gate").AddComponent<ExitGate>();
+    Open();
+    Type("1990");
+    controller_->OpenTwitter();
+    ASSERT_TRUE(gate.IsOpen());
+    engine::InputQueue::Push(engine::InputEvent::Key("Escape"));
+    Step();
+    EXPECT_FALSE(gate.IsOpen());
+    Step(30);
+    EXPECT_TRUE(PanelOpen()) << "the back press closed the gate only";
+
+    controller_->OpenTwitter();
+    for (char c : std::string("2024"))
+        gate.PutChar(c - '0');
+    EXPECT_FALSE(gate.IsOpen());
+    EXPECT_TRUE(engine::Application::OpenedUrls().empty());
+    EXPECT_TRUE(PanelOpen());
+
+    // Without a gate nothing leaves the game.
+    engine::Destroy(gate.Object());
+    Step();
+    controller_->OpenTwitter();
     EXPECT_TRUE(engine::Application::OpenedUrls().empty());
 }
 

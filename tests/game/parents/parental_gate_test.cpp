@@ -1,5 +1,4 @@
 #include "game/parents/parental_gate.h"
-#include "game/parents/safe_links.h"
 
 #include <gtest/gtest.h>
 
@@ -29,26 +28,6 @@ TEST(ParentalGateTest, JudgesTypedYearsAgainstTheLocalYear) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(JudgeEntry(c.entry, 2025), c.verdict) << '"' << c.entry << '"';
-}
-
-TEST(ParentalGateTest, AdmitsOnlyWebAndStoreAddresses) {
-    const std::pair<const char*, bool> cases[] = {
-        {"https://example.com/privacy", true},
-        {"http://example.com", true},
-        {"HTTPS://EXAMPLE.COM", true},
-        {"market://details?id=com.example.dollhouse", true},
-        {"market://search?q=pub:Maker", true},
-        {"https://", false},
-        {"", false},
-        {"file:///etc/passwd", false},
-        {"javascript:alert(1)", false},
-        {"intent://x", false},
-        {"/usr/bin/xterm", false},
-        {"https://example.com/a b", false},
-        {"https://example.com/\n--flag", false},
-    };
-    for (const auto& [address, ok] : cases)
-        EXPECT_EQ(IsOpenableAddress(address), ok) << address;
 }
 
 } // namespace

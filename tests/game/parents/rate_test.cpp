@@ -1,4 +1,5 @@
 #include "game/parents/android_rate.h"
+#include "game/parents/exit_gate.h"
 #include "game/parents/rate_pop_up.h"
 #include "game/play/game_manager.h"
 #include "tests/game/support/game_fixture.h"
@@ -79,8 +80,9 @@ TEST_F(RateTest, YesStartsTheReviewAndASuccessOpensNothing) {
     EXPECT_TRUE(engine::Application::OpenedUrls().empty());
 }
 
-TEST_F(RateTest, ReviewErrorsOpenTheStorePage) {
+TEST_F(RateTest, ReviewErrorsOpenTheStorePageOnlyThroughTheParentsGate) {
     const std::string page = "https://play.google.com/store/apps/details?id=com.example.dollhouse";
+    auto& gate = engine::CreateObject("Gate").AddComponent<ExitGate>();
     {
         engine::LogCapture log;
         auto& rate = MakeRate({.requestError = services::ReviewErrorCode::NetworkError});
@@ -89,6 +91,11 @@ TEST_F(RateTest, ReviewErrorsOpenTheStorePage) {
         EXPECT_TRUE(log.Contains("Android Request flow operation error: NetworkError"));
         EXPECT_EQ(rate._reviewManager->LaunchCount(), 0);
         EXPECT_TRUE(rate.androidRateRequested);
+        EXPECT_TRUE(engine::Application::OpenedUrls().empty());
+        ASSERT_TRUE(gate.IsOpen());
+        EXPECT_EQ(gate.Pending(), page);
+        for (int digit : {1, 9, 8, 0})
+            gate.PutChar(digit);
         EXPECT_EQ(engine::Application::OpenedUrls(), std::vector<std::string>{page});
     }
     engine::Application::ClearOpenedUrls();
@@ -98,7 +105,9 @@ TEST_F(RateTest, ReviewErrorsOpenTheStorePage) {
     rate.RateAndroid();
     RunUntilIdle(rate);
     EXPECT_TRUE(log.Contains("Android Request launch operation error: PlayStoreNotFound"));
-    EXPECT_EQ(engine::Application::OpenedUrls(), std::vector<std::string>{page});
+    ASSERT_TRUE(gate.IsOpen());
+    gate.Close();
+    EXPECT_TRUE(engine::Application::OpenedUrls().empty());
 }
 
 TEST_F(RateTest, SecondAndroidRateRemovesItself) {

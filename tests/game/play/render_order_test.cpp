@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/render/mesh_renderer.h"
+#include "engine/render/renderer.h"
 #include "engine/render/skeleton.h"
 #include "engine/render/sprite_mask.h"
 #include "tests/game/play/play_world.h"
@@ -196,6 +197,54 @@ TEST_F(MaskFixture, DroppedIntoAMaskingParent) {
         EXPECT_EQ(d.SpriteRenderers().front()->maskInteraction, c.expected) << c.what;
         EXPECT_EQ(d._skeletonRenderer->maskInteraction, c.expected) << c.what;
     }
+}
+
+// Two items dropped one after the other onto the same table tie on layer and order: the later one draws in front
+// and takes the press where they overlap, whichever was created first.
+TEST_F(OrderFixture, AmongEqualsTheItemPlacedLastDrawsInFront) {
+    engine::SceneObject& table = w().Surface("Table", "Shelf", Vec3(0, 1, 0), Vec2(6, 0.5f), nullptr, 5);
+    w().Surface("Floor", "Floor", Vec3(0, -4.5f, 0), Vec2(40, 1));
+    Draggable& apple = w().Item("Apple", Vec3(-6, -3.5f, 0));
+    Draggable& cupcake = w().Item("Cupcake", Vec3(6, -3.5f, 0));
+    for (Draggable* d : {&apple, &cupcake})
+        d->SpriteRenderers().front()->SetSprite(engine::CreateSprite(0, 100, 100, 0.5f, 0.5f, 100));
+    w().Settle();
+    const auto drawnIndex = [&](const Draggable& d) {
+        auto& rw = w().world.Extension<engine::RenderWorld>();
+        rw.BuildDrawList();
+        const engine::DrawKey key = d.SpriteRenderers().front()->Key();
+        const auto& items = rw.List().Items();
+        for (size_t i = 0; i < items.size(); ++i)
+            if (items[i].key.placed == key.placed && items[i].key.order == key.order)
+                return static_cast<int>(i);
+        return -1;
+    };
+    w().Drag(WorldXY(cupcake), Vec2(0.3f, 1.1f));
+    w().Settle();
+    w().Drag(WorldXY(apple), Vec2(-0.3f, 1.1f));
+    w().Settle();
+    ASSERT_EQ(apple.GetTransform().Parent(), &table.GetTransform());
+    ASSERT_EQ(cupcake.GetTransform().Parent(), &table.GetTransform());
+    auto* a = apple.SpriteRenderers().front().Get();
+    auto* c = cupcake.SpriteRenderers().front().Get();
+    ASSERT_EQ(a->sortingLayerID, c->sortingLayerID);
+    ASSERT_EQ(a->sortingOrder, c->sortingOrder);
+    EXPECT_GT(drawnIndex(apple), drawnIndex(cupcake));
+    // The press where both overlap lifts the apple, the one on top.
+    w().Press(Vec2(0, 1.1f));
+    w().Move(Vec2(0, 2.5f));
+    EXPECT_TRUE(apple.IsDragging());
+    EXPECT_FALSE(cupcake.IsDragging());
+    w().Release(Vec2(0, 2.5f));
+    w().Settle();
+    // Put back down, the apple is placed last once more; the cupcake dropped again goes in front.
+    ASSERT_NEAR(WorldXY(apple).x, 0, 1e-3f);
+    w().Press(WorldXY(cupcake) + Vec2(0.45f, 0)); // its edge beyond the apple
+    w().Move(Vec2(3, 3));
+    w().Move(Vec2(0.6f, 1.1f));
+    w().Release(Vec2(0.6f, 1.1f));
+    w().Settle();
+    EXPECT_GT(drawnIndex(cupcake), drawnIndex(apple));
 }
 
 } // namespace

@@ -152,4 +152,27 @@ TEST_F(TwoFingers, AViewJumpTakesTheCarriedItemAlong) {
     EXPECT_NE(a.GetTransform().Parent(), &upper.GetTransform());
 }
 
+// An item that keeps its collider while carried can be pressed by a second finger: that finger's press, drag and
+// edge zone leave the carrying finger's item alone.
+TEST_F(TwoFingers, ASecondFingerPressingACarriedItemTakesNothingOver) {
+    Draggable& a = w().Item("A", Vec3(0, -3.5f, 0));
+    a.AutoCollider = false;
+    w().Settle();
+    Lift(a, 0);
+    w().Move(Vec2(0, 0), 0);
+    w().Settle();
+    w().Press(Vec2(0, 0), 1);
+    for (int i = 1; i <= 5; ++i)
+        w().MoveScreen(Vec2(500 - 90.0f * i, 250), 1); // into the left edge zone
+    w().edgeLeft = 0;
+    w().Frame(5);
+    EXPECT_EQ(w().edgeLeft, 0);
+    EXPECT_NEAR(WorldXY(a).x, 0, 1e-3f);
+    w().ReleaseScreen(Vec2(50, 250), 1);
+    EXPECT_TRUE(a.IsDragging());
+    w().Release(Vec2(0, 0), 0);
+    w().Settle();
+    EXPECT_FALSE(a.IsDragging());
+}
+
 } // namespace

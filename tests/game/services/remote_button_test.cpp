@@ -5,6 +5,7 @@
 #include "engine/data/scenes.h"
 #include "engine/platform/open_url.h"
 #include "engine/render/register.h"
+#include "game/parents/exit_gate.h"
 #include "game/services/services_components.h"
 #include "tests/game/services/service_test_support.h"
 
@@ -52,6 +53,18 @@ protected:
         o.SetActive(active);
         return {&o, &image, &button};
     }
+    // Presses the button and answers the parents' gate with an adult's year of birth.
+    void PressAndAnswer(RemoteButton& button) {
+        if (!ExitGate::Instance)
+            engine::CreateObject("Gate").AddComponent<ExitGate>();
+        button.PressButton();
+        ExitGate* gate = ExitGate::Instance.Get();
+        ASSERT_TRUE(gate->IsOpen());
+        EXPECT_TRUE(engine::Application::OpenedUrls().empty() ||
+                    engine::Application::OpenedUrls().back() != gate->Pending());
+        for (int digit : {1, 9, 9, 0})
+            gate->PutChar(digit);
+    }
     static const std::string& Shown(const Button& b) {
         static const std::string none = "<none>";
         return b.image->sprite ? b.image->sprite->path : none;
@@ -68,10 +81,10 @@ TEST_F(RemoteButtonTest, EnabledBeforeLoadShowsDefaultsThenSwitches) {
     Button b = MakeButton();
     world_.Step(0.016f);
     EXPECT_EQ(Shown(b), "default.png");
-    b.button->PressButton();
+    PressAndAnswer(*b.button);
     Load(m);
     EXPECT_EQ(Shown(b), "remote.png");
-    b.button->PressButton();
+    PressAndAnswer(*b.button);
     EXPECT_EQ(engine::Application::OpenedUrls(),
               (std::vector<std::string>{"https://default.example/app", "https://remote.example/app"}));
 }
@@ -106,7 +119,7 @@ TEST_F(RemoteButtonTest, WithoutAManagerTheButtonKeepsItsSceneDataAndPressDoesNo
     b.button->PressButton();
     EXPECT_TRUE(engine::Application::OpenedUrls().empty());
     b.button->link = "https://scene.example";
-    b.button->PressButton();
+    PressAndAnswer(*b.button);
     EXPECT_EQ(engine::Application::OpenedUrls(), (std::vector<std::string>{"https://scene.example"}));
 }
 

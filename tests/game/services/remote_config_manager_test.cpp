@@ -197,32 +197,34 @@ TEST_F(RemoteConfigManagerTest, EveryBadAnswerLeavesTheDefaults) {
     }
 }
 
-TEST_F(RemoteConfigManagerTest, OnlyHttpsAndStoreLinksAreTaken) {
+TEST_F(RemoteConfigManagerTest, PictureAndLinkComeTogetherOrNotAtAll) {
+    // A refused link must not leave the remote picture on a button that opens the default app.
     struct Case {
         const char* name;
         const char* link;
-        const char* expected;
+        bool taken;
     };
     const Case cases[] = {
-        {"lhttps", "https://play.example/app", "https://play.example/app"},
-        {"lmarket", "market://details?id=com.example.game", "market://details?id=com.example.game"},
-        {"ldefault", "DEFAULT", kDefaultLink},
-        {"lintent", "intent://scan/#Intent;scheme=zxing;end", kDefaultLink},
-        {"ljs", "javascript:alert(1)", kDefaultLink},
-        {"lhttp", "http://insecure.example/app", kDefaultLink},
-        {"lfile", "file:///etc/passwd", kDefaultLink},
-        {"lempty", "", kDefaultLink},
+        {"lhttps", "https://play.example/app", true},
+        {"lmarket", "market://details?id=com.example.game", true},
+        {"ldefault", "DEFAULT", false},
+        {"lintent", "intent://scan/#Intent;scheme=zxing;end", false},
+        {"ljs", "javascript:alert(1)", false},
+        {"lhttp", "http://insecure.example/app", false},
+        {"lfile", "file:///etc/passwd", false},
+        {"luser", "https://play.google.com@evil.example/", false},
+        {"lempty", "", false},
     };
     for (const auto& c : cases) {
         Serve(c.name, Img("/img.png"), c.link);
+        testing_support::LogCapture log;
         const Run r = ReadConfig(c.name);
-        EXPECT_EQ(r.state, Read::Loaded) << c.name;
-        EXPECT_EQ(r.link, c.expected) << c.name;
+        EXPECT_EQ(r.state, c.taken ? Read::Loaded : Read::Defaults) << c.name;
+        EXPECT_EQ(r.loaded, c.taken) << c.name;
+        EXPECT_EQ(r.link, c.taken ? std::string(c.link) : std::string()) << c.name;
+        EXPECT_EQ(r.sprite != nullptr, c.taken) << c.name;
+        EXPECT_EQ(log.Contains("cross-promotion link refused"), !c.taken) << c.name;
     }
-    for (const char* bad : {"https://", "https:///x", "https:x", " https://a.example", "https://a.example/\n"}) {
-        EXPECT_FALSE(RemoteConfigManager::IsOpenableLink(bad)) << bad;
-    }
-    EXPECT_TRUE(RemoteConfigManager::IsOpenableLink("HTTPS://a.example"));
 }
 
 TEST_F(RemoteConfigManagerTest, SecondManagerAndLateManagerStayIdle) {

@@ -48,9 +48,22 @@ TEST(TextsParentalTest, ToleratesBrokenTables) {
     EXPECT_EQ(log.Count(engine::LogLevel::Warning), 2u);
 }
 
-TEST(TextsParentalTest, EmptyResourceAnswersWithFallbacks) {
+TEST(TextsParentalTest, EmptyResourceAnswersWithFallbacksAndSaysSo) {
+    engine::LogCapture log;
     const TextsParental texts("");
     EXPECT_EQ(texts.GetText(LanguageCode::EN, "HELLO"), "HELLO Key Not Found");
+    EXPECT_TRUE(log.Contains("the text table is empty"));
+}
+
+// Thousands of repeated codes give a few named lines and one count, not a line each.
+TEST(TextsParentalTest, ManyDuplicateCodesAreCountedNotListed) {
+    std::string table = "Code,EN\n";
+    for (int i = 0; i < 20000; ++i)
+        table += "A,x\n";
+    engine::LogCapture log;
+    const TextsParental texts(table);
+    EXPECT_LE(log.Count(engine::LogLevel::Warning), 11u);
+    EXPECT_TRUE(log.Contains("19989 more duplicate codes"));
 }
 
 TEST(TextsParentalTest, FormatTextTurnsBreakMarkersIntoCrLf) {

@@ -6,6 +6,7 @@
 #include <future>
 #include <sstream>
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -143,6 +144,38 @@ TEST(Analytics, FileStaysReadableWhenTheWriterIsKilled) {
     const auto after = ParseLines(ReadAll(file));
     ASSERT_EQ(after.size(), lines.size() + 1);
     EXPECT_EQ(after.back()["event"], "next_run");
+}
+
+// A write that fails part-way (here a file-size limit standing in for a full disk) leaves no fragment for the next
+// line to land after.
+TEST(Analytics, AWriteThatFailsMidLineIsCutBackAtOnce) {
+    const auto file = FreshDir("full") / "analytics.jsonl";
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        AnalyticsService service(file);
+        if (!service.LogEvent("first", "p", "v")) {
+            _exit(1);
+        }
+        rlimit limit{};
+        getrlimit(RLIMIT_FSIZE, &limit);
+        const rlimit full{static_cast<rlim_t>(fs::file_size(file) + 40), limit.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &full);
+        if (service.LogEvent("lost", "p", std::string(500, 'x'))) {
+            _exit(2); // reported as written
+        }
+        setrlimit(RLIMIT_FSIZE, &limit);
+        _exit(service.LogEvent("after", "p", "v") ? 0 : 3);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    const auto lines = ParseLines(ReadAll(file));
+    ASSERT_EQ(lines.size(), 2u) << ReadAll(file);
+    EXPECT_EQ(lines[0]["event"], "first");
+    EXPECT_EQ(lines[1]["event"], "after");
 }
 
 TEST(Analytics, UnwritableFileReportsFailure) {

@@ -1,0 +1,47 @@
+// Pictures (PNG and SVG files) turned into RGBA pixels off the main thread. A scene's pictures are prepared on
+// worker threads as soon as its file is read, so building the scene only uploads them. A rasterised SVG is kept in
+// a cache folder under a name made of the file's content hash, the target size and the rasteriser's version, so
+// it is rasterised once per machine, not once per start; a changed file or rasteriser simply misses.
+// The decoding itself comes from the drawing backend (SetPictureDecoder) and must be safe on any thread.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> rgba; // rows top to bottom
+    std::string error;              // set when the file cannot be read or decoded
+};
+
+// Decodes file bytes (an SVG rasterised at svgWidth x svgHeight when both are > 0); false with `out.error` set.
+using PictureDecoder = bool (*)(std::span<const std::uint8_t> bytes, bool svg, int svgWidth, int svgHeight,
+                                Picture& out);
+// `version` names the rasteriser; cached pictures of another version are not used.
+void SetPictureDecoder(PictureDecoder decoder, std::string version);
+bool HasPictureDecoder();
+
+// The folder rasterised pictures are kept in; empty turns the cache off. Defaults to CacheDir()/pictures.
+void SetPictureCacheDir(std::string dir);
+
+// Starts preparing these files (absolute or content-relative) at their own size on the workers.
+void PreparePictures(const std::vector<std::string>& paths);
+// The picture of `file` at the given SVG size (0: its own): the prepared one (waiting for it if it is still being
+// made), else decoded now on this thread.
+Picture TakePicture(const std::string& file, int svgWidth, int svgHeight);
+// Drops prepared pictures nobody took (a scene that failed to load).
+void DiscardPreparedPictures();
+
+// Counters for tests and benchmarks.
+struct PictureStats {
+    long long decoded = 0;   // decoded or rasterised from the file
+    long long cacheHits = 0; // read from the cache folder
+    long long prepared = 0;  // taken ready-made from the workers
+};
+PictureStats GetPictureStats();
+
+} // namespace engine
