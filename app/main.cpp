@@ -35,6 +35,7 @@
 #include "engine/platform/script.h"
 #include "engine/platform/system_info.h"
 #include "game/components.h"
+#include "game/house/house_store.h"
 #include "services/ads/ad_service.h"
 #include "services/remote_config/remote_config.h"
 
@@ -354,6 +355,8 @@ int main(int argc, char** argv) {
     int status = 0;
     {
         World world;
+        // Before the first load, so the house is restored ahead of every Start.
+        HouseStore house(world);
         // The splash starts the game; without one, the first scene file does.
         std::string scene = opt.scene;
         if (scene.empty())
@@ -424,13 +427,14 @@ int main(int argc, char** argv) {
         }
         if (!opt.dump.empty() && !WriteDump(world, opt.dump))
             outputFailed = true;
+        house.SaveNow();
         Prefs::Save();
         LogHistory::FlushRepeats();
         if (outputFailed && status == 0) {
             std::fprintf(stderr, "dollhouse: a dump could not be written\n");
             status = 1;
         }
-    }
+    } // the house store finishes its last write here
     // The world is gone; ending the ad service now joins its workers, whose last steps (a destroyed ad resuming the
     // game) would otherwise run while static objects such as the input queue are being destroyed.
     services::ads::AdService::SetDefault(nullptr);

@@ -10,6 +10,10 @@ Inspect::WorldToScreenFn& toScreen() {
     static Inspect::WorldToScreenFn f;
     return f;
 }
+Inspect::StateLister& stateLister() {
+    static Inspect::StateLister f;
+    return f;
+}
 } // namespace
 
 void Inspect::SetRendererLister(RendererLister fn) {
@@ -18,6 +22,13 @@ void Inspect::SetRendererLister(RendererLister fn) {
 void Inspect::ListRenderers(const SceneObject& o, std::vector<RendererInfo>& out) {
     if (lister())
         lister()(o, out);
+}
+void Inspect::SetStateLister(StateLister fn) {
+    stateLister() = std::move(fn);
+}
+void Inspect::ListStates(const SceneObject& o, std::vector<std::pair<std::string, double>>& out) {
+    if (stateLister())
+        stateLister()(o, out);
 }
 void Inspect::SetWorldToScreen(WorldToScreenFn fn) {
     toScreen() = std::move(fn);

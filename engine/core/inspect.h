@@ -1,10 +1,12 @@
 // Hooks through which drawing layers describe objects for the headless dump: the renderers on an object and the
-// screen position of a world point (through the main camera). Empty until a layer registers them.
+// screen position of a world point (through the main camera); and the game's states of an object's props
+// ("Opneable.open" 1). Empty until a layer registers them.
 #pragma once
 
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/math.h"
@@ -31,6 +33,10 @@ public:
     static void ListRenderers(const SceneObject& o, std::vector<RendererInfo>& out);
     static void SetWorldToScreen(WorldToScreenFn fn);
     static std::optional<Vec2> WorldToScreen(Vec3 world);
+
+    using StateLister = std::function<void(const SceneObject&, std::vector<std::pair<std::string, double>>&)>;
+    static void SetStateLister(StateLister fn);
+    static void ListStates(const SceneObject& o, std::vector<std::pair<std::string, double>>& out);
 };
 
 } // namespace engine

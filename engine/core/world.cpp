@@ -99,6 +99,8 @@ Scene& World::AdoptScene(std::unique_ptr<Scene> scene) {
 }
 
 void World::DestroySceneNow(Scene& scene) {
+    if (&scene != persistent_.get())
+        sceneUnloading_.Raise(scene);
     std::vector<SceneObject*> roots = scene.roots_;
     for (SceneObject* r : roots)
         if (!r->freePending_)

@@ -75,6 +75,8 @@ public:
     // Adds a fully built scene (objects created inactive-in-hierarchy) and activates its objects: Awake, OnEnable.
     Scene& AdoptScene(std::unique_ptr<Scene> scene);
     Notification<Scene&, LoadMode>& SceneLoaded() { return sceneLoaded_; }
+    // Raised by DestroySceneNow before any object of the scene goes (not for the persistent scene).
+    Notification<Scene&>& SceneUnloading() { return sceneUnloading_; }
 
     // Clocks. Game time advances by scaled dt, unscaled time by dt.
     double Now() const { return now_; }
@@ -138,6 +140,7 @@ private:
     std::unique_ptr<Scene> persistent_;
     Scene* active_ = nullptr;
     Notification<Scene&, LoadMode> sceneLoaded_;
+    Notification<Scene&> sceneUnloading_;
 
     std::vector<Component*> components_;
     bool componentsDirty_ = false;

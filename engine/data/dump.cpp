@@ -56,6 +56,14 @@ void DumpObject(const SceneObject& o, Json& out, std::vector<RendererInfo>& scra
     j["renderers"] = std::move(rs);
     if (const auto* animator = o.GetComponent<Animator>())
         j["animatorState"] = animator->CurrentStateName();
+    std::vector<std::pair<std::string, double>> states;
+    Inspect::ListStates(o, states);
+    if (!states.empty()) {
+        Json s = Json::object();
+        for (const auto& [key, value] : states)
+            s[key] = value;
+        j["state"] = std::move(s);
+    }
     out.push_back(std::move(j));
     for (const Transform* c : t.Children())
         DumpObject(c->Object(), out, scratch);

@@ -3,12 +3,35 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace engine {
+namespace {
+
+void SetError(std::string* error, std::string text) {
+    if (error)
+        *error = std::move(text);
+}
+
+std::string Errno() {
+    return std::strerror(errno);
+}
+
+// Copies `from` to `to` through a synced temporary file, for file systems without hard links.
+bool CopyWhole(const std::string& from, const std::string& to, std::string* error) {
+    FileRead r = ReadRegularFile(from, kMaxDataFileBytes * 4);
+    if (!r.ok()) {
+        SetError(error, r.reason);
+        return false;
+    }
+    return WriteFileAtomic(to, r.text, {}, error);
+}
+
+} // namespace
 
 bool WriteAll(int fd, std::string_view data) {
     while (!data.empty()) {
@@ -71,6 +94,48 @@ FileRead ReadRegularFile(const std::string& path, std::size_t maxBytes) {
     }
     ::close(fd);
     return r;
+}
+
+bool WriteFileAtomic(const std::string& path, std::string_view data, const std::string& backup, std::string* error) {
+    const std::filesystem::path target(path);
+    const std::string dir = target.has_parent_path() ? target.parent_path().string() : std::string(".");
+    const std::string tmp = path + ".tmp" + std::to_string(::getpid());
+    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        SetError(error, "cannot create " + tmp + ": " + Errno());
+        return false;
+    }
+    bool ok = WriteAll(fd, data) && ::fsync(fd) == 0;
+    std::string why = ok ? std::string() : Errno();
+    ::close(fd);
+    if (ok && !backup.empty()) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+            ::unlink(backup.c_str());
+            if (::link(path.c_str(), backup.c_str()) != 0) {
+                std::string copyError;
+                if (!CopyWhole(path, backup, &copyError)) {
+                    ok = false;
+                    why = "cannot keep the backup " + backup + ": " + copyError;
+                }
+            }
+        }
+    }
+    if (ok && ::rename(tmp.c_str(), path.c_str()) != 0) {
+        ok = false;
+        why = Errno();
+    }
+    if (!ok) {
+        ::unlink(tmp.c_str());
+        SetError(error, "writing " + path + " failed: " + why);
+        return false;
+    }
+    const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
+    return true;
 }
 
 } // namespace engine

@@ -30,4 +30,11 @@ struct FileRead {
 // Reads a whole regular file of at most `maxBytes`; never blocks on a FIFO and never follows a device.
 FileRead ReadRegularFile(const std::string& path, std::size_t maxBytes);
 
+// Replaces `path` with `data` so that a crash at any moment leaves the old file or the new one whole: a temporary
+// file beside it, synced, renamed over it, then the folder synced. With a `backup` name, the file being replaced is
+// first kept under that name (a hard link, so `path` itself never goes missing). False with `error` set on failure;
+// the old file is then untouched.
+bool WriteFileAtomic(const std::string& path, std::string_view data, const std::string& backup = {},
+                     std::string* error = nullptr);
+
 } // namespace engine

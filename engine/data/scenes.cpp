@@ -15,6 +15,7 @@
 #include "engine/data/component_registry.h"
 #include "engine/data/content.h"
 #include "engine/data/log.h"
+#include "engine/events/main_queue.h"
 
 namespace engine {
 namespace {
@@ -474,6 +475,11 @@ std::optional<std::string> Resolve(std::string_view name) {
     return std::nullopt;
 }
 
+// Files are parsed off the main thread; without threads (the browser) the parse runs when the load is processed.
+std::launch ParsePolicy() {
+    return ThreadsAvailable() ? std::launch::async : std::launch::deferred;
+}
+
 AsyncOperationPtr FailedRequest(SceneSystem& s, std::string name, std::string error, LoadMode mode) {
     Request r;
     r.op = std::make_shared<AsyncOperation>();
@@ -529,7 +535,7 @@ AsyncOperationPtr Scenes::LoadAsync(std::string_view name, LoadMode mode) {
         }
     }
     if (!r.parse.valid())
-        r.parse = std::async(std::launch::async, ParseFile, r.path, r.label).share();
+        r.parse = std::async(ParsePolicy(), ParseFile, r.path, r.label).share();
     return s->Add(std::move(r));
 }
 
@@ -542,7 +548,7 @@ void Scenes::Prefetch(std::string_view name) {
     auto it = g_prefetched.find(name);
     if (it != g_prefetched.end() && it->second.path == *file)
         return;
-    Prefetched p{*file, std::async(std::launch::async, ParseFile, *file, label).share()};
+    Prefetched p{*file, std::async(ParsePolicy(), ParseFile, *file, label).share()};
     if (it != g_prefetched.end())
         it->second = std::move(p);
     else
@@ -564,7 +570,7 @@ AsyncOperationPtr Scenes::LoadTextAsync(std::string text, std::string sceneName,
     r.sceneName = std::move(sceneName);
     r.label = label;
     r.mode = mode;
-    r.parse = std::async(std::launch::async, ParseText, std::move(text), std::move(label)).share();
+    r.parse = std::async(ParsePolicy(), ParseText, std::move(text), std::move(label)).share();
     return s->Add(std::move(r));
 }
 

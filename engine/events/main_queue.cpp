@@ -1,13 +1,38 @@
 #include "engine/events/main_queue.h"
 
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <map>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace engine {
 namespace {
+using Clock = std::chrono::steady_clock;
 std::mutex g_mutex;
 std::vector<std::function<void()>> g_pending;
+std::multimap<Clock::time_point, std::function<void()>> g_delayed; // equal times keep their posting order
+// DOLLHOUSE_NO_THREADS=1 runs a desktop build the browser's way, which is how whole-game tests cover that path.
+bool ThreadsAtStart() {
+#ifdef __EMSCRIPTEN__
+    return false;
+#else
+    const char* v = std::getenv("DOLLHOUSE_NO_THREADS");
+    return !(v && std::string(v) == "1");
+#endif
+}
+std::atomic<bool> g_threads{ThreadsAtStart()};
 } // namespace
+
+bool ThreadsAvailable() {
+    return g_threads.load();
+}
+
+void SetThreadsAvailable(bool available) {
+    g_threads.store(available);
+}
 
 void MainQueue::Post(std::function<void()> step) {
     if (!step)
@@ -16,11 +41,30 @@ void MainQueue::Post(std::function<void()> step) {
     g_pending.push_back(std::move(step));
 }
 
+void MainQueue::PostAfter(double seconds, std::function<void()> step) {
+    if (!step)
+        return;
+    const auto due = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                        std::chrono::duration<double>(seconds > 0 ? seconds : 0));
+    std::lock_guard lock(g_mutex);
+    g_delayed.emplace(due, std::move(step));
+}
+
 size_t MainQueue::Drain() {
     std::vector<std::function<void()>> steps;
     {
         std::lock_guard lock(g_mutex);
-        steps.swap(g_pending);
+        const auto now = Clock::now();
+        auto end = g_delayed.upper_bound(now);
+        for (auto it = g_delayed.begin(); it != end; ++it)
+            steps.push_back(std::move(it->second));
+        g_delayed.erase(g_delayed.begin(), end);
+        if (steps.empty())
+            steps.swap(g_pending);
+        else
+            for (auto& s : g_pending)
+                steps.push_back(std::move(s));
+        g_pending.clear();
     }
     for (auto& s : steps)
         s();
@@ -29,12 +73,13 @@ size_t MainQueue::Drain() {
 
 size_t MainQueue::Pending() {
     std::lock_guard lock(g_mutex);
-    return g_pending.size();
+    return g_pending.size() + g_delayed.size();
 }
 
 void MainQueue::Clear() {
     std::lock_guard lock(g_mutex);
     g_pending.clear();
+    g_delayed.clear();
 }
 
 } // namespace engine

@@ -6,6 +6,7 @@
 #include "engine/core/world.h"
 #include "engine/data/reflection.h"
 #include "engine/render/sprite_renderer.h"
+#include "game/play/house_changes.h"
 #include "game/play/image_collection.h"
 #include "game/play/interaction_tags.h"
 
@@ -112,6 +113,7 @@ engine::Routine CookChilds::DarkingSprite(std::shared_ptr<Run> run) {
             c.b = Darker(c.b, step);
         }
         r->color = c;
+        HouseChanges::Mark();
         run->remaining -= cooked;
         if (run->remaining <= 0) {
             if (Browns())

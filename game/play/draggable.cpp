@@ -16,6 +16,7 @@
 #include "game/play/arm.h"
 #include "game/play/audio_manager.h"
 #include "game/play/event_manager.h"
+#include "game/play/house_changes.h"
 #include "game/play/mouth.h"
 #include "game/play/view_band.h"
 
@@ -94,6 +95,7 @@ void Draggable::Awake() {
         savedMeshLayer_ = _meshRenderer->sortingLayerID;
     _collider = GetComponent<engine::Collider2D>();
     isCharacter_ = HasCharacter(Object());
+    restingScale_ = GetTransform().LocalScale();
 }
 
 void Draggable::OnEnable() {
@@ -115,7 +117,34 @@ void Draggable::Start() {
         _camera = engine::Camera::Main();
     isCharacter_ = HasCharacter(Object());
     UpdateQueryGroup();
-    Fall();
+    if (!restored_)
+        FallOnto();
+}
+
+int32_t Draggable::RestingMeshLayer() const {
+    const engine::MeshRenderer* m = _meshRenderer.Get();
+    return m && m->sortingLayerID != DraggingLayerId() ? m->sortingLayerID : savedMeshLayer_;
+}
+
+void Draggable::MarkRestored() {
+    restored_ = true;
+    firstTimeFalling = false;
+}
+
+Draggable::RestingPlace Draggable::Resting() const {
+    const engine::Transform& t = GetTransform();
+    if (dragging_)
+        return {preDragParent_.Get(), preDragPosition_, preDragRotation_, preDragScale_};
+    return {t.Parent(), goToTwee.IsActive() ? movingTo_ : t.Position(), t.LocalRotation(), restingScale_};
+}
+
+int32_t Draggable::RestingLayerOf(const engine::SpriteRenderer& renderer) const {
+    if (renderer.sortingLayerID != DraggingLayerId())
+        return renderer.sortingLayerID;
+    for (const auto& [r, layer] : savedSpriteLayers_)
+        if (r.Get() == &renderer)
+            return layer;
+    return currentLayer;
 }
 
 void Draggable::EnableCollider() {
@@ -180,6 +209,8 @@ void Draggable::OnBeginDrag(engine::PointerEventData& eventData) {
     preDragParent_ = t.Parent();
     // Caught on its way back to a place: that place, not the point in mid-flight, is where it came from.
     preDragPosition_ = goToTwee.IsActive() ? movingTo_ : t.Position();
+    preDragRotation_ = t.LocalRotation();
+    preDragScale_ = restingScale_;
 
     if (AudioManager::Instance) {
         if (BeginDragClip)
@@ -196,6 +227,7 @@ void Draggable::OnBeginDrag(engine::PointerEventData& eventData) {
         hand->Release(*this);
     heldBy_.Reset();
     engine::TweenScale(t, kDragScale, kMoveSeconds);
+    restingScale_ = Vec3(kDragScale, kDragScale, kDragScale);
     eventData.eligibleForClick = false;
     DragEvents.onBeginDrag.Invoke();
     SaveCurrentLayer();
@@ -232,6 +264,7 @@ void Draggable::OnEndDrag(engine::PointerEventData& eventData) {
     }
     DragEvents.onEndDrag.Invoke();
     engine::TweenScale(GetTransform(), 1.0f, kMoveSeconds);
+    restingScale_ = Vec3(1, 1, 1);
     SetCurrentLayer();
     const Vec2 pointerWorld = PointerWorldPoint(eventData);
     BringIntoView(pointerWorld);
@@ -251,6 +284,7 @@ void Draggable::FinishDrag(bool interrupted) {
     if (interrupted) {
         // The object is going away mid-drag: leave it as it was before the lift.
         engine::TweenScale(GetTransform(), 1.0f, kMoveSeconds);
+        restingScale_ = Vec3(1, 1, 1);
         SetCurrentLayer();
     }
     LayerHeldItems();
@@ -258,6 +292,7 @@ void Draggable::FinishDrag(bool interrupted) {
         EventManager::Instance->EndDrag();
         EventManager::Instance->StopDraggingItem.Raise();
     }
+    HouseChanges::Mark();
 }
 
 Vec2 Draggable::PointerWorldPoint(const engine::PointerEventData& eventData) const {
@@ -390,6 +425,7 @@ bool Draggable::CloseSurface(Vec2 position) {
 
 void Draggable::Fall() {
     FallOnto();
+    HouseChanges::Mark();
 }
 
 bool Draggable::FallOnto() {

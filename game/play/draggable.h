@@ -101,6 +101,21 @@ public:
     void Fall();
 
     bool IsDragging() const { return dragging_; }
+
+    // Where the object rests: its parent, the world position its move ends at, and its local rotation and scale
+    // once the drop's tweens end; while it is carried, where its drag began. Never a point in mid-flight.
+    struct RestingPlace {
+        engine::Transform* parent = nullptr;
+        engine::Vec3 position{};
+        float rotation = 0;
+        engine::Vec3 scale{1, 1, 1};
+    };
+    RestingPlace Resting() const;
+    // The sorting layer a sprite renderer rests on ("Dragging" only while carried).
+    int32_t RestingLayerOf(const engine::SpriteRenderer& renderer) const;
+    int32_t RestingMeshLayer() const;
+    // Put back in a saved place before its first frame: that frame's fall is skipped, so the place holds.
+    void MarkRestored();
     // The pointer that carries the object, or -1.
     int DragPointer() const { return dragPointer_; }
     // The hand holding the object, set and cleared by Arm.
@@ -149,6 +164,10 @@ private:
     engine::Ref<engine::Transform> preDragParent_;
     engine::Vec3 preDragPosition_{};
     engine::Vec3 movingTo_{}; // where goToTwee ends
+    float preDragRotation_ = 0;   // local, under preDragParent_
+    engine::Vec3 preDragScale_{1, 1, 1};
+    engine::Vec3 restingScale_{1, 1, 1}; // where the scale tweens end
+    bool restored_ = false;
     // Sorting layer to restore after a drag, per sprite renderer and for the mesh renderer.
     std::vector<std::pair<engine::Ref<engine::SpriteRenderer>, int32_t>> savedSpriteLayers_;
     int32_t savedMeshLayer_ = 0;

@@ -2,6 +2,7 @@
 
 #include "engine/data/reflection.h"
 #include "engine/render/sprite_renderer.h"
+#include "game/play/house_changes.h"
 
 void ImageCollection::Start() {
     SetImage();
@@ -13,6 +14,7 @@ void ImageCollection::NextSprite() {
     else
         currentSprite = 0;
     SetImage();
+    HouseChanges::Mark();
 }
 
 void ImageCollection::SetImage() {

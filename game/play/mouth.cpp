@@ -8,6 +8,7 @@
 #include "engine/tween/tween.h"
 #include "game/play/audio_manager.h"
 #include "game/play/draggable.h"
+#include "game/play/house_changes.h"
 
 namespace {
 constexpr float kEatSpeed = 20.0f; // world units per second
@@ -38,6 +39,7 @@ void Mouth::EatFood(Draggable& food) {
         }
         if (foodObject)
             foodObject->SetActive(false);
+        HouseChanges::Mark();
     });
 }
 

@@ -4,13 +4,19 @@
 #include "engine/data/reflection.h"
 #include "engine/render/sprite_renderer.h"
 #include "game/play/audio_manager.h"
+#include "game/play/house_changes.h"
 
 void Opneable::Awake() {
     _spriteRenderer = GetComponent<engine::SpriteRenderer>();
 }
 
 void Opneable::Start() {
-    Close();
+    SetOpen(startOpen_);
+}
+
+void Opneable::Restore(bool open) {
+    startOpen_ = open;
+    SetOpen(open);
 }
 
 void Opneable::OnPointerClick(engine::PointerEventData&) {
@@ -31,6 +37,8 @@ void Opneable::Open() {
 }
 
 void Opneable::SetOpen(bool open) {
+    if (open != _open)
+        HouseChanges::Mark();
     _open = open;
     if (_spriteRenderer)
         _spriteRenderer->sprite = open ? OpenSprite : CloseSprite;

@@ -1,7 +1,8 @@
 // A prop with a closed and an open look (a cupboard): closed shows CloseSprite and Outside and hides Inside; open
 // shows OpenSprite and Inside and hides Outside. Each tap toggles and plays OpenClip or CloseClip (when set);
 // Open() and Close() from bound events are silent, since whatever calls them (a switch) makes its own sound.
-// Every openable starts closed on its first frame, whatever the scene shows.
+// Every openable starts closed on its first frame, whatever the scene shows, unless the house store restored it
+// open.
 #pragma once
 
 #include "engine/audio/audio_clip.h"
@@ -33,9 +34,13 @@ public:
 
     void Open();
     void Close();
+    // The saved state, put back before the first frame (which then keeps it).
+    void Restore(bool open);
 
     static void Reflect(engine::StructBuilder<Opneable>& r);
 
 private:
     void SetOpen(bool open);
+
+    bool startOpen_ = false;
 };

@@ -1,6 +1,7 @@
 #include "game/play/progress.h"
 
 #include "engine/data/reflection.h"
+#include "game/play/house_changes.h"
 
 void Progress::AddValue(float value) {
     currentValue += value;
@@ -23,6 +24,7 @@ void Progress::ResetValue() {
 }
 
 void Progress::CheckEvents() {
+    HouseChanges::Mark();
     if (progressDone)
         return;
     OnValueChange.Invoke(currentValue);

@@ -1,5 +1,7 @@
 #include "game/play/register.h"
 
+#include "engine/core/inspect.h"
+#include "engine/core/scene_object.h"
 #include "engine/data/component_registry.h"
 #include "game/play/arm.h"
 #include "game/play/audio_manager.h"
@@ -72,10 +74,25 @@ void RegisterPlayComponents() {
     engine::ComponentRegistry::Register<ImageCollection>("ImageCollection");
     engine::ComponentRegistry::Register<Container>("Container");
     engine::ComponentRegistry::Register<ConnectDots>("ConnectDots");
+    engine::ComponentRegistry::Register<Bin>("Bin");
     engine::ComponentRegistry::Register<SwitchScene>("SwitchScene");
     engine::ComponentRegistry::Register<OveringInteraction>("OveringInteraction");
     engine::ComponentRegistry::Register<CookChilds>("CookChilds");
     engine::ComponentRegistry::Register<Progress>("Progress");
     engine::ComponentRegistry::Register<DestroyInSeconds>("DestroyInSeconds");
     engine::ComponentRegistry::Register<BackgroundMusic>("BackgroundMusic");
+
+    // Dumps show the props' states, as the house store keeps them.
+    engine::Inspect::SetStateLister([](const engine::SceneObject& o, std::vector<std::pair<std::string, double>>& out) {
+        if (auto* c = o.GetComponent<Opneable>())
+            out.emplace_back("Opneable.open", c->_open ? 1 : 0);
+        if (auto* c = o.GetComponent<Switch>()) {
+            out.emplace_back("Switch.state", c->currentState ? 1 : 0);
+            out.emplace_back("Switch.lock", c->lockState ? 1 : 0);
+        }
+        if (auto* c = o.GetComponent<ImageCollection>())
+            out.emplace_back("ImageCollection.index", c->currentSprite);
+        if (auto* c = o.GetComponent<Progress>())
+            out.emplace_back("Progress.value", c->currentValue);
+    });
 }

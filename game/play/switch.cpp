@@ -3,6 +3,7 @@
 #include "engine/data/reflection.h"
 #include "game/play/audio_manager.h"
 #include "game/play/draggable.h"
+#include "game/play/house_changes.h"
 
 void Switch::Awake() {
     _draggableFamiliar = GetComponent<Draggable>();
@@ -33,6 +34,7 @@ void Switch::OnPointerClick(engine::PointerEventData&) {
     currentState = !currentState;
     InvokeCurrentState(false);
     lockState = currentState;
+    HouseChanges::Mark();
 }
 
 void Switch::SwitchState(int state) {
@@ -43,10 +45,19 @@ void Switch::SwitchState(int state) {
     else
         currentState = false;
     InvokeCurrentState(false);
+    HouseChanges::Mark();
 }
 
 void Switch::LockState(bool islock) {
     lockState = islock;
+    HouseChanges::Mark();
+}
+
+void Switch::Restore(bool state, bool lock) {
+    currentState = state;
+    lockState = lock;
+    if (Enabled() && Object().ActiveInHierarchy())
+        InvokeCurrentState(true);
 }
 
 void Switch::InvokeCurrentState(bool silent) {

@@ -34,6 +34,8 @@ public:
 
     void SwitchState(int state);
     void LockState(bool islock);
+    // The saved state and lock, put back silently (the state's event runs now if enabled, else on enable).
+    void Restore(bool state, bool lock);
 
     static void Reflect(engine::StructBuilder<Switch>& r);
 

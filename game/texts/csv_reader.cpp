@@ -1,7 +1,10 @@
 #include "game/texts/csv_reader.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <cstdlib>
+#include <string>
 #include <system_error>
 
 void CSVRow::Set(std::string column, CSVValue value) {
@@ -164,9 +167,20 @@ std::optional<float> CSVReader::ParseFloat(std::string_view s) {
     // from_chars does not accept a leading plus.
     std::string_view number = (!s.empty() && s.front() == '+') ? s.substr(1) : s;
     float value = 0.0f;
+#ifdef __EMSCRIPTEN__
+    // The browser build's C++ library has no floating-point from_chars; the text is checked above, and the C
+    // locale is the only one there.
+    const std::string copy(number);
+    char* stop = nullptr;
+    errno = 0;
+    value = std::strtof(copy.c_str(), &stop);
+    if (stop != copy.c_str() + copy.size() || errno == ERANGE)
+        return std::nullopt;
+#else
     auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), value, std::chars_format::general);
     if (ec != std::errc() || end != number.data() + number.size())
         return std::nullopt;
+#endif
     return value;
 }
 

@@ -1,5 +1,7 @@
 #include "services/ads/ad_service.h"
 
+#include "engine/events/main_queue.h"
+
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -61,7 +63,7 @@ struct Task {
     std::function<void()> run;
 };
 
-struct Core {
+struct Core : std::enable_shared_from_this<Core> {
     mutable std::mutex mutex;
     std::condition_variable wake;
     mutable std::condition_variable idle;
@@ -94,6 +96,11 @@ struct Core {
                                       std::chrono::duration<double>(delaySeconds > 0 ? delaySeconds : 0));
         tasks.emplace(std::make_pair(due, sequence++), Task{strand, std::move(run)});
         wake.notify_one();
+        if (workers.empty()) // no threads (the browser): a timer on the main queue runs what is due
+            engine::MainQueue::PostAfter(delaySeconds, [core = weak_from_this()] {
+                if (auto c = core.lock())
+                    c->RunDue();
+            });
     }
     double Uniform() { return std::uniform_real_distribution<double>(0.0, 1.0)(random); }
     // The next scripted outcome for `kind`, if any is left.
@@ -187,6 +194,30 @@ struct Core {
             --running;
             wake.notify_all();
             idle.notify_all();
+        }
+    }
+
+    // Runs the due tasks on the calling thread; where there are no workers, the main queue calls this.
+    void RunDue() {
+        std::unique_lock lock(mutex);
+        while (!stopping) {
+            auto it = tasks.begin();
+            while (it != tasks.end() && it->second.strand != 0 && busyStrands.count(it->second.strand))
+                ++it;
+            if (it == tasks.end() || it->first.first > Clock::now())
+                return;
+            Task task = std::move(it->second);
+            tasks.erase(it);
+            if (task.strand)
+                busyStrands.insert(task.strand);
+            ++running;
+            lock.unlock();
+            task.run();
+            task.run = nullptr;
+            lock.lock();
+            if (task.strand)
+                busyStrands.erase(task.strand);
+            --running;
         }
     }
 
@@ -468,7 +499,7 @@ void BannerView::Destroy() {
 // ---- service ----
 
 AdService::AdService(AdServiceSettings settings) : core_(std::make_shared<detail::Core>(std::move(settings))) {
-    int n = core_->settings.workerThreads > 0 ? core_->settings.workerThreads : 1;
+    int n = !engine::ThreadsAvailable() ? 0 : core_->settings.workerThreads > 0 ? core_->settings.workerThreads : 1;
     detail::Core* c = core_.get();
     for (int i = 0; i < n; ++i)
         core_->workers.emplace_back([c] { c->WorkerLoop(); });
@@ -751,6 +782,10 @@ bool AdService::ClickBanner(uint64_t viewId) {
 }
 
 void AdService::WaitIdle() const {
+    if (core_->workers.empty()) {
+        core_->RunDue();
+        return;
+    }
     std::unique_lock lock(core_->mutex);
     for (;;) {
         bool due = !core_->tasks.empty() && core_->tasks.begin()->first.first <= detail::Clock::now();

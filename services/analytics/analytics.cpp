@@ -1,5 +1,7 @@
 #include "services/analytics/analytics.h"
 
+#include "engine/events/main_queue.h"
+
 #include <array>
 #include <chrono>
 #include <cstdlib>
@@ -139,8 +141,19 @@ AnalyticsService::~AnalyticsService() {
 
 void AnalyticsService::CheckAndFixDependenciesAsync(std::function<void(DependencyStatus)> done) {
     std::lock_guard lock(mutex_);
-    if (check_.joinable()) {
+    if (check_.joinable() || checkStarted_) {
         return; // one check per service; a real platform would return the same pending task
+    }
+    checkStarted_ = true;
+    if (!engine::ThreadsAvailable()) {
+        // No threads (the browser): the check ends on a timer on the main thread, unless the service is gone.
+        engine::MainQueue::PostAfter(
+            settings_.checkDelayMs / 1000.0,
+            [alive = std::weak_ptr<int>(alive_), result = settings_.checkResult, done = std::move(done)] {
+                if (alive.lock() && done)
+                    done(result);
+            });
+        return;
     }
     check_ = std::thread([this, done = std::move(done)] {
         {

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -51,7 +52,8 @@ public:
     AnalyticsService(const AnalyticsService&) = delete;
     AnalyticsService& operator=(const AnalyticsService&) = delete;
 
-    // Ends after the configured delay with the configured status; `done` runs on the service's thread.
+    // Ends after the configured delay with the configured status; `done` runs on the service's thread (on the main
+    // thread, from the main queue, where there are no threads).
     void CheckAndFixDependenciesAsync(std::function<void(DependencyStatus)> done);
 
     // Appends one line; false (and nothing written) when the file cannot be opened or written.
@@ -72,6 +74,8 @@ private:
     std::thread check_;
     std::condition_variable stopCv_;
     bool stopping_ = false;
+    bool checkStarted_ = false;
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0); // a timer's check ends only while this lives
 };
 
 } // namespace services

@@ -61,47 +61,6 @@ HttpResult Fail(HttpStatus status, std::string error, long code = 0) {
 
 } // namespace
 
-const char* HttpStatusName(HttpStatus status) {
-    switch (status) {
-    case HttpStatus::Ok:
-        return "Ok";
-    case HttpStatus::ProtocolError:
-        return "ProtocolError";
-    case HttpStatus::ConnectionError:
-        return "ConnectionError";
-    case HttpStatus::TimedOut:
-        return "TimedOut";
-    case HttpStatus::TooLarge:
-        return "TooLarge";
-    case HttpStatus::TooManyRedirects:
-        return "TooManyRedirects";
-    case HttpStatus::RefusedScheme:
-        return "RefusedScheme";
-    case HttpStatus::Cancelled:
-        return "Cancelled";
-    }
-    return "Unknown";
-}
-
-std::string UrlScheme(const std::string& url) {
-    const auto colon = url.find(':');
-    if (colon == std::string::npos || colon == 0) {
-        return {};
-    }
-    std::string scheme = url.substr(0, colon);
-    if (!std::isalpha(static_cast<unsigned char>(scheme[0]))) {
-        return {};
-    }
-    for (char& c : scheme) {
-        const auto u = static_cast<unsigned char>(c);
-        if (!std::isalnum(u) && c != '+' && c != '-' && c != '.') {
-            return {};
-        }
-        c = static_cast<char>(std::tolower(u));
-    }
-    return scheme;
-}
-
 HttpResult HttpGet(const HttpRequest& request, const std::atomic<bool>* abort) {
     const std::string scheme = UrlScheme(request.url);
     if (scheme.empty() || std::find(request.schemes.begin(), request.schemes.end(), scheme) == request.schemes.end()) {

@@ -1,5 +1,7 @@
 #include "services/remote_config/remote_config.h"
 
+#include "engine/events/main_queue.h"
+
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
@@ -110,7 +112,8 @@ RemoteConfigService::RemoteConfigService(RemoteConfigSettings settings) : settin
     if (settings_.url.empty()) {
         settings_.url = DefaultRemoteConfigUrl();
     }
-    worker_ = std::thread([this] { Run(); });
+    if (engine::ThreadsAvailable())
+        worker_ = std::thread([this] { Run(); });
 }
 
 RemoteConfigService::~RemoteConfigService() {
@@ -122,10 +125,19 @@ RemoteConfigService::~RemoteConfigService() {
     destroying_.store(true);
     stop_.store(true);
     wake_.notify_all();
-    worker_.join();
+    if (worker_.joinable())
+        worker_.join();
 }
 
 void RemoteConfigService::Post(std::function<void()> step) {
+    if (!worker_.joinable()) {
+        // No threads (the browser): the steps run in order from the main queue while the service lives.
+        engine::MainQueue::PostAfter(0, [alive = std::weak_ptr<int>(alive_), step = std::move(step)] {
+            if (alive.lock())
+                step();
+        });
+        return;
+    }
     {
         std::lock_guard lock(mutex_);
         steps_.push_back(std::move(step));
@@ -181,11 +193,30 @@ void RemoteConfigService::Fetch(const FetchDone& done) {
     request.maxRedirects = settings_.maxRedirects;
     request.schemes = {"http", "https", "file"};
 
+    if (!worker_.joinable()) {
+        // Without threads the transfer cannot block: it completes later, through the client's completion.
+        if (!http_)
+            http_ = std::make_unique<HttpClient>();
+        http_->GetAsync(std::move(request), [this, alive = std::weak_ptr<int>(alive_), done](HttpResult result) {
+            if (!alive.lock())
+                return;
+            if (stop_.exchange(false) && result.Ok()) {
+                result.status = HttpStatus::Cancelled;
+                result.body.clear();
+            }
+            Finish(std::move(result), done);
+        });
+        return;
+    }
     HttpResult result = HttpGet(request, &stop_);
     if (destroying_.load()) {
         return;
     }
     stop_.store(false);
+    Finish(std::move(result), done);
+}
+
+void RemoteConfigService::Finish(HttpResult result, const FetchDone& done) {
 
     FetchStatus status = FetchStatus::Failed;
     std::string error;

@@ -1,6 +1,7 @@
 // Stand-in for the remote-configuration platform: defaults, fetch-and-activate of a JSON document from a
 // configured URL (http, https or a local file:// document) and look-up of a value as a string.
-// Operations run in order on the service's own thread and their completions run there too.
+// Operations run in order on the service's own thread and their completions run there too; where there are no
+// threads (the browser) they run in order from the main queue.
 // The document is {"entries": {"key": "string value", ...}}; any other shape fails the fetch as a whole.
 #pragma once
 
@@ -10,6 +11,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -17,6 +19,8 @@
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include "services/http/http_client.h"
 
 namespace services {
 
@@ -70,6 +74,7 @@ private:
     void Post(std::function<void()> step);
     void Run();
     void Fetch(const FetchDone& done);
+    void Finish(HttpResult result, const FetchDone& done);
 
     RemoteConfigSettings settings_;
     mutable std::mutex mutex_;
@@ -81,6 +86,8 @@ private:
     std::atomic<bool> stop_{false};       // polled by the transfer: cancel or shutdown
     std::atomic<bool> destroying_{false}; // shutdown: completions are not called
     std::thread worker_;
+    std::unique_ptr<HttpClient> http_;                      // without threads: the asynchronous transfer
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0); // main-queue steps run only while this lives
 };
 
 } // namespace services

@@ -1,5 +1,7 @@
 #include "services/review/review_service.h"
 
+#include "engine/events/main_queue.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
@@ -54,7 +56,8 @@ ReviewManager::ReviewManager(ReviewSettings settings) : settings_(settings) {}
 
 ReviewManager::~ReviewManager() {
     std::lock_guard guard(lock_);
-    workers_.clear(); // jthread joins
+    for (auto& w : workers_)
+        w.join();
 }
 
 ReviewOperation ReviewManager::Complete(ReviewErrorCode error, ReviewInfo info) {
@@ -65,6 +68,12 @@ ReviewOperation ReviewManager::Complete(ReviewErrorCode error, ReviewInfo info) 
     if (latency.count() == 0) {
         // Ready at once: scripted runs stay deterministic however fast their frames go.
         state->done.store(true, std::memory_order_release);
+        return ReviewOperation(state);
+    }
+    if (!engine::ThreadsAvailable()) {
+        // No threads (the browser): a timer on the main queue ends the operation.
+        engine::MainQueue::PostAfter(std::chrono::duration<double>(latency).count(),
+                                     [state] { state->done.store(true, std::memory_order_release); });
         return ReviewOperation(state);
     }
     std::lock_guard guard(lock_);

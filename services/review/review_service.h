@@ -79,7 +79,7 @@ private:
     std::atomic<std::uint64_t> nextId_{1};
     std::mutex lock_;
     std::vector<std::uint64_t> issued_;
-    std::vector<std::jthread> workers_;
+    std::vector<std::thread> workers_;
 };
 
 } // namespace services

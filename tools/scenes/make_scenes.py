@@ -413,7 +413,7 @@ def kitchen(b):
 
     bin_ = b.surface("bin", 1.4, 0, 1.1, width=0.8, name="Bin", drag_background=False,
                      collider={"type": "BoxCollider2D", "size": [0.9, 1.1], "offset": [0, -0.1]},
-                     components=[{"type": "SpriteMask", "sprite": P("bin_mask")},
+                     components=[{"type": "SpriteMask", "sprite": P("bin_mask")}, {"type": "Bin"},
                                  {"type": "OveringInteraction",
                                   "OnDrop": [listener(b.path("Bin/Sparkle"), "ParticleSystem", "Play"),
                                              listener("Persistent/Managers", "AudioManager", "PlayDrop")]}],

@@ -1,0 +1,161 @@
+// The dollhouse page's program: the same game as the desktop executable, run by the browser's frame callback.
+// The content and the font are preloaded into the page's file system; the data folder (preferences, the house)
+// lives in IndexedDB. The page may pass --scene NAME, --language CODE and --seed N (from its address).
+// The page's script reads the game through these exported calls:
+//   dollhouse_web_dump(path)   writes the same JSON dump as a headless run's --dump
+//   dollhouse_web_stats()      {"frames", "maxFrameMs", "framesOver33ms", "maxIntervalMs", "houseFrameMs", ...}
+//   dollhouse_web_reset_stats(), dollhouse_web_persisted()
+#include <emscripten.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "backends/web/web_frontend.h"
+#include "engine/core/random.h"
+#include "engine/core/world.h"
+#include "engine/data/content.h"
+#include "engine/data/dump.h"
+#include "engine/data/log.h"
+#include "engine/data/prefs.h"
+#include "engine/data/scenes.h"
+#include "engine/platform/open_url.h"
+#include "engine/platform/screen.h"
+#include "engine/platform/system_info.h"
+#include "game/components.h"
+
+using namespace engine;
+
+// web/library.js: links the emscripten helpers SDL2 needs.
+extern "C" void dollhouse_web_library();
+
+namespace {
+
+struct Stats {
+    long frames = 0, over33 = 0;
+    double maxFrameMs = 0, maxIntervalMs = 0, totalFrameMs = 0;
+};
+
+struct App {
+    std::string scene, language;
+    long long seed = -1;
+    std::unique_ptr<web::WebFrontend> frontend;
+    std::unique_ptr<World> world;
+    double last = 0, lastPersist = 0;
+    double houseFrameMs = -1; // page time of the first frame drawn with the house active
+    Stats stats;
+    std::string statsText;
+};
+
+App& app() {
+    static App a;
+    return a;
+}
+
+void Frame() {
+    App& a = app();
+    const double start = emscripten_get_now();
+    const double interval = a.last > 0 ? start - a.last : 0;
+    const float dt = std::clamp(static_cast<float>(interval / 1000.0), 0.0f, 0.1f); // a stall must not jump ahead
+    a.last = start;
+    a.frontend->PollEvents();
+    a.world->Step(dt);
+    a.frontend->Present(*a.world);
+    const double spent = emscripten_get_now() - start;
+
+    Stats& s = a.stats;
+    ++s.frames;
+    s.totalFrameMs += spent;
+    s.maxFrameMs = std::max(s.maxFrameMs, spent);
+    s.maxIntervalMs = std::max(s.maxIntervalMs, interval);
+    if (spent > 33.0)
+        ++s.over33;
+    if (a.houseFrameMs < 0) {
+        const Scene* active = Scenes::Active();
+        if (active && active->Name() == "02_Main")
+            a.houseFrameMs = emscripten_get_now();
+    }
+    if (start - a.lastPersist >= 1000.0) {
+        a.lastPersist = start;
+        web::PersistData();
+    }
+}
+
+void Start() {
+    App& a = app();
+    Prefs::Reload();
+    Screen::SetSize(1280, 720);
+    if (!a.language.empty())
+        SystemInfo::SetLanguage(SystemInfo::LanguageName(a.language));
+    if (a.seed >= 0)
+        Random::SetSeed(static_cast<uint64_t>(a.seed));
+    RegisterGameComponents();
+    Scenes::RegisterContentScenes();
+
+    FrontendOptions fo;
+    fo.headless = false;
+    a.frontend = web::WebFrontend::Open(fo);
+    if (!a.frontend) {
+        LogError("The page has no WebGL canvas to draw on");
+        return;
+    }
+    Application::SetUrlOpener(std::make_unique<web::WebUrlOpener>());
+    a.world = std::make_unique<World>();
+    const std::string scene = a.scene.empty() ? std::string("01_Splash") : a.scene;
+    if (!Scenes::LoadNow(scene, LoadMode::Single))
+        return;
+    emscripten_set_main_loop(Frame, 0, 0);
+}
+
+} // namespace
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE int dollhouse_web_dump(const char* path) {
+    if (!app().world)
+        return 0;
+    WriteDump(*app().world, path);
+    return 1;
+}
+
+EMSCRIPTEN_KEEPALIVE const char* dollhouse_web_stats() {
+    App& a = app();
+    const Stats& s = a.stats;
+    a.statsText = "{\"frames\":" + std::to_string(s.frames) + ",\"framesOver33ms\":" + std::to_string(s.over33) +
+                  ",\"maxFrameMs\":" + std::to_string(s.maxFrameMs) +
+                  ",\"meanFrameMs\":" + std::to_string(s.frames ? s.totalFrameMs / s.frames : 0.0) +
+                  ",\"maxIntervalMs\":" + std::to_string(s.maxIntervalMs) +
+                  ",\"houseFrameMs\":" + std::to_string(a.houseFrameMs) + "}";
+    return a.statsText.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE void dollhouse_web_reset_stats() {
+    app().stats = Stats{};
+}
+
+EMSCRIPTEN_KEEPALIVE int dollhouse_web_persisted() {
+    return web::PersistedCount();
+}
+
+} // extern "C"
+
+int main(int argc, char** argv) {
+    App& a = app();
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string flag = argv[i], value = argv[i + 1];
+        if (flag == "--scene")
+            a.scene = value;
+        else if (flag == "--language")
+            a.language = value;
+        else if (flag == "--seed")
+            a.seed = std::strtoll(value.c_str(), nullptr, 10);
+        else
+            Log("the page ignores " + flag);
+    }
+    dollhouse_web_library();
+    SetContentDir("/content");
+    SetDataDir("/data");
+    web::MountPersistentData("/data", Start);
+    return 0;
+}

@@ -1,0 +1,302 @@
+#include "game/house/house_state.h"
+
+#include <cmath>
+#include <nlohmann/json.hpp>
+
+using Json = nlohmann::json;
+
+namespace {
+
+Json Floats(const float* v, size_t n) {
+    Json a = Json::array();
+    for (size_t i = 0; i < n; ++i)
+        a.push_back(v[i]);
+    return a;
+}
+
+// Reads typed fields and remembers the first fault with its place in the document.
+class Reader {
+public:
+    std::string error;
+
+    bool Fail(const std::string& where, const std::string& what) {
+        if (error.empty())
+            error = where + ": " + what;
+        return false;
+    }
+    const Json* Member(const Json& o, const char* key, const std::string& where, bool required = true) {
+        auto it = o.find(key);
+        if (it == o.end()) {
+            if (required)
+                Fail(where + "/" + key, "missing");
+            return nullptr;
+        }
+        return &*it;
+    }
+    bool String(const Json& o, const char* key, const std::string& where, std::string& out) {
+        const Json* v = Member(o, key, where);
+        if (!v)
+            return false;
+        if (!v->is_string())
+            return Fail(where + "/" + key, "not a string");
+        out = v->get<std::string>();
+        return true;
+    }
+    bool Bool(const Json& o, const char* key, const std::string& where, bool& out, bool required = true) {
+        const Json* v = Member(o, key, where, required);
+        if (!v)
+            return !required;
+        if (!v->is_boolean())
+            return Fail(where + "/" + key, "not true or false");
+        out = v->get<bool>();
+        return true;
+    }
+    bool Int(const Json& o, const char* key, const std::string& where, int& out, int lo, int hi, bool required = true) {
+        const Json* v = Member(o, key, where, required);
+        if (!v)
+            return !required;
+        if (!v->is_number_integer())
+            return Fail(where + "/" + key, "not a whole number");
+        const long long x = v->get<long long>();
+        if (x < lo || x > hi)
+            return Fail(where + "/" + key, std::to_string(x) + " is out of range");
+        out = static_cast<int>(x);
+        return true;
+    }
+    bool Number(const Json& v, const std::string& where, float& out, float limit) {
+        if (!v.is_number())
+            return Fail(where, "not a number");
+        const double d = v.get<double>();
+        if (!std::isfinite(d) || std::fabs(d) > limit)
+            return Fail(where, "not a finite number in range");
+        out = static_cast<float>(d);
+        return true;
+    }
+    bool Float(const Json& o, const char* key, const std::string& where, float& out, float limit) {
+        const Json* v = Member(o, key, where);
+        return v && Number(*v, where + "/" + key, out, limit);
+    }
+    template <size_t N>
+    bool Floats(const Json& o, const char* key, const std::string& where, std::array<float, N>& out, float limit,
+                bool required = true) {
+        const Json* v = Member(o, key, where, required);
+        if (!v)
+            return !required;
+        if (!v->is_array() || v->size() != N)
+            return Fail(where + "/" + key, "not a list of " + std::to_string(N) + " numbers");
+        for (size_t i = 0; i < N; ++i)
+            if (!Number((*v)[i], where + "/" + key, out[i], limit))
+                return false;
+        return true;
+    }
+    const Json* Array(const Json& o, const char* key, const std::string& where) {
+        const Json* v = Member(o, key, where, false);
+        if (v && !v->is_array()) {
+            Fail(where + "/" + key, "not a list");
+            return nullptr;
+        }
+        return v;
+    }
+};
+
+// Positions beyond this are nonsense in any house; they are refused before they reach the physics.
+constexpr float kPositionLimit = 1e5f;
+constexpr float kScaleLimit = 1e3f;
+constexpr float kColourLimit = 1e3f;
+
+bool ParseItem(Reader& r, const Json& j, const std::string& where, SavedItem& item) {
+    if (!j.is_object())
+        return r.Fail(where, "not an object");
+    if (!r.String(j, "path", where, item.path) || !r.String(j, "parent", where, item.parent) ||
+        !r.Floats(j, "position", where, item.position, kPositionLimit) ||
+        !r.Float(j, "rotation", where, item.rotation, 1e6f) || !r.Floats(j, "scale", where, item.scale, kScaleLimit) ||
+        !r.Bool(j, "active", where, item.active) || !r.Bool(j, "lost", where, item.lost, false))
+        return false;
+    if (const Json* sprites = r.Array(j, "sprites", where)) {
+        for (size_t i = 0; i < sprites->size(); ++i) {
+            const Json& s = (*sprites)[i];
+            const std::string at = where + "/sprites/" + std::to_string(i);
+            SavedRenderer sr;
+            if (!s.is_object())
+                return r.Fail(at, "not an object");
+            if (!r.String(s, "path", at, sr.path) || !r.String(s, "layer", at, sr.layer) ||
+                !r.Int(s, "order", at, sr.order, -1000000, 1000000) || !r.Int(s, "mask", at, sr.mask, 0, 2) ||
+                !r.Floats(s, "color", at, sr.color, kColourLimit))
+                return false;
+            item.sprites.push_back(std::move(sr));
+        }
+    } else if (!r.error.empty()) {
+        return false;
+    }
+    if (const Json* mesh = r.Member(j, "mesh", where, false)) {
+        if (!mesh->is_object())
+            return r.Fail(where + "/mesh", "not an object");
+        item.hasMesh = true;
+        if (!r.String(*mesh, "layer", where + "/mesh", item.meshLayer) ||
+            !r.Int(*mesh, "order", where + "/mesh", item.meshOrder, -1000000, 1000000))
+            return false;
+    }
+    return r.Int(j, "skeletonMask", where, item.skeletonMask, -1, 2, false);
+}
+
+template <class Fn> bool Each(Reader& r, const Json& scene, const char* key, const std::string& where, Fn fn) {
+    const Json* list = r.Array(scene, key, where);
+    if (!list)
+        return r.error.empty();
+    for (size_t i = 0; i < list->size(); ++i) {
+        const std::string at = where + "/" + key + "/" + std::to_string(i);
+        if (!(*list)[i].is_object())
+            return r.Fail(at, "not an object");
+        if (!fn((*list)[i], at))
+            return false;
+    }
+    return true;
+}
+
+bool ParseScene(Reader& r, const Json& j, const std::string& where, SavedScene& scene) {
+    if (!j.is_object())
+        return r.Fail(where, "not an object");
+    return Each(r, j, "items", where,
+                [&](const Json& o, const std::string& at) {
+                    SavedItem item;
+                    if (!ParseItem(r, o, at, item))
+                        return false;
+                    scene.items.push_back(std::move(item));
+                    return true;
+                }) &&
+           Each(r, j, "hands", where,
+                [&](const Json& o, const std::string& at) {
+                    std::pair<std::string, std::string> h;
+                    if (!r.String(o, "arm", at, h.first) || !r.String(o, "item", at, h.second))
+                        return false;
+                    scene.hands.push_back(std::move(h));
+                    return true;
+                }) &&
+           Each(r, j, "openables", where,
+                [&](const Json& o, const std::string& at) {
+                    std::pair<std::string, bool> p;
+                    if (!r.String(o, "path", at, p.first) || !r.Bool(o, "open", at, p.second))
+                        return false;
+                    scene.openables.push_back(std::move(p));
+                    return true;
+                }) &&
+           Each(r, j, "switches", where,
+                [&](const Json& o, const std::string& at) {
+                    SavedScene::SwitchState s;
+                    if (!r.String(o, "path", at, s.path) || !r.Bool(o, "state", at, s.state) ||
+                        !r.Bool(o, "lock", at, s.lock))
+                        return false;
+                    scene.switches.push_back(std::move(s));
+                    return true;
+                }) &&
+           Each(r, j, "images", where,
+                [&](const Json& o, const std::string& at) {
+                    std::pair<std::string, int> p;
+                    if (!r.String(o, "path", at, p.first) || !r.Int(o, "index", at, p.second, 0, 1000000))
+                        return false;
+                    scene.images.push_back(std::move(p));
+                    return true;
+                }) &&
+           Each(r, j, "progress", where, [&](const Json& o, const std::string& at) {
+               SavedScene::ProgressState p;
+               if (!r.String(o, "path", at, p.path) || !r.Float(o, "value", at, p.value, 1e6f) ||
+                   !r.Bool(o, "done", at, p.done))
+                   return false;
+               scene.progress.push_back(std::move(p));
+               return true;
+           });
+}
+
+} // namespace
+
+std::string SerializeHouse(const HouseSnapshot& house) {
+    Json scenes = Json::object();
+    for (const auto& [name, scene] : house.scenes) {
+        Json items = Json::array();
+        for (const SavedItem& item : scene.items) {
+            Json sprites = Json::array();
+            for (const SavedRenderer& s : item.sprites)
+                sprites.push_back({{"path", s.path},
+                                   {"layer", s.layer},
+                                   {"order", s.order},
+                                   {"mask", s.mask},
+                                   {"color", Floats(s.color.data(), 4)}});
+            Json o = {{"path", item.path},
+                      {"parent", item.parent},
+                      {"position", Floats(item.position.data(), 3)},
+                      {"rotation", item.rotation},
+                      {"scale", Floats(item.scale.data(), 3)},
+                      {"active", item.active},
+                      {"sprites", std::move(sprites)}};
+            if (item.lost)
+                o["lost"] = true;
+            if (item.hasMesh)
+                o["mesh"] = {{"layer", item.meshLayer}, {"order", item.meshOrder}};
+            if (item.skeletonMask >= 0)
+                o["skeletonMask"] = item.skeletonMask;
+            items.push_back(std::move(o));
+        }
+        Json s = {{"items", std::move(items)}};
+        Json hands = Json::array(), openables = Json::array(), switches = Json::array(), images = Json::array(),
+             progress = Json::array();
+        for (const auto& [arm, item] : scene.hands)
+            hands.push_back({{"arm", arm}, {"item", item}});
+        for (const auto& [path, open] : scene.openables)
+            openables.push_back({{"path", path}, {"open", open}});
+        for (const auto& sw : scene.switches)
+            switches.push_back({{"path", sw.path}, {"state", sw.state}, {"lock", sw.lock}});
+        for (const auto& [path, index] : scene.images)
+            images.push_back({{"path", path}, {"index", index}});
+        for (const auto& p : scene.progress)
+            progress.push_back({{"path", p.path}, {"value", p.value}, {"done", p.done}});
+        s["hands"] = std::move(hands);
+        s["openables"] = std::move(openables);
+        s["switches"] = std::move(switches);
+        s["images"] = std::move(images);
+        s["progress"] = std::move(progress);
+        scenes[name] = std::move(s);
+    }
+    Json doc = {{"version", HouseSnapshot::kVersion}, {"scenes", std::move(scenes)}};
+    return doc.dump() + "\n";
+}
+
+bool ParseHouse(const std::string& text, HouseSnapshot& house, std::string& error) {
+    const Json doc = Json::parse(text, nullptr, false);
+    if (doc.is_discarded()) {
+        error = text.empty() ? "empty" : "not JSON (torn or corrupt)";
+        return false;
+    }
+    Reader r;
+    int version = 0;
+    if (!doc.is_object()) {
+        error = "not a JSON object";
+        return false;
+    }
+    if (!r.Int(doc, "version", "", version, 0, INT32_MAX)) {
+        error = r.error;
+        return false;
+    }
+    if (version > HouseSnapshot::kVersion) {
+        error = "version " + std::to_string(version) + " is newer than this game's " +
+                std::to_string(HouseSnapshot::kVersion);
+        return false;
+    }
+    if (version < 1) {
+        error = "version " + std::to_string(version) + " is not a house version";
+        return false;
+    }
+    HouseSnapshot parsed;
+    const Json* scenes = r.Member(doc, "scenes", "");
+    if (scenes && !scenes->is_object())
+        r.Fail("/scenes", "not an object");
+    if (scenes && scenes->is_object())
+        for (const auto& [name, scene] : scenes->items())
+            if (!ParseScene(r, scene, "/scenes/" + name, parsed.scenes[name]))
+                break;
+    if (!r.error.empty()) {
+        error = r.error;
+        return false;
+    }
+    house = std::move(parsed);
+    return true;
+}

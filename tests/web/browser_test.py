@@ -1,0 +1,110 @@
+#!/usr/bin/python3
+"""The game in a real browser: headless Chromium, driven through the DevTools protocol, loads the page from a local
+static file server, waits for the house, drags the apple from the counter onto the kitchen table with real pointer
+events, reads the page's dump (the headless runner's JSON), takes a screenshot, switches storey, reloads and checks
+that the storey choice survived in the browser's storage.
+    browser_test.py SITE_DIR [--screenshot FILE]"""
+import argparse
+import functools
+import http.server
+import os
+import sys
+import threading
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "web"))
+import cdp  # noqa: E402
+
+W, H = 1280, 720
+
+
+def serve(site):
+    class Quiet(http.server.SimpleHTTPRequestHandler):
+        def log_message(self, *args):
+            pass
+
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(Quiet, directory=site))
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server
+
+
+def find(dump, path):
+    return next((o for o in dump["objects"] if o["path"] == path), None)
+
+
+def css(screen):
+    # The game's screen pixels have their origin at the bottom left; the page's at the top left.
+    return screen[0], H - screen[1]
+
+
+def wait_for_house(b):
+    b.wait_for("window.dollhouse && dollhouse.stats() && dollhouse.stats().houseFrameMs > 0", 90, "the house")
+    # The start-up cover stands for up to 2 s over a first house frame.
+    b.wait_for("(() => { const d = dollhouse.dump(); return d && d.objects.some(o => o.path.endsWith('Apple')) &&"
+               " d.time > 3.5; })()", 60, "the house under its cover")
+    return b.evaluate("dollhouse.dump()")
+
+
+def check(condition, message, b):
+    if not condition:
+        raise AssertionError(message + "\npage console:\n" + "\n".join(b.console[-30:]))
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("site")
+    ap.add_argument("--screenshot", default="")
+    a = ap.parse_args()
+    server = serve(a.site)
+    url = f"http://127.0.0.1:{server.server_address[1]}/?seed=1"
+    b = cdp.Browser(W, H)
+    try:
+        b.navigate(url)
+        dump = wait_for_house(b)
+        check(any(s["name"] == "02_Main" and s["active"] for s in dump["scenes"]), f"house not active: {dump['scenes']}", b)
+        apple = find(dump, "House/DownStairs/Counter/Apple")
+        check(apple is not None, "no apple on the counter", b)
+
+        # A drag with real pointer events: press on the apple, move in steps, release over the kitchen table.
+        # The apple's position is its pivot at the bottom of the picture: press a little above it.
+        x0, y0 = css([apple["screen"][0], apple["screen"][1] + 27])
+        x1, y1 = css([1120, 320])
+        b.mouse("mouseMoved", x0, y0, buttons=0)
+        b.mouse("mousePressed", x0, y0)
+        steps = 24
+        for i in range(1, steps + 1):
+            time.sleep(0.03)
+            b.mouse("mouseMoved", x0 + (x1 - x0) * i / steps, y0 + (y1 - y0) * i / steps)
+        time.sleep(0.1)
+        b.mouse("mouseReleased", x1, y1)
+        b.wait_for("(() => { const d = dollhouse.dump(); const a = d.objects.find(o => o.path.endsWith('/Apple'));"
+                   " return a && a.parent === 'House/DownStairs/Table'; })()", 20, "the apple on the table")
+        time.sleep(1.0)  # let it settle for the picture
+        if a.screenshot:
+            b.screenshot(a.screenshot)
+
+        # The storey: the up button (top right) stores the choice; the page copies it into IndexedDB.
+        before = b.evaluate("dollhouse.persisted()")
+        b.mouse("mouseMoved", W - 68, 68, buttons=0)
+        b.mouse("mousePressed", W - 68, 68)
+        time.sleep(0.05)
+        b.mouse("mouseReleased", W - 68, 68)
+        b.wait_for("dollhouse.dump().prefs.Downstairs === 1", 20, "the upstairs choice")
+        b.wait_for(f"dollhouse.persisted() > {before}", 20, "the choice saved into IndexedDB")
+
+        b.reload()
+        dump = wait_for_house(b)
+        check(dump["prefs"].get("Downstairs") == 1, f"the storey choice was lost: {dump['prefs']}", b)
+        up = find(dump, "House/UpStairs")
+        down = find(dump, "House/DownStairs")
+        check(up and up["active"] and down and not down["active"], "the house did not open upstairs", b)
+        errors = [line for line in dump["log"] if "error" in line.lower()]
+        check(not errors, f"error lines in the page's log: {errors}", b)
+        print("browser test: house, drag onto the table, dump, screenshot, storey kept across a reload: ok")
+    finally:
+        b.close()
+        server.shutdown()
+
+
+if __name__ == "__main__":
+    main()
