@@ -38,9 +38,15 @@ void DumpObject(const SceneObject& o, Json& out, std::vector<RendererInfo>& scra
         j["screen"] = nullptr;
     j["parent"] = t.Parent() ? Json(t.Parent()->Object().Path()) : Json(nullptr);
     Json comps = Json::array();
-    for (Component* c : o.Components())
+    Json disabled = Json::array();
+    for (Component* c : o.Components()) {
         comps.push_back(c->TypeName());
+        if (!c->Enabled())
+            disabled.push_back(c->TypeName());
+    }
     j["components"] = std::move(comps);
+    if (!disabled.empty())
+        j["disabled"] = std::move(disabled);
     scratch.clear();
     Inspect::ListRenderers(o, scratch);
     Json rs = Json::array();

@@ -536,8 +536,8 @@ void HouseStore::NewHouse() {
     changed_ = false;
     Submit();
     engine::Log("House: a new house");
-    if (!active)
-        return;
+    if (!active || !scenes_.count(active->Handle()))
+        return; // no house on show (the panel on its own): the next load shows the layout
     const std::string name = active->Name();
     // Until it has loaded again, the scene being replaced must not write the old house back.
     forget_ = name;

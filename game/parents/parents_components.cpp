@@ -4,6 +4,7 @@
 #include "game/parents/android_rate.h"
 #include "game/parents/app_version_text.h"
 #include "game/parents/exit_gate.h"
+#include "game/parents/new_house.h"
 #include "game/parents/open_hyperlinks.h"
 #include "game/parents/parental_controller.h"
 #include "game/parents/rate_pop_up.h"
@@ -12,6 +13,7 @@
 void RegisterParentsComponents() {
     engine::ComponentRegistry::Register<ParentalController>("ParentalController");
     engine::ComponentRegistry::Register<ExitGate>("ExitGate");
+    engine::ComponentRegistry::Register<NewHouse>("NewHouse");
     engine::ComponentRegistry::Register<OpenHyperlinks>("OpenHyperlinks");
     engine::ComponentRegistry::Register<RatePopUp>("RatePopUp");
     engine::ComponentRegistry::Register<AndroidRate>("AndroidRate");

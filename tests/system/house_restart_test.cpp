@@ -1,6 +1,7 @@
 // The house over real restarts of the executable on one data folder: a first run moves five items (onto a shelf,
 // into the fridge, into a hand, into the bath, onto a shelf upstairs), opens the wardrobe, switches the lamp on and
-// cooks a fish; the next run shows exactly those parents, positions, prop states and colours. Screen points come
+// cooks a fish; the next run shows exactly those parents, positions, prop states and colours. And the parents'
+// "new house", through the gate and its question, puts the layout back for good. Screen points come
 // from dumps of a probe run, so the script follows the scene's layout wherever the generator puts things.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -71,6 +72,16 @@ protected:
         return "drag " + Screen(dump, item, 0, 25) + " " + Screen(dump, onto, dx, dy) + " 0.6\nwait 0.5\n";
     }
 
+    // Every second launch may show an app-open ad, and the rating prompt may come up: neither stands over the next.
+    void NothingOverTheNextLaunch() {
+        std::ifstream in(dir_ / "data" / "prefs.json");
+        Json prefs = Json::parse(in, nullptr, false);
+        ASSERT_TRUE(prefs.is_object());
+        prefs["WgFZ^su8waxV8aDD4yU$g$Y"] = 0;
+        prefs["rated"] = 2;
+        std::ofstream(dir_ / "data" / "prefs.json") << prefs.dump();
+    }
+
     fs::path dir_;
 };
 
@@ -109,15 +120,7 @@ TEST_F(HouseRestart, WhatTheChildArrangedIsThereAfterARestart) {
 
     const Json first = Run(script, "data", "first");
     ASSERT_FALSE(first.is_null());
-    // Every second launch may show an app-open ad, and the rating prompt may come up: neither stands over this one.
-    {
-        std::ifstream in(dir_ / "data" / "prefs.json");
-        Json prefs = Json::parse(in, nullptr, false);
-        ASSERT_TRUE(prefs.is_object());
-        prefs["WgFZ^su8waxV8aDD4yU$g$Y"] = 0;
-        prefs["rated"] = 2;
-        std::ofstream(dir_ / "data" / "prefs.json") << prefs.dump();
-    }
+    NothingOverTheNextLaunch();
     // The first run ended upstairs, so the next one opens there; going down wakes the kitchen's items (their first
     // frame, whose fall must not undo what was restored).
     const Json second = Run("wait 3\ntap 1212 545\nwait 1\ndump second\n", "data", "second");
@@ -159,6 +162,44 @@ TEST_F(HouseRestart, WhatTheChildArrangedIsThereAfterARestart) {
     EXPECT_EQ(Object(second, "LampSwitch")["state"]["Switch.state"], 1);
     EXPECT_EQ(Object(second, "LampSwitch")["state"]["Switch.lock"], 1);
     EXPECT_EQ(Object(second, "LampSwitch")["renderers"].dump(), Object(first, "LampSwitch")["renderers"].dump());
+}
+
+TEST_F(HouseRestart, ParentsPutTheLayoutBackThroughTheGate) {
+    const Json kitchen = Run("wait 3\ndump kitchen\n", "probe", "kitchen");
+    ASSERT_FALSE(kitchen.is_null());
+    const Json& layout = Object(kitchen, "Apple");
+    ASSERT_FALSE(
+        Run("wait 3\n" + Drag(kitchen, "Apple", "KitchenShelf", 40, 30) + "dump moved\n", "data", "moved").is_null());
+    NothingOverTheNextLaunch();
+    // The parents' button, a year of birth on the gate's pad, then "New house" at the foot of the panel.
+    const std::string panel = "tap 70 650\nwait 0.8\ntap 440 290\nwait 0.3\ntap 740 190\nwait 0.3\ntap 640 190\n"
+                              "wait 0.3\ntap 840 190\nwait 1.1\ntap 640 132\nwait 0.5\n";
+    // First the question is answered "keep this house", then asked again and answered "yes".
+    const Json reset = Run("wait 3\n" + panel +
+                               "dump asked\ntap 800 280\nwait 0.5\ndump kept\ntap 640 132\nwait 0.5\n"
+                               "tap 480 280\nwait 4\ndump reset\n",
+                           "data", "reset");
+    ASSERT_FALSE(reset.is_null());
+    const auto read = [&](const char* name) {
+        std::ifstream in(dir_ / (std::string(name) + ".json"));
+        return Json::parse(in, nullptr, false);
+    };
+    const Json asked = read("asked"), kept = read("kept");
+    EXPECT_EQ(Object(asked, "Info/NewHouseConfirm")["activeInHierarchy"], true) << "the question is asked first";
+    EXPECT_EQ(Object(kept, "Info/NewHouseConfirm")["activeInHierarchy"], false);
+    EXPECT_TRUE(Object(kept, "Apple")["parent"].get<std::string>().ends_with("KitchenShelf")) << "kept";
+    // Yes: the scene's layout is back at once, and in the next run too.
+    EXPECT_EQ(Object(reset, "Apple")["parent"], layout["parent"]);
+    EXPECT_NEAR(Object(reset, "Apple")["world"][0].get<double>(), layout["world"][0].get<double>(), 0.01);
+    bool logged = false;
+    for (const auto& line : reset["log"])
+        logged = logged || line == "House: a new house";
+    EXPECT_TRUE(logged);
+    NothingOverTheNextLaunch();
+    const Json next = Run("wait 1\ndump next\n", "data", "next");
+    ASSERT_FALSE(next.is_null());
+    EXPECT_EQ(Object(next, "Apple")["parent"], layout["parent"]);
+    EXPECT_NEAR(Object(next, "Apple")["world"][0].get<double>(), layout["world"][0].get<double>(), 0.01);
 }
 
 } // namespace

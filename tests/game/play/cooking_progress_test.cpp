@@ -250,4 +250,18 @@ TEST(DestroyInSecondsTest, DestroysOnlyAfterMoreThanItsTime) {
     EXPECT_FALSE(puff);
 }
 
+// A vessel whose cooking component is switched off stops darkening what it holds.
+TEST(Cooking, AVesselSwitchedOffStopsCooking) {
+    Pan p(0.5f, 0.1f);
+    engine::SpriteRenderer* egg = p.Food("Egg", true);
+    p.w.Frame();
+    p.cook->Cook();
+    p.w.Frame(30);
+    p.cook->SetEnabled(false);
+    const float reached = egg->color.r;
+    EXPECT_LT(reached, 1.0f);
+    p.w.Frame(60);
+    EXPECT_EQ(egg->color.r, reached);
+}
+
 } // namespace

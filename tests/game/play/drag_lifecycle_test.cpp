@@ -281,6 +281,52 @@ TEST_F(DragFixture, TwoDragsSwitchOnlyTheirOwnColliders) {
     EXPECT_EQ(w().events->DragsInProgress(), 0);
 }
 
+// With its collider kept on while carried, the release lands on the item itself: only the cleared click keeps it
+// from counting as a tap.
+TEST_F(DragFixture, ReleaseOverAnItemThatKeepsItsColliderIsNotATap) {
+    Draggable& item = w().Item("Cup", Vec3(0, 1, 0));
+    item.AutoCollider = false;
+    auto& taps = item.Object().AddComponent<TapCounter>();
+    w().Settle();
+    w().Press(Vec2(0, 1));
+    w().Move(Vec2(0.5f, 1.2f));
+    w().Move(Vec2(1, 1.2f));
+    w().Settle();
+    w().Release(Vec2(1, 1.2f));
+    EXPECT_EQ(taps.taps, 0);
+}
+
+// The item's own cues when it has them, else the manager's defaults, at the lift and at the drop.
+TEST_F(DragFixture, CuesAreTheItemsOwnElseTheDefaults) {
+    const auto clip = [](const char* name) {
+        auto c = std::make_shared<engine::AudioClip>();
+        c->name = name;
+        c->silent = true;
+        return engine::AssetRef<engine::AudioClip>{name, c};
+    };
+    for (bool own : {true, false}) {
+        world.reset(); // the managers of a world still alive would keep the new ones idle
+        SetUp();
+        w().audio->defaultBeginDragClip = clip("default_begin.wav");
+        w().audio->defaultDropClip = clip("default_drop.wav");
+        Draggable& item = w().Item("Cup", Vec3(0, 1, 0));
+        if (own) {
+            item.BeginDragClip = clip("own_begin.wav");
+            item.DropClip = clip("own_drop.wav");
+        }
+        w().Settle();
+        const auto last = [&] {
+            auto* src = w().audio->_audioSource.Get();
+            return src && src->LastClip() ? src->LastClip()->name : std::string();
+        };
+        w().Press(Vec2(0, 1));
+        w().Move(Vec2(1, 1.5f));
+        EXPECT_EQ(last(), own ? "own_begin.wav" : "default_begin.wav");
+        w().Release(Vec2(1, 1.5f));
+        EXPECT_EQ(last(), own ? "own_drop.wav" : "default_drop.wav");
+    }
+}
+
 } // namespace
 
 namespace {

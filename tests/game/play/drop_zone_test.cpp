@@ -165,4 +165,22 @@ TEST(DropZone, DeactivatingTheZoneDropsPendingEvents) {
     z.w().Release(Vec2(4, 0));
 }
 
+// Two fingers carry two items into one zone: the second replaces the first without an exit for it.
+TEST(DropZone, ASecondItemCarriedInReplacesTheFirst) {
+    Zone z(std::nullopt, std::nullopt);
+    Draggable& second = z.w().Item("Pear", Vec3(-7, -3.5f, 0), nullptr, {"Floor"});
+    z.w().Settle();
+    z.CarryTo(Vec2(4, 0));
+    ASSERT_EQ(z.zone->ObjectDraggedIn.Get(), &z.item->Object());
+    const Vec2 from = WorldXY(second);
+    z.w().Press(from, 1);
+    z.w().Move(from + Vec2(1, 1), 1);
+    z.w().Move(Vec2(3, 1), 1);
+    EXPECT_EQ(z.zone->ObjectDraggedIn.Get(), &second.Object());
+    z.w().Frame(10);
+    EXPECT_EQ(z.events, (std::vector<std::string>{"enter", "enter"}));
+    z.w().Release(Vec2(3, 1), 1);
+    z.w().Release(Vec2(4, 0), 0);
+}
+
 } // namespace

@@ -154,6 +154,7 @@ TEST_F(Hands, GivingAnItemToOneCharacterNeverMakesAnotherDropHers) {
 
 TEST_F(Hands, AnItemThatLeftTheHandIsNoLongerHeld) {
     for (const char* how : {"eaten", "put down", "destroyed"}) {
+        world.reset();
         world = std::make_unique<PlayWorld>();
         SetUp();
         Draggable& cup = Cup("Cup", Vec3(0, -3.5f, 0));

@@ -39,6 +39,7 @@ struct CharacterFixture : ::testing::Test {
     Arm* arm = nullptr;
 
     void SetUp() override {
+        world.reset(); // the managers of a world still alive would keep the new ones idle
         world = std::make_unique<PlayWorld>();
         floor = &w().Surface("Floor", "Floor", Vec3(0, -4.5f, 0), Vec2(40, 1));
         body = &w().Inactive("Character", Vec3(0, 0, 0));
@@ -92,8 +93,19 @@ TEST_F(CharacterFixture, FoodWithinReachIsEatenAndDeactivated) {
         // Drawn just in front of the character while it moves to the mouth.
         EXPECT_EQ(food.SpriteRenderers().front()->sortingLayerID, SortingId("Character"));
         EXPECT_EQ(food.SpriteRenderers().front()->sortingOrder, 21);
+        // It goes all the way into the mouth before it is gone, and the eating sound plays (when there is one).
+        Vec2 gone(100, 100);
+        for (int f = 0; f < 20 && gone.x == 100; ++f) {
+            w().Frame();
+            if (!food.Object().ActiveSelf())
+                gone = WorldXY(food);
+        }
+        EXPECT_NEAR(gone.x, 0, 1e-3f) << c.withClip;
+        EXPECT_NEAR(gone.y, 2, 1e-3f) << c.withClip;
         w().Settle();
         EXPECT_FALSE(food.Object().ActiveSelf()) << c.withClip;
+        auto* source = w().audio->_audioSource.Get();
+        EXPECT_EQ(source && mouth->eatClip && source->LastClip() == mouth->eatClip.Get(), c.withClip);
         EXPECT_TRUE(food.Object().Alive()) << "eaten food is kept, not destroyed";
         EXPECT_EQ(animator->IsInState("Eat"), c.withClip);
         // Nothing stays switched off by the lift.

@@ -235,4 +235,45 @@ TEST_F(PlacementFixture, AnObjectIsNeverItsOwnParent) {
     }
 }
 
+// A fall sets the item upright at once, and with bounceFall its path bounces on the way down (it reaches the floor,
+// rises again and settles), where an ease-out quadratic fall only goes down.
+TEST_F(PlacementFixture, AFallIsUprightAtOnceAndBouncesOnlyWhenAsked) {
+    for (bool bounce : {true, false}) {
+        SetUp();
+        w().Surface("Wall", "Default", Vec3(0, 0, 0), Vec2(40, 10)); // not in the item's surfaces
+        item->bounceFall = bounce;
+        const Vec2 from = WorldXY(*item);
+        w().Press(from);
+        for (int i = 1; i <= 5; ++i)
+            w().Move(from + (Vec2(-5, 3) - from) * (i / 5.0f));
+        w().Settle();
+        item->GetTransform().SetRotation(40); // turned while carried (a hand's bone turned it)
+        w().Release(Vec2(-5, 3));
+        EXPECT_EQ(item->GetTransform().Rotation(), 0.0f) << bounce;
+        float lowest = 10, riseAfterLowest = 0;
+        for (int f = 0; f < 20; ++f) {
+            w().Frame();
+            const float y = WorldXY(*item).y;
+            if (y < lowest)
+                lowest = y;
+            riseAfterLowest = std::max(riseAfterLowest, y - lowest);
+        }
+        EXPECT_NEAR(WorldXY(*item).y, -4.0f, 1e-3f) << bounce;
+        if (bounce) // up by about a quarter of the 7-unit fall, as sampled once a frame
+            EXPECT_GT(riseAfterLowest, 0.5f);
+        else
+            EXPECT_EQ(riseAfterLowest, 0.0f);
+    }
+}
+
+// Two shelves exactly as near to the release point: the first one the search returns (the earlier made) wins.
+TEST_F(PlacementFixture, OfTwoEquallyNearSurfacesTheFirstFoundWins) {
+    engine::SceneObject& first = w().Surface("First", "Shelf", Vec3(-2, 3.5f, 0), Vec2(2, 0.5f));
+    engine::SceneObject& second = w().Surface("Second", "Shelf", Vec3(2, 3.5f, 0), Vec2(2, 0.5f));
+    CarryAndRelease(Vec2(0, 3.5f));
+    EXPECT_EQ(item->GetTransform().Parent(), &first.GetTransform());
+    EXPECT_NE(item->GetTransform().Parent(), &second.GetTransform());
+    EXPECT_NEAR(WorldXY(*item).x, -1, 1e-3f);
+}
+
 } // namespace

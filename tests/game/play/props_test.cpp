@@ -225,4 +225,26 @@ TEST_F(PropsTest, ImageCollectionWrapsAndSurvivesBadIndexes) {
     }
 }
 
+// A switch that keeps its collider while carried: another finger tapping it meanwhile does not flip it.
+TEST_F(PropsTest, ASecondFingerTappingACarriedSwitchNeverFlipsIt) {
+    w().Surface("Floor", "Floor", Vec3(0, -4.5f, 0), Vec2(40, 1));
+    w().Surface("Shelf", "Shelf", Vec3(0, -1, 0), Vec2(6, 0.5f));
+    Switch& s = MakeSwitch(0, true);
+    s.GetComponent<Draggable>()->AutoCollider = false;
+    s.Object().SetActive(true);
+    w().Settle();
+    const Vec2 at = s.GetTransform().Position().XY();
+    w().Press(at, 0);
+    w().Move(at + Vec2(0.5f, 0.3f), 0);
+    w().Settle();
+    ASSERT_TRUE(s.isDragging);
+    const Vec2 carried = s.GetTransform().Position().XY();
+    w().Press(carried, 1);
+    w().Release(carried, 1);
+    EXPECT_FALSE(s.currentState);
+    w().Release(carried, 0);
+    w().Settle();
+    EXPECT_FALSE(s.currentState);
+}
+
 } // namespace

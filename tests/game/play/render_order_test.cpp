@@ -245,6 +245,49 @@ TEST_F(OrderFixture, AmongEqualsTheItemPlacedLastDrawsInFront) {
     w().Release(Vec2(0.6f, 1.1f));
     w().Settle();
     EXPECT_GT(drawnIndex(cupcake), drawnIndex(apple));
+    // Now the cupcake, created after the apple, is on top: it takes the press where they overlap.
+    w().Press(Vec2(0.3f, 1.2f));
+    w().Move(Vec2(0.3f, 2.5f));
+    EXPECT_TRUE(cupcake.IsDragging());
+    EXPECT_FALSE(apple.IsDragging());
+    w().Release(Vec2(0.3f, 2.5f));
+}
+
+// A character drawn by a mesh renderer alone: under a parent without a sprite it takes its order from the sibling
+// before it (one above), and its own sorting layer comes back from "Dragging"; with no sibling its order stays.
+TEST_F(OrderFixture, AMeshRendererTakesItsSiblingsOrderAndGetsItsLayerBack) {
+    struct Case {
+        bool sibling;
+        int order;
+    };
+    for (const Case c : {Case{true, 5}, Case{false, 3}}) {
+        world.reset();
+        world = std::make_unique<PlayWorld>();
+        w().Surface("Floor", "Floor", Vec3(0, -4.5f, 0), Vec2(40, 1));
+        engine::SceneObject& bench = w().Surface("Bench", "Shelf", Vec3(4, 1, 0), Vec2(4, 0.5f));
+        if (c.sibling) {
+            engine::SceneObject& cushion = engine::CreateObject("Cushion", &bench.GetTransform());
+            auto& r = cushion.AddComponent<engine::SpriteRenderer>();
+            r.sortingLayerID = SortingId("Furniture");
+            r.sortingOrder = 4;
+        }
+        engine::SceneObject& o = w().Inactive("Doll", Vec3(-4, -3.5f, 0));
+        o.AddComponent<engine::BoxCollider2D>();
+        auto& mesh = o.AddComponent<engine::MeshRenderer>();
+        mesh.sortingLayerID = SortingId("Items");
+        mesh.sortingOrder = 3;
+        o.AddComponent<Draggable>().Surfaces = engine::LayerMask::Of({"Floor", "Shelf"});
+        o.SetActive(true);
+        w().Settle();
+        Draggable& d = *o.GetComponent<Draggable>();
+        // It fell onto the floor, which has no sprite: neither order nor layer changed.
+        ASSERT_EQ(mesh.sortingLayerID, SortingId("Items"));
+        w().Drag(WorldXY(d), Vec2(4, 1));
+        w().Settle();
+        ASSERT_EQ(d.GetTransform().Parent(), &bench.GetTransform()) << c.sibling;
+        EXPECT_EQ(mesh.sortingLayerID, SortingId("Items")) << c.sibling;
+        EXPECT_EQ(mesh.sortingOrder, c.order) << c.sibling;
+    }
 }
 
 } // namespace
