@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "backends/web/web_frontend.h"
 #include "engine/core/random.h"
@@ -24,6 +25,7 @@
 #include "engine/platform/screen.h"
 #include "engine/platform/system_info.h"
 #include "game/components.h"
+#include "game/house/house_store.h"
 
 using namespace engine;
 
@@ -34,7 +36,8 @@ namespace {
 
 struct Stats {
     long frames = 0, over33 = 0;
-    double maxFrameMs = 0, maxIntervalMs = 0, totalFrameMs = 0;
+    double maxFrameMs = 0, maxStepMs = 0, maxPresentMs = 0, maxIntervalMs = 0, totalFrameMs = 0;
+    std::vector<float> frameMs; // every frame's time, for the percentiles
 };
 
 struct App {
@@ -42,6 +45,7 @@ struct App {
     long long seed = -1;
     std::unique_ptr<web::WebFrontend> frontend;
     std::unique_ptr<World> world;
+    std::unique_ptr<HouseStore> house;
     double last = 0, lastPersist = 0;
     double houseFrameMs = -1; // page time of the first frame drawn with the house active
     Stats stats;
@@ -61,6 +65,7 @@ void Frame() {
     a.last = start;
     a.frontend->PollEvents();
     a.world->Step(dt);
+    const double stepped = emscripten_get_now();
     a.frontend->Present(*a.world);
     const double spent = emscripten_get_now() - start;
 
@@ -68,6 +73,9 @@ void Frame() {
     ++s.frames;
     s.totalFrameMs += spent;
     s.maxFrameMs = std::max(s.maxFrameMs, spent);
+    s.maxStepMs = std::max(s.maxStepMs, stepped - start);
+    s.maxPresentMs = std::max(s.maxPresentMs, start + spent - stepped);
+    s.frameMs.push_back(static_cast<float>(spent));
     s.maxIntervalMs = std::max(s.maxIntervalMs, interval);
     if (spent > 33.0)
         ++s.over33;
@@ -102,6 +110,8 @@ void Start() {
     }
     Application::SetUrlOpener(std::make_unique<web::WebUrlOpener>());
     a.world = std::make_unique<World>();
+    // Before the first load, so the house is restored ahead of every Start (as in the desktop executable).
+    a.house = std::make_unique<HouseStore>(*a.world);
     const std::string scene = a.scene.empty() ? std::string("01_Splash") : a.scene;
     if (!Scenes::LoadNow(scene, LoadMode::Single))
         return;
@@ -122,9 +132,18 @@ EMSCRIPTEN_KEEPALIVE int dollhouse_web_dump(const char* path) {
 EMSCRIPTEN_KEEPALIVE const char* dollhouse_web_stats() {
     App& a = app();
     const Stats& s = a.stats;
+    std::vector<float> sorted = s.frameMs;
+    std::sort(sorted.begin(), sorted.end());
+    auto percentile = [&](double q) {
+        return sorted.empty() ? 0.0 : static_cast<double>(sorted[static_cast<size_t>(q * (sorted.size() - 1))]);
+    };
     a.statsText = "{\"frames\":" + std::to_string(s.frames) + ",\"framesOver33ms\":" + std::to_string(s.over33) +
                   ",\"maxFrameMs\":" + std::to_string(s.maxFrameMs) +
                   ",\"meanFrameMs\":" + std::to_string(s.frames ? s.totalFrameMs / s.frames : 0.0) +
+                  ",\"maxStepMs\":" + std::to_string(s.maxStepMs) +
+                  ",\"maxPresentMs\":" + std::to_string(s.maxPresentMs) +
+                  ",\"medianFrameMs\":" + std::to_string(percentile(0.5)) +
+                  ",\"p99FrameMs\":" + std::to_string(percentile(0.99)) +
                   ",\"maxIntervalMs\":" + std::to_string(s.maxIntervalMs) +
                   ",\"houseFrameMs\":" + std::to_string(a.houseFrameMs) + "}";
     return a.statsText.c_str();

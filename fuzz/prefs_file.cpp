@@ -19,6 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         engine::SetDataDir(d);
         return d;
     }();
+    // Each run starts from one file: corrupt ones are moved aside to numbered copies, which would fill up.
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
     {
         std::ofstream out(dir + "/prefs.json", std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));

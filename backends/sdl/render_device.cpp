@@ -1,6 +1,8 @@
 #include "backends/sdl/render_device.h"
 
+#include "engine/data/file_io.h"
 #include "engine/render/picture_cache.h"
+#include "engine/render/picture_limits.h"
 #include "engine/render/render_log.h"
 
 #include <SDL.h>
@@ -74,6 +76,8 @@ bool SurfacePixels(SDL_Surface* s, Picture& out) {
 // SDL_image keeps no state between calls (the SVG rasteriser is made per call), and SDL's error text is per
 // thread, so this runs on the picture workers.
 bool DecodePicture(std::span<const std::uint8_t> bytes, bool svg, int svgWidth, int svgHeight, Picture& out) {
+    if (!PictureBytesWithinLimits(bytes, svg, svgWidth, svgHeight, out.error))
+        return false;
     SDL_RWops* rw = bytes.empty() ? nullptr : SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
     if (!rw) {
         out.error = "cannot decode image: no data";
@@ -86,6 +90,10 @@ bool DecodePicture(std::span<const std::uint8_t> bytes, bool svg, int svgWidth, 
         out.error = std::string("cannot decode image") + (s ? " (empty)" : std::string(": ") + IMG_GetError());
         if (s)
             SDL_FreeSurface(s);
+        return false;
+    }
+    if (!PictureSizeWithinLimits(s->w, s->h, out.error)) {
+        SDL_FreeSurface(s);
         return false;
     }
     return SurfacePixels(s, out);
@@ -246,21 +254,15 @@ TextureId SdlRenderDevice::PlaceholderTexture() {
 }
 
 TextureInfo SdlRenderDevice::LoadTexture(const std::string& path, int svgWidth, int svgHeight, std::string& error) {
-    SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb");
-    if (!rw) {
-        error = "cannot open file";
-        return {};
-    }
-    std::size_t size = 0;
-    void* data = SDL_LoadFile_RW(rw, &size, 1);
-    if (!data) {
-        error = "cannot read file";
+    FileRead file = ReadRegularFile(path, kMaxPictureFileBytes);
+    if (!file.ok()) {
+        error = file.status == FileRead::Status::Missing ? "cannot open file" : file.reason;
         return {};
     }
     const bool svg = path.size() > 4 && (path.ends_with(".svg") || path.ends_with(".SVG"));
     Picture p;
-    const bool ok = DecodePicture({static_cast<const std::uint8_t*>(data), size}, svg, svgWidth, svgHeight, p);
-    SDL_free(data);
+    const bool ok = DecodePicture({reinterpret_cast<const std::uint8_t*>(file.text.data()), file.text.size()}, svg,
+                                  svgWidth, svgHeight, p);
     if (!ok) {
         error = p.error;
         return {};

@@ -10,6 +10,10 @@ Inspect::WorldToScreenFn& toScreen() {
     static Inspect::WorldToScreenFn f;
     return f;
 }
+Inspect::ObjectScreenFn& objectScreen() {
+    static Inspect::ObjectScreenFn f;
+    return f;
+}
 Inspect::StateLister& stateLister() {
     static Inspect::StateLister f;
     return f;
@@ -37,6 +41,14 @@ std::optional<Vec2> Inspect::WorldToScreen(Vec3 world) {
     if (!toScreen())
         return std::nullopt;
     return toScreen()(world);
+}
+void Inspect::SetObjectScreen(ObjectScreenFn fn) {
+    objectScreen() = std::move(fn);
+}
+std::optional<ScreenPlace> Inspect::ObjectScreen(const SceneObject& o) {
+    if (!objectScreen())
+        return std::nullopt;
+    return objectScreen()(o);
 }
 
 } // namespace engine

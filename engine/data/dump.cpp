@@ -32,10 +32,16 @@ void DumpObject(const SceneObject& o, Json& out, std::vector<RendererInfo>& scra
     j["position"] = V3(t.LocalPosition());
     const Vec3 w = t.Position();
     j["world"] = V3(w);
-    if (auto s = Inspect::WorldToScreen(w))
+    // Interface objects go through their own canvas; a world object through the main camera.
+    if (auto place = Inspect::ObjectScreen(o)) {
+        j["screen"] = Json::array({place->point.x, place->point.y});
+        if (place->hasRect)
+            j["screenRect"] = Json::array({place->rect.x, place->rect.y, place->rect.width, place->rect.height});
+    } else if (auto s = Inspect::WorldToScreen(w)) {
         j["screen"] = Json::array({s->x, s->y});
-    else
+    } else {
         j["screen"] = nullptr;
+    }
     j["parent"] = t.Parent() ? Json(t.Parent()->Object().Path()) : Json(nullptr);
     Json comps = Json::array();
     Json disabled = Json::array();

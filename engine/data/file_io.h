@@ -37,4 +37,8 @@ FileRead ReadRegularFile(const std::string& path, std::size_t maxBytes);
 bool WriteFileAtomic(const std::string& path, std::string_view data, const std::string& backup = {},
                      std::string* error = nullptr);
 
+// Removes the temporary files (`path`.tmp<pid>) that writes killed mid-way left beside `path`, unless their
+// writer is still running. Stores call it when they first read their file.
+void RemoveStaleTemporaries(const std::string& path);
+
 } // namespace engine

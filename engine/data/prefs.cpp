@@ -1,7 +1,6 @@
 #include "engine/data/prefs.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <stdio.h>
 #include <unistd.h>
 
@@ -38,24 +37,6 @@ std::string PathLocked() {
     return (std::filesystem::path(DataDir()) / "prefs.json").string();
 }
 
-// Removes the temporary files of saves that were killed mid-way (their writer is gone).
-void RemoveStaleTemporaries(const std::string& dir) {
-    std::error_code ec;
-    for (auto it = std::filesystem::directory_iterator(dir, ec); !ec && it != std::filesystem::directory_iterator();
-         it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        constexpr std::string_view prefix = "prefs.json.tmp";
-        if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
-            name.find_first_not_of("0123456789", prefix.size()) != std::string::npos || name.size() > prefix.size() + 9)
-            continue;
-        const pid_t pid = static_cast<pid_t>(std::stol(name.substr(prefix.size())));
-        if (pid == ::getpid() || (::kill(pid, 0) != 0 && errno == ESRCH)) {
-            std::error_code rm;
-            std::filesystem::remove(it->path(), rm);
-        }
-    }
-}
-
 // Moves a corrupt file to the first free numbered name, never over an earlier copy; keeps it in place (and
 // saves off) when it cannot be moved.
 void MoveAside(Store& s, const std::string& path) {
@@ -64,9 +45,14 @@ void MoveAside(Store& s, const std::string& path) {
         const std::string aside = path + ".unreadable" + (n ? "." + std::to_string(n) : std::string());
         if (std::filesystem::symlink_status(aside, ec).type() != std::filesystem::file_type::not_found)
             continue;
+#ifdef __EMSCRIPTEN__
+        // The page's file system has no renameat2; only the page writes there, and the name was free just now.
+        int rc = ::rename(path.c_str(), aside.c_str());
+#else
         int rc = ::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE);
         if (rc != 0 && errno == EINVAL) // a file system without the no-replace flag; the name was free just now
             rc = ::rename(path.c_str(), aside.c_str());
+#endif
         if (rc == 0) {
             LogError("Prefs: " + path + " is corrupt; moved aside to " + aside + " and starting with defaults");
             return;
@@ -90,7 +76,7 @@ void LoadLocked(Store& s) {
     s.keepFile = false;
     s.values.clear();
     const std::string path = PathLocked();
-    RemoveStaleTemporaries(DataDir());
+    RemoveStaleTemporaries(path);
     FileRead file = ReadRegularFile(path, kMaxDataFileBytes);
     if (file.status == FileRead::Status::Missing)
         return;

@@ -368,6 +368,17 @@ public:
         prefetched.clear();
     }
 
+    // A scene already loaded, or already on its way in additively: adding it again would duplicate every object.
+    bool AlreadyIn(std::string_view name) const {
+        if (world_.FindScene(name))
+            return true;
+        for (const Request& r : requests_)
+            if (r.kind != Request::Kind::Unload && r.mode == LoadMode::Additive && r.sceneName == name &&
+                r.result.error.empty())
+                return true;
+        return false;
+    }
+
     AsyncOperationPtr Add(Request r) {
         r.frame = world_.FrameCount();
         AsyncOperationPtr op = r.op;
@@ -517,6 +528,9 @@ AsyncOperationPtr Scenes::LoadAsync(std::string_view name, LoadMode mode) {
     SceneSystem* s = System();
     if (!s)
         return nullptr;
+    if (mode == LoadMode::Additive && s->AlreadyIn(name))
+        return FailedRequest(*s, std::string(name), "'" + std::string(name) + "' is loaded already; not adding it again",
+                             mode);
     auto file = Resolve(name);
     if (!file)
         return FailedRequest(*s, std::string(name), "no scene named '" + std::string(name) + "'", mode);
@@ -565,6 +579,8 @@ AsyncOperationPtr Scenes::LoadTextAsync(std::string text, std::string sceneName,
     SceneSystem* s = System();
     if (!s)
         return nullptr;
+    if (mode == LoadMode::Additive && s->AlreadyIn(sceneName))
+        return FailedRequest(*s, sceneName, "'" + sceneName + "' is loaded already; not adding it again", mode);
     Request r;
     r.op = std::make_shared<AsyncOperation>();
     r.sceneName = std::move(sceneName);

@@ -150,11 +150,12 @@ Picture Load(const std::string& file, int svgWidth, int svgHeight) {
         p.error = "no picture decoder";
         return p;
     }
-    auto text = ReadFile(file);
-    if (!text) {
-        p.error = "cannot open file";
+    FileRead read = ReadRegularFile(file, kMaxPictureFileBytes);
+    if (!read.ok()) {
+        p.error = read.status == FileRead::Status::Missing ? "cannot open file" : read.reason;
         return p;
     }
+    const std::optional<std::string> text = std::move(read.text);
     const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text->data()), text->size());
     const bool svg = IsSvg(file);
     std::string folder, name;

@@ -20,6 +20,7 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/world_text.h"
 
+#include <algorithm>
 #include <mutex>
 
 namespace engine {
@@ -127,6 +128,26 @@ void RegisterDrawingLayer() {
             return std::nullopt;
         Vec3 s = c->WorldToScreenPoint(w);
         return Vec2(s.x, s.y);
+    });
+    Inspect::SetObjectScreen([](const SceneObject& o) -> std::optional<ScreenPlace> {
+        const Canvas* canvas = FindCanvas(o);
+        if (!canvas)
+            return std::nullopt;
+        ScreenPlace place;
+        place.point = canvas->WorldToScreen(o.GetTransform().Position());
+        if (const auto* rt = o.GetComponent<RectTransform>()) {
+            Vec3 corners[4];
+            rt->GetWorldCorners(corners);
+            Vec2 lo = canvas->WorldToScreen(corners[0]), hi = lo;
+            for (const Vec3& c : corners) {
+                const Vec2 s = canvas->WorldToScreen(c);
+                lo = {std::min(lo.x, s.x), std::min(lo.y, s.y)};
+                hi = {std::max(hi.x, s.x), std::max(hi.y, s.y)};
+            }
+            place.hasRect = true;
+            place.rect = Rect(lo.x, lo.y, hi.x - lo.x, hi.y - lo.y);
+        }
+        return place;
     });
     PointerDispatch::SetUiHitTester([](Vec2 screen) -> SceneObject* {
         Graphic* g = RaycastUI(screen);

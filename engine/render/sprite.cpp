@@ -142,8 +142,8 @@ SpriteRef LoadSprite(const std::string& path, const SpriteOptions& options) {
     } else if (g_device) {
         TextureInfo info = g_device->LoadTexture(file, options.svgWidth, options.svgHeight, error);
         tex = info.id, w = info.width, h = info.height;
-    } else if (!std::ifstream(file).good()) {
-        error = "file not found";
+    } else if (FileRead read = ReadRegularFile(file, kMaxPictureFileBytes); !read.ok()) {
+        error = read.status == FileRead::Status::Missing ? "file not found" : read.reason;
     } else if (EndsWith(file, ".svg") && options.svgWidth > 0 && options.svgHeight > 0) {
         w = options.svgWidth, h = options.svgHeight;
     } else if (!PngSize(file, w, h)) {

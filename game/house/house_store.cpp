@@ -184,6 +184,7 @@ HouseStore::~HouseStore() {
 // ---- the file ----
 
 void HouseStore::LoadFile() {
+    engine::RemoveStaleTemporaries(path_);
     const engine::FileRead file = engine::ReadRegularFile(path_, kMaxFileBytes);
     if (file.status == engine::FileRead::Status::Missing)
         return; // a first run
@@ -199,7 +200,8 @@ void HouseStore::LoadFile() {
         house_ = *backup_;
     }
     // A new start: what was eaten or thrown away is given back, so the scene's layout places it again.
-    for (auto& [name, scene] : house_.scenes) {
+    for (auto& entry : house_.scenes) {
+        auto& scene = entry.second; // not a structured binding: the browser build's compiler cannot capture one
         std::erase_if(scene.hands, [&](const auto& h) {
             return std::any_of(scene.items.begin(), scene.items.end(),
                                [&](const SavedItem& i) { return i.lost && i.path == h.second; });

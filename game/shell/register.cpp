@@ -22,4 +22,5 @@ void RegisterShellComponents() {
     engine::ComponentRegistry::Register<Transition>("Transition");
     engine::ComponentRegistry::Register<LoadScene>("LoadScene");
     engine::ComponentRegistry::Register<SafeAreaParental>("SafeAreaParental");
+    engine::ComponentRegistry::Register<FitInSafeArea>("FitInSafeArea");
 }

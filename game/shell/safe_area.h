@@ -2,6 +2,8 @@
 // when the safe area changes. With Simulate set (development tooling) the safe area comes from the normalised
 // tables of the device chosen by Sim, portrait or landscape by the screen's shape. A screen without size is
 // skipped and the last fit kept. Without a rectangle transform the component logs an error and removes its object.
+// FitInSafeArea keeps a dialog box (anchored at the centre of a parent that spans the screen) wholly inside the
+// safe area: centred there, and scaled down, never up, until it fits.
 #pragma once
 
 #include <array>
@@ -43,4 +45,20 @@ private:
     void Refresh();
     engine::Rect GetSafeArea() const;
     void ApplySafeArea(engine::Rect r);
+};
+
+// The part of the screen (pixels, origin bottom left) that interface controls keep to.
+engine::Rect UsableScreenArea();
+
+class FitInSafeArea : public engine::Component {
+public:
+    float margin = 8; // screen pixels kept clear at each edge of the safe area
+
+    void Update() override;
+
+    static void Reflect(engine::StructBuilder<FitInSafeArea>& r);
+
+private:
+    engine::Rect lastArea_{0, 0, 0, 0};
+    engine::Vec2 lastSize_{0, 0};
 };

@@ -1,5 +1,7 @@
 #include "game/shell/transition.h"
 
+#include <algorithm>
+
 #include "engine/core/scene_object.h"
 #include "engine/data/log.h"
 #include "engine/data/reflection.h"
@@ -37,6 +39,14 @@ engine::Transform* Transition::Cover() const {
     return background ? &background->GetTransform() : nullptr;
 }
 
+float Transition::CoverTop() const {
+    // A cover taller than the drop (a portrait screen) starts and ends wholly above the screen.
+    if (background)
+        if (auto* rect = background->GetComponent<engine::RectTransform>())
+            return std::max(kCoverTop, rect->GetRect().height);
+    return kCoverTop;
+}
+
 void Transition::TransitionScene(std::string scene) {
     if (background)
         background->SetActive(true);
@@ -70,7 +80,7 @@ void Transition::Drop() {
     // From idle the cover starts at the top; a rising cover turns back from where it is.
     transitionTween = engine::TweenLocalPositionY(*cover, 0, transitionSpeed);
     if (fromTop)
-        transitionTween.From(kCoverTop);
+        transitionTween.From(CoverTop());
     engine::Ref<Transition> self(this);
     transitionTween.OnComplete([self] {
         if (Transition* t = self.Get())
@@ -110,7 +120,8 @@ void Transition::Rise(bool askForAd) {
     transitionTween.Kill();
     if (engine::Transform* cover = Cover()) {
         // The drop's ease-out curve played in reverse is an ease-in rise.
-        transitionTween = engine::TweenLocalPositionY(*cover, kCoverTop, transitionSpeed).SetEase(engine::Ease::InQuad);
+        transitionTween =
+            engine::TweenLocalPositionY(*cover, CoverTop(), transitionSpeed).SetEase(engine::Ease::InQuad);
         engine::Ref<Transition> self(this);
         transitionTween.OnComplete([self] {
             if (Transition* t = self.Get())

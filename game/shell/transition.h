@@ -47,6 +47,7 @@ public:
 
 private:
     engine::Transform* Cover() const;
+    float CoverTop() const;
     void Drop();
     void LoadLatest();
     void Loaded(engine::AsyncOperation& op, std::uint64_t request, const std::string& scene);

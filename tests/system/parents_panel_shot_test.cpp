@@ -22,6 +22,7 @@
 #include "game/parents/parents_components.h"
 #include "game/parents/rate_pop_up.h"
 #include "game/play/game_manager.h"
+#include "game/shell/register.h"
 #include "game/texts/game_texts_container_parental.h"
 #include "game/texts/set_text_parental.h"
 #include "game/texts/texts_components.h"
@@ -48,6 +49,7 @@ protected:
         engine::RegisterDrawingLayer();
         RegisterTextsComponents();
         RegisterParentsComponents();
+        RegisterShellComponents(); // the dialogs keep to the safe area
         engine::SetContentDir(DOLLHOUSE_SOURCE_DIR "/content");
         std::string err;
         ctx_ = engine::sdl::OpenOffscreen(engine::sdl::RendererKind::OpenGL, kW, kH, err);

@@ -1,4 +1,5 @@
-// A child process that keeps saving preferences and appending analytics lines is killed (SIGKILL) at random
+// A child process that keeps saving preferences and the house state and appending analytics lines is killed
+// (SIGKILL) at random
 // moments, again and again on the same data folder. After every kill the preference file reads back as a whole
 // document holding one consistent save that the next start reads back, leaving no temporary file behind, and every
 // analytics line is a whole JSON object once a reopened service has appended to the file. DOLLHOUSE_SOAK=full kills
@@ -17,9 +18,13 @@
 #include <string>
 #include <thread>
 
+#include "engine/core/world.h"
 #include "engine/data/content.h"
+#include "engine/data/file_io.h"
 #include "engine/data/log.h"
 #include "engine/data/prefs.h"
+#include "game/house/house_state.h"
+#include "game/house/house_store.h"
 #include "services/analytics/analytics.h"
 
 namespace fs = std::filesystem;
@@ -38,6 +43,11 @@ namespace {
         engine::Prefs::SetString("filler", std::string(static_cast<size_t>((round * 7919 + seed) % 3000), 'x'));
         engine::Prefs::SetInt("fillerLength", (round * 7919 + seed) % 3000);
         engine::Prefs::Save();
+        // The house state is written the same way its store writes it: atomically, the old file kept as backup.
+        HouseSnapshot house;
+        house.scenes["round" + std::to_string(round % 50)];
+        engine::WriteFileAtomic((dir / "house.json").string(), SerializeHouse(house),
+                                (dir / "house.json.bak").string());
         analytics.LogEvent("round", {{"number", std::to_string(round)}, {"text", std::string(200, 'y')}});
     }
 }
@@ -75,9 +85,17 @@ TEST(PersistenceCrash, KilledWhileSavingAlwaysLeavesWholeFiles) {
         lastRound = doc["round"].get<int>();
         EXPECT_FALSE(fs::exists(dir / "prefs.json.unreadable")) << "kill " << k;
 
-        // The next start reads that save and leaves no temporary file of the killed one behind.
+        // The next start reads that save and the house, and leaves no temporary file of the killed ones behind.
         engine::Prefs::Reload();
         EXPECT_EQ(engine::Prefs::GetInt("round"), doc["round"].get<int>()) << "kill " << k;
+        if (fs::exists(dir / "house.json")) {
+            engine::LogCapture log;
+            {
+                engine::World world;
+                HouseStore store(world);
+            }
+            EXPECT_EQ(log.Count(engine::LogLevel::Error), 0u) << "kill " << k << ": " << log.Texts().front();
+        }
         for (const auto& e : fs::directory_iterator(dir))
             EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos)
                 << "kill " << k << ": " << e.path().filename() << " survived the next start";

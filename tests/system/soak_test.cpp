@@ -3,8 +3,9 @@
 // pointers are lifted, the game settles, and then: each draggable of the scene still exists exactly once, lies
 // inside the house and is neither dragging nor on "Dragging"; no error line was logged; no address left the
 // game (no OpenURL: random taps never pass the parents' gate); and after a warm-up the
-// heap and the number of objects stay flat. DOLLHOUSE_SOAK=full plays a million events, else a CI-sized stream;
-// DOLLHOUSE_SOAK_EVENTS and DOLLHOUSE_SOAK_SEED override size and seed; SOAK_DEBUG=1 prints the events that led
+// heap and the number of objects stay flat. Each of 50 fixed seeds is a test: CI plays the first three with a
+// CI-sized stream, DOLLHOUSE_SOAK=full all fifty with 200,000 events each; DOLLHOUSE_SOAK_EVENTS overrides the size
+// and DOLLHOUSE_SOAK_SEED the first seed; SOAK_DEBUG=1 prints the events that led
 // to a draggable staying outside the house. Frames are stepped without a drawing
 // device (a drawn frame costs many undrawn ones; the headless front end has its own memory test).
 #include <gtest/gtest.h>
@@ -423,10 +424,19 @@ protected:
     std::string firstError_;
 };
 
-TEST_F(SoakTest, HouseAndRoomStaySoundUnderARandomStream) {
+// One stream per seed: CI plays the first kCiSeeds of them, DOLLHOUSE_SOAK=full all kSeeds with longer streams.
+constexpr int kSeeds = 50, kCiSeeds = 3;
+constexpr long kDefaultSeed = 20261223;
+
+class SoakSeeds : public SoakTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(SoakSeeds, HouseAndRoomStaySoundUnderARandomStream) {
     const bool full = std::string(std::getenv("DOLLHOUSE_SOAK") ? std::getenv("DOLLHOUSE_SOAK") : "") == "full";
-    const long total = EnvLong("DOLLHOUSE_SOAK_EVENTS", full ? 1000000 : 25000);
-    const long seed = EnvLong("DOLLHOUSE_SOAK_SEED", 20261223);
+    if (!full && GetParam() >= kCiSeeds)
+        GTEST_SKIP() << "DOLLHOUSE_SOAK=full plays every seed";
+    const long total = EnvLong("DOLLHOUSE_SOAK_EVENTS", full ? 200000 : 25000);
+    // The first seed is the long-standing one (DOLLHOUSE_SOAK_SEED replaces it); the others are fixed too.
+    const long seed = GetParam() == 0 ? EnvLong("DOLLHOUSE_SOAK_SEED", kDefaultSeed) : 1000003L * GetParam() + 17;
     rng_.seed(static_cast<unsigned>(seed));
     Random::SetSeed(static_cast<uint64_t>(seed)); // the game's own choices repeat too
     for (const char* s : kScenes)
@@ -485,5 +495,10 @@ TEST_F(SoakTest, HouseAndRoomStaySoundUnderARandomStream) {
                 "shown %ld times, heap %zu -> %zu bytes\n",
                 events_, frames_, checks_, mostDraggables_, draggingSamples_, gateShown_, heapAtWarmup, heap);
 }
+
+INSTANTIATE_TEST_SUITE_P(Seeds, SoakSeeds, ::testing::Range(0, kSeeds),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return "Seed" + std::to_string(info.param);
+                         });
 
 } // namespace

@@ -2,7 +2,7 @@
 """The game in a real browser: headless Chromium, driven through the DevTools protocol, loads the page from a local
 static file server, waits for the house, drags the apple from the counter onto the kitchen table with real pointer
 events, reads the page's dump (the headless runner's JSON), takes a screenshot, switches storey, reloads and checks
-that the storey choice survived in the browser's storage.
+that the storey choice and the moved apple survived in the browser's storage.
     browser_test.py SITE_DIR [--screenshot FILE]"""
 import argparse
 import functools
@@ -95,12 +95,15 @@ def main():
         b.reload()
         dump = wait_for_house(b)
         check(dump["prefs"].get("Downstairs") == 1, f"the storey choice was lost: {dump['prefs']}", b)
+        # The house is kept too (house.json in the same folder): the apple is still on the table.
+        moved = find(dump, "House/DownStairs/Table/Apple")
+        check(moved is not None, "the apple is not on the table after the reload", b)
         up = find(dump, "House/UpStairs")
         down = find(dump, "House/DownStairs")
         check(up and up["active"] and down and not down["active"], "the house did not open upstairs", b)
         errors = [line for line in dump["log"] if "error" in line.lower()]
         check(not errors, f"error lines in the page's log: {errors}", b)
-        print("browser test: house, drag onto the table, dump, screenshot, storey kept across a reload: ok")
+        print("browser test: house, drag onto the table, dump, screenshot, storey and house kept across a reload: ok")
     finally:
         b.close()
         server.shutdown()

@@ -163,10 +163,12 @@ def main():
         p.wait(2.0)
         p.cam = (6.5, 2.25)
 
-    def back_home(button=None, key=None):
+    def back_home(button=None, key=None, screen=None):
         if key:
             p.lines.append("key " + key)
             p.wait(2.3)
+        elif screen:
+            p.tap_screen(*screen, then=2.3)
         else:
             x, y = button or (12.0, 1.6)
             p.tap(x, y, then=2.3)
@@ -212,7 +214,7 @@ def main():
     for x in (1.3, 2.1, 3.7, 4.5, 5.3):
         p.tap(x, 2.4, then=0.35)
     p.drag((12.1, 0.6), (0.9, 0.6), s=2.5, then=0.8, item=False)
-    back_home(at(R + "Piano/BackButton", "05_Room"))
+    back_home(screen=(1212, 652))  # the back arrow, top right
 
     p.say("Parents' area: the gate, a year of birth, the panel with its links, then closed.")
     p.tap_screen(70, 650, then=0.8)

@@ -248,12 +248,18 @@ def persistent_root():
          "m_defaultCrossPromoLink_Android": "market://details?id=com.tavrin.puzzles",
          "m_defaultCrossPromoLink_iOS": "https://tavrin.example/puzzles"},
     ])
+    # The cover spans the whole screen whatever its shape: a plain ground in the art's own colour, the art
+    # centred on it at its own proportions.
     cover = obj("Mask", components=[
         {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]}],
         children=[obj("Cover", components=[
-            {"type": "RectTransform", "anchorMin": [0.5, 0.5], "anchorMax": [0.5, 0.5], "pivot": [0.5, 0.5],
-             "sizeDelta": [1400, 800]},
-            {"type": "Image", "sprite": P("ui_loading_cover"), "color": [1, 1, 1, 1]}])])
+            {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "pivot": [0.5, 0.5],
+             "sizeDelta": [0, 0]},
+            {"type": "Image", "sprite": P("ui_white"), "color": [1, 0.827, 0.431, 1]}], children=[
+            obj("Art", components=[
+                {"type": "RectTransform", "anchorMin": [0.5, 0.5], "anchorMax": [0.5, 0.5], "pivot": [0.5, 0.5],
+                 "sizeDelta": [1300, 750]},
+                {"type": "Image", "sprite": P("ui_loading_cover"), "color": [1, 1, 1, 1], "raycastTarget": False}])])])
     transition = obj("TransitionCanvas", components=[
         {"type": "Canvas", "referenceResolution": [1280, 720], "matchWidthOrHeight": 0.5, "sortingOrder": 100},
         {"type": "RectTransform"},
@@ -322,14 +328,22 @@ def button(name, anchor, pos, sz, sprite, on_click, extra=None, children=None):
                                  {"type": "Button", "onClick": on_click + [CLICK]}] + (extra or []), children=children)
 
 
+def safe_area(children):
+    """A panel over the canvas that keeps its children inside the device's safe area."""
+    return obj("SafeArea", components=[
+        {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "pivot": [0.5, 0.5], "sizeDelta": [0, 0]},
+        {"type": "SafeAreaParental"}], children=children)
+
+
 def hud(extra_buttons=None, banner=True):
-    kids = [
+    buttons = [
         button("ParentsButton", (0, 1), (70, -70), (96, 96), "ui_parents_button",
                [listener("ParentsCanvas/Parents", "ActivateObject", "Activate")]),
         button("CrossPromo", (0, 1), (190, -70), (96, 96), "ui_crosspromo",
-               [listener("HUD/CrossPromo", "RemoteButton", "PressButton")],
-               extra=[{"type": "RemoteButton", "img": "HUD/CrossPromo"}]),
+               [listener("HUD/SafeArea/CrossPromo", "RemoteButton", "PressButton")],
+               extra=[{"type": "RemoteButton", "img": "HUD/SafeArea/CrossPromo"}]),
     ] + (extra_buttons or [])
+    kids = [safe_area(buttons)]
     if banner:
         kids.append(obj("BannerPlace", components=[
             rect((0.5, 0), (0, 0), (728, 56), pivot=(0.5, 0)),
@@ -343,9 +357,7 @@ def storey_buttons():
     """Up and down in the top-right corner, kept inside the device's safe area."""
     return obj("StoreyButtons", components=[
         {"type": "Canvas", "referenceResolution": [1280, 720], "matchWidthOrHeight": 0.5, "sortingOrder": 6},
-        {"type": "RectTransform"}], children=[obj("SafeArea", components=[
-            {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "pivot": [0.5, 0.5], "sizeDelta": [0, 0]},
-            {"type": "SafeAreaParental"}], children=[
+        {"type": "RectTransform"}], children=[safe_area([
             button("UpButton", (1, 1), (-68, -68), (88, 88), "ui_arrow_up",
                    [listener("House", "Main", "GoUp")]),
             button("DownButton", (1, 1), (-68, -176), (88, 88), "ui_arrow_down",
@@ -791,11 +803,13 @@ def piano(path):
          "gravityModifier": -0.3, "spreadAngle": 50, "emissionRate": 14, "burstCount": 0, "maxParticles": 12,
          "sortingLayerName": "Effects"},
         {"type": "DestroyInSeconds", "duration": 3.0}])], active=False))
-    # Top right, where the house has its storey buttons.
-    kids.append(obj("BackButton", (12.31, 5.22), [
-        sr("ui_back_arrow", "UI", 0), {"type": "CircleCollider2D", "radius": 0.55},
-        {"type": "Trigger", "OnTrigger": [listener(path, "MusicMiniGameManager", "LoadMainMenu")],
-         "clickClip": S("click")}]))
+    # Top right, where the house has its storey buttons: an interface button inside the safe area, so it shows
+    # whole on every screen shape.
+    kids.append(obj("PianoCanvas", components=[
+        {"type": "Canvas", "referenceResolution": [1280, 720], "matchWidthOrHeight": 0.5, "sortingOrder": 6},
+        {"type": "RectTransform"}], children=[safe_area([
+            button("BackButton", (1, 1), (-68, -68), (88, 88), "ui_back_arrow",
+                   [listener(path, "MusicMiniGameManager", "LoadMainMenu")])])]))
     return obj("Piano", (0, 0), [
         {"type": "MusicMiniGameManager", "zonaPArticulas": path + "/ParticleZone", "partiucla": path + "/Templates/Note",
          "notaM": [S("piano_" + n) for n in NOTES]}], kids + [

@@ -245,6 +245,31 @@ TEST_F(ScenesTest, AdditiveLoadKeepsTheActiveSceneAndUnloadRemovesIt) {
     EXPECT_EQ(Scenes::Active(), first);
 }
 
+// A scene that adds itself (a switch placed in the scene it loads) would copy the whole scene on every tap.
+TEST_F(ScenesTest, AddingASceneThatIsLoadedAlreadyIsRefusedWithOneLine) {
+    AsyncOperationPtr first = Scenes::LoadTextAsync(kGood, "Extra", LoadMode::Additive);
+    AsyncOperationPtr same = Scenes::LoadTextAsync(kGood, "Extra", LoadMode::Additive); // same frame, still pending
+    world.Step(0.1f);
+    EXPECT_FALSE(first->Failed());
+    EXPECT_TRUE(same->Failed());
+    ASSERT_NE(Scenes::GetByName("Extra"), nullptr);
+    const size_t objects = Scenes::GetByName("Extra")->ObjectCount();
+    LogCapture log;
+    for (int tap = 0; tap < 3; ++tap) {
+        AsyncOperationPtr again = Scenes::LoadTextAsync(kGood, "Extra", LoadMode::Additive);
+        world.Step(0.1f);
+        EXPECT_TRUE(again->IsDone() && again->Failed());
+        world.Step(0.1f); // taps frames apart
+    }
+    EXPECT_EQ(Scenes::GetByName("Extra")->ObjectCount(), objects);
+    EXPECT_EQ(log.Count(LogLevel::Error), 3u);
+    EXPECT_TRUE(log.Contains("'Extra' is loaded already"));
+    int extras = 0;
+    for (Scene* s : world.LoadedScenes())
+        extras += s->Name() == "Extra";
+    EXPECT_EQ(extras, 1);
+}
+
 TEST_F(ScenesTest, FailedAsyncLoadCompletesWithAnErrorAndKeepsTheScene) {
     SceneObject& keep = CreateObject("Keep");
     LogCapture log;

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 using namespace engine;
@@ -127,6 +128,43 @@ TEST_P(DrawBackend, AdoptedPictureDrawsOnItsFirstFrame) {
     dev_->Draw(list_);
     EXPECT_EQ(At(30, 30).g, 255);
     EXPECT_EQ(At(30, 30).b, 0);
+}
+
+// Content pictures too large to decode (a 16000-pixel PNG header, a huge SVG drawing, a file beyond the size
+// limit) are refused before decoding, with the reason, and drawn as the placeholder.
+TEST_P(DrawBackend, OversizedContentPicturesGiveThePlaceholderAndSaySo) {
+    const std::string dir = ::testing::TempDir() + "dollhouse-pictures-" + std::to_string(static_cast<int>(GetParam()));
+    std::filesystem::create_directories(dir);
+    std::string png = std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16) + std::string("\0\0\x3e\x80\0\0\x3e\x80", 8) +
+                      std::string(64, '\0');
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* says;
+    } cases[] = {
+        {"huge.png", png, "16000x16000 pixels is larger"},
+        {"huge.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"200000\" height=\"100\"></svg>", "larger"},
+        {"box.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 1e30 1e30\"></svg>", "larger"},
+        {"big.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\">" + std::string(17u << 20, ' ') + "</svg>",
+         "larger than"},
+    };
+    SetCurrentRenderDevice(dev_);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir + "/" + c.name;
+        std::ofstream(path, std::ios::binary) << c.bytes;
+        std::vector<std::string> lines;
+        SetRenderLogSink([&](const std::string& line) { lines.push_back(line); });
+        SpriteRef sprite = LoadSprite(path);
+        SetRenderLogSink(nullptr);
+        ASSERT_TRUE(sprite);
+        EXPECT_TRUE(sprite->placeholder);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find(c.says), std::string::npos) << lines[0];
+        EXPECT_NE(lines[0].find("placeholder"), std::string::npos) << lines[0];
+    }
+    SetCurrentRenderDevice(nullptr);
+    std::filesystem::remove_all(dir);
 }
 
 // Half-transparent masked sprites must blend like unmasked ones inside the mask.

@@ -1,5 +1,6 @@
 #include "engine/core/scene_object.h"
 #include "engine/core/world.h"
+#include "engine/data/dump.h"
 #include "engine/input/pointer_dispatch.h"
 #include "engine/platform/input.h"
 #include "engine/platform/screen.h"
@@ -12,6 +13,8 @@
 #include "engine/ui/rect_transform.h"
 
 #include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
 
 using namespace engine;
 
@@ -165,6 +168,37 @@ TEST_F(CanvasTest, CameraCanvasPlacesElementsInTheWorldUnderTheirScreenPoints) {
     Graphic* g = RaycastUI({200, 150});
     ASSERT_TRUE(g);
     EXPECT_EQ(g->Object().Name(), "Zone");
+}
+
+TEST_F(CanvasTest, DumpGivesInterfaceObjectsTheirScreenPlaceWhateverTheCanvasMode) {
+    // The same panel, screen (200, 150) with 80 x 80 pixels, on an overlay and on a camera canvas far from the
+    // origin: a dump read through the main camera would put the overlay one far off the screen.
+    SceneObject& camObj = CreateObject("Camera");
+    camObj.GetTransform().SetPosition({300, 2, -10});
+    auto& cam = camObj.AddComponent<Camera>();
+    cam.SetOrthographicSize(5);
+    for (RenderMode mode : {RenderMode::ScreenSpaceOverlay, RenderMode::ScreenSpaceCamera}) {
+        canvas->renderMode = mode;
+        canvas->worldCamera = &cam;
+        auto& zone = Panel("Zone", canvas->GetTransform(), {0, 0}, {0, 0}, {100, 75}, {40, 40});
+        world.Step(0.016f);
+        const nlohmann::json d = nlohmann::json::parse(DumpWorld(world));
+        const nlohmann::json* found = nullptr;
+        for (const auto& o : d["objects"])
+            if (o["path"] == "Canvas/Zone")
+                found = &o;
+        ASSERT_TRUE(found);
+        EXPECT_NEAR((*found)["screen"][0].get<double>(), 200, 1e-2);
+        EXPECT_NEAR((*found)["screen"][1].get<double>(), 150, 1e-2);
+        const auto& r = (*found)["screenRect"];
+        ASSERT_EQ(r.size(), 4u);
+        EXPECT_NEAR(r[0].get<double>(), 160, 1e-2);
+        EXPECT_NEAR(r[1].get<double>(), 110, 1e-2);
+        EXPECT_NEAR(r[2].get<double>(), 80, 1e-2);
+        EXPECT_NEAR(r[3].get<double>(), 80, 1e-2);
+        engine::Destroy(zone.Object());
+        world.Step(0.016f);
+    }
 }
 
 TEST_F(CanvasTest, LinksUnderThePointerAndPushedVertexColours) {
