@@ -89,6 +89,9 @@ protected:
 
     // Runs `scene` with `script`; `prefs` is the preference file the run starts from. The final dump.
     json Run(const std::string& scene, const std::string& script, const json& prefs = json::object()) {
+        // Each run starts from a fresh house: nothing kept from an earlier case.
+        fs::remove_all(dir_ / "data");
+        fs::create_directories(dir_ / "data");
         std::ofstream(dir_ / "data" / "prefs.json") << prefs.dump();
         std::ofstream(dir_ / "script.txt") << script;
         const fs::path dump = dir_ / "final.json";
