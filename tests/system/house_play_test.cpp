@@ -258,9 +258,9 @@ TEST_P(EveryActionHeard, StartsItsClip) {
 
 INSTANTIATE_TEST_SUITE_P(
     ShippedScenes, EveryActionHeard,
-    ::testing::Values(Action{"FridgeOpens", "02_Main", 0, 0, 0, 7.9, 1.5, kTap, 0, 1, "cupboard_open.wav",
+    ::testing::Values(Action{"FridgeOpens", "02_Main", 0, 0, 0, 7.9, 2.88, kTap, 0, 1, "cupboard_open.wav",
                              "House/DownStairs/Fridge", "sprites/fridge_open.svg"},
-                      Action{"FridgeCloses", "02_Main", 0, 0, 0, 7.9, 1.5, kTap, 0, 2, "cupboard_close.wav",
+                      Action{"FridgeCloses", "02_Main", 0, 0, 0, 7.9, 2.88, kTap, 0, 2, "cupboard_close.wav",
                              "House/DownStairs/Fridge", "sprites/fridge_closed.svg"},
                       Action{"WardrobeOpens", "02_Main", 1, 0, -9, 22.0, 9.15, kTap, 0, 1, "cupboard_open.wav",
                              "House/UpStairs/Wardrobe", "sprites/wardrobe_open.svg"},
@@ -272,7 +272,7 @@ INSTANTIATE_TEST_SUITE_P(
                              "House/DownStairs/Lamp", "sprites/lamp_on.svg"},
                       Action{"HallDoor", "02_Main", 0, 0, 26, 31.0, 1.6, kTap, 0, 1, "door.wav", nullptr, nullptr},
                       Action{"ExitDoor", "05_Room", -1, 0, 0, 12.0, 1.5, kTap, 0, 1, "door.wav", nullptr, nullptr},
-                      Action{"ToyPutAway", "02_Main", 1, 0, 4, 35.9, 7.8, 34.2, 8.3, 1, "sparkle.wav", nullptr,
+                      Action{"ToyPutAway", "02_Main", 1, 0, 4, 36.45, 7.8, 34.2, 8.3, 1, "sparkle.wav", nullptr,
                              nullptr},
                       Action{"Drum", "05_Room", -1, 2, 0, 8.4, 0.36, kTap, 0, 1, "drum.wav", nullptr, nullptr},
                       Action{"Trumpet", "05_Room", -1, 2, 0, 6.6, 0.3, kTap, 0, 1, "trumpet.wav", nullptr, nullptr},
@@ -336,7 +336,7 @@ TEST_F(HousePlay, ACharacterSitsOnASeatLiesOnABedAndStandsElsewhere) {
         const char* state;
     } cases[] = {
         {"grandpa on the sofa", 0, 13, "Grandpa", 0, 0, 0, 0, "House/DownStairs/Sofa", "Sit"},
-        {"grandpa off the sofa", 0, 13, "Grandpa", 19.75, 2.0, 17.0, 1.2, nullptr, "Idle"},
+        {"grandpa off the sofa", 0, 13, "Grandpa", 19.45, 2.0, 17.0, 1.2, nullptr, "Idle"},
         {"girl on the bed", 1, -9, "Girl", 20.2, 8.5, 17.5, 9.0, "House/UpStairs/Bed", "Lie"},
         {"girl on the chair", 1, -9, "Girl", 20.2, 8.5, 24.6, 8.5, "House/UpStairs/Chair", "Sit"},
     };
@@ -391,8 +391,8 @@ TEST_F(HousePlay, ACharacterIsCarriedUpAndDownTheStairs) {
         const char* arrives; // the object's path afterwards
         double floorY, arrivalX;
     } cases[] = {
-        {"grandpa up", 0, 17.5, 19.75, 2.0, 28.6, 1.65, "House/UpStairs/Floor/Grandpa", 7.5, 29.2},
-        {"the boy down", 1, 0, 33.0, 8.3, 27.9, 9.55, "House/DownStairs/Floor/Boy", 0.0, 27.2},
+        {"grandpa up", 0, 17.5, 19.45, 2.0, 28.6, 1.65, "House/UpStairs/Floor/Grandpa", 7.5, 29.2},
+        {"the boy down", 1, 0, 29.95, 8.3, 27.9, 9.55, "House/DownStairs/Floor/Boy", 0.0, 27.2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

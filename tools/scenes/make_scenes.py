@@ -139,7 +139,8 @@ class Builder:
         # An invisible renderer on the object itself lets pointer hits rank it by the item's drawing order.
         comps = [{"type": "SpriteRenderer", "sprite": P("ui_white"), "color": [1, 1, 1, 0], "sortingLayerName": "Items",
                   "sortingOrder": order},
-                 {"type": "BoxCollider2D", "size": [r(w * 0.9), r(h * 0.95)], "offset": [0, r(h / 2)]}, drag]
+                 {"type": "BoxCollider2D", "size": [r(max(w * 0.9, TOUCH)), r(max(h * 0.95, TOUCH))],
+                  "offset": [0, r(h / 2)]}, drag]
         if tags:
             comps.append({"type": "InteractionsTags", "_InteractionsTags": tags})
         comps += extra or []
@@ -151,6 +152,10 @@ class Builder:
         self.objects.append(o)
         return o
 
+
+# The smallest touch area, world units: 9 mm on a 6.1-inch 19.5:9 phone, where 13 units span the long side
+# (10.8 mm a unit). Small items are padded to it beyond their art.
+TOUCH = 0.86
 
 CHARACTER_SCALE = {"girl": 0.8, "boy": 0.8, "mum": 1.0, "grandpa": 1.0}
 
@@ -358,9 +363,9 @@ def storey_buttons():
     return obj("StoreyButtons", components=[
         {"type": "Canvas", "referenceResolution": [1280, 720], "matchWidthOrHeight": 0.5, "sortingOrder": 6},
         {"type": "RectTransform"}], children=[safe_area([
-            button("UpButton", (1, 1), (-68, -68), (88, 88), "ui_arrow_up",
+            button("UpButton", (1, 1), (-68, -68), (96, 96), "ui_arrow_up",
                    [listener("House", "Main", "GoUp")]),
-            button("DownButton", (1, 1), (-68, -176), (88, 88), "ui_arrow_down",
+            button("DownButton", (1, 1), (-68, -180), (96, 96), "ui_arrow_down",
                    [listener("House", "Main", "GoDown")])])])
 
 
@@ -477,32 +482,36 @@ def kitchen(b):
     fb.item("tomato", 0.4, 1.4 - fo[1], **FOOD)
     fb.item("watermelon", 0, 0.8 - fo[1], **FOOD)
     fridge["children"] = [obj("Inside", (0, 0), [], fridge_items + fb.objects)]
-    b.surface("table", 11.6, 0, 1.6, name="Table")
+    # Clear of the right edge of the view (its outer tenth scrolls the house), with a shelf above.
+    b.surface("table", 10.5, 0, 1.6, name="Table")
+    b.surface("shelf", 10.5, 2.65, 0.52, name="TableShelf")
 
     # Food and dishes.
-    b.item("apple", 2.2, 1.42, **FOOD)
-    b.item("banana", 3.0, 1.42, **FOOD)
-    b.item("bread", 3.9, 1.42, **FOOD)
+    b.item("apple", 1.95, 1.42, **FOOD)
+    b.item("banana", 2.8, 1.42, **FOOD)
+    b.item("bread", 3.75, 1.42, **FOOD)
     # Already on the pan: it cooks when the stove goes on (its first-frame fall must not start the cooking).
     b.item("sausage", 5.3, 2.42, cookable=True, **FOOD)
     # A raw egg: in a hot pan it fries (its picture turns into a fried egg once cooked).
-    b.item("egg", 2.2, 3.52, cookable=True, name="Egg", child_components=[
+    b.item("egg", 1.95, 3.52, cookable=True, name="Egg", child_components=[
         {"type": "ImageCollection", "_spriteRenderer": b.path("Egg/Sprite"), "_sprites": [P("egg"), P("egg_fried")]}],
         **FOOD)
-    b.item("cup", 3.0, 3.52)
-    b.item("teapot", 3.7, 3.52)
+    b.item("cup", 2.7, 3.52)
+    b.item("teapot", 3.45, 3.52)
+    b.item("spoon", 4.2, 3.52)
     b.surface("shelf", 3.0, 3.0, 0.52, name="KitchenShelf")
-    b.item("plate", 10.8, 1.6)
-    b.item("pizza", 10.8, 2.0, **FOOD)
-    b.item("bowl", 11.9, 1.6)
-    b.item("spoon", 12.5, 1.6)
-    b.item("milk", 10.25, 1.6, **FOOD)
-    b.item("fried_egg", 11.4, 0, cookable=True, **FOOD)
-    b.item("fish", 10.4, 0, cookable=True, **FOOD)
-    b.item("carrot", 12.4, 0, **FOOD)
-    b.item("cupcake", 11.3, 1.6, **FOOD)
-    b.item("glass", 6.9, 0, name="Glass")
-    character(b, "mum", 9.8, 0)
+    # The plate beside the pizza, not under it; the milk up on the shelf, not behind mum.
+    b.item("plate", 9.45, 1.6)
+    b.item("pizza", 10.35, 1.6, **FOOD)
+    b.item("cupcake", 11.15, 1.6, **FOOD)
+    b.item("milk", 9.6, 3.17, **FOOD)
+    b.item("glass", 10.4, 3.17, name="Glass")
+    b.item("bowl", 11.2, 3.17)
+    b.item("fried_egg", 9.3, 0, cookable=True, **FOOD)
+    b.item("carrot", 10.35, 0, **FOOD)
+    b.item("fish", 11.15, 0, cookable=True, **FOOD)
+    # Mum stands by the stove, not in front of the table where she would hide what is on it.
+    character(b, "mum", 6.85, 0)
 
 
 def living_room(b):
@@ -513,7 +522,7 @@ def living_room(b):
     lamp["components"].append({"type": "Opneable", "OpenSprite": P("lamp_on"), "CloseSprite": P("lamp_off")})
     tap_area(lamp, (1.1, 2.3), (0, 0), b.path("LampSwitch"))
     sw = b.decor("light_switch_off", 14.4, 2.95, name="LampSwitch")
-    sw["components"] += [{"type": "BoxCollider2D", "size": [0.7, 0.9]},
+    sw["components"] += [{"type": "BoxCollider2D", "size": [0.9, 1.0]},
                          {"type": "Opneable", "OpenSprite": P("light_switch_on"),
                           "CloseSprite": P("light_switch_off")},
                          {"type": "Switch",
@@ -532,28 +541,28 @@ def living_room(b):
         name="Remote")
     b.objects[-1]["components"][-1].pop("_draggableFamiliar")
     tap_area(tvo, (2.2, 1.5), (0, 0), b.path("Remote"))
-    b.surface("sofa", 19.7, 0, 0.9, name="Sofa", tags=["bed"], kind="Seat")
-    b.surface("table_small", 22.75, 0, 0.92, width=1.5, name="CoffeeTable")
-    case = b.decor("bookcase", 24.85, 0, name="Bookcase")
+    b.surface("sofa", 19.5, 0, 0.9, name="Sofa", tags=["bed"], kind="Seat")
+    b.surface("table_small", 22.25, 0, 0.92, width=1.5, name="CoffeeTable")
+    case = b.decor("bookcase", 24.0, 0, name="Bookcase")
     bo = centre_offset("bookcase")
     case["components"].append({"type": "LetDragBackground"})
     shelves = [obj("Shelf%d" % (i + 1), (0, hy - bo[1]), [
         {"type": "BoxCollider2D", "size": [1.5, 0.2], "offset": [0, -0.1]}, {"type": "Surface"}], layer="Shelf")
         for i, hy in enumerate((0.96, 1.76, 2.54))]
     case["children"] = shelves
-    b.item("book_red", 24.45, 0.96)
-    b.item("book_blue", 25.15, 0.96)
-    b.item("clock", 24.85, 2.54)
+    b.item("book_red", 23.65, 0.96)
+    b.item("book_blue", 24.25, 0.96)
+    b.item("clock", 24.0, 2.54)
     # Too tall for a gap between two shelves: it stands on the side table.
-    b.item("plant_leafy", 23.15, 0.92)
-    b.item("mug", 22.3, 0.92)
-    b.item("book_open", 20.8, 0.9)
-    b.item("teddy", 18.6, 0.9)
+    b.item("plant_leafy", 22.6, 0.92)
+    b.item("mug", 21.8, 0.92)
+    b.item("book_open", 20.6, 0.9)
+    b.item("teddy", 18.35, 0.9)
     b.item("ball", 15.0, 0)
     instrument(b, "guitar", 18.2, 0, "guitar")
-    b.item("cookie", 21.0, 0, **FOOD)
+    b.item("cookie", 21.2, 0, **FOOD)
     # Grandpa has a seat on the sofa.
-    character(b, "grandpa", 19.75, 0.9)
+    character(b, "grandpa", 19.45, 0.9)
 
 
 def hall(b):
@@ -570,7 +579,7 @@ def hall(b):
         {"type": "Trigger", "clickClip": S("doorbell"), "OnTrigger": [
             listener("House/UpStairs/Boy", "Character", "Call")]}])
     plant = b.decor("plant_flowers", 29.95, 0, name="HallPlant", components=[
-        {"type": "BoxCollider2D", "size": [0.8, 1.0], "offset": [0, 0]},
+        {"type": "BoxCollider2D", "size": [0.9, 1.0], "offset": [0, 0]},
         {"type": "ImageCollection", "_spriteRenderer": b.path("HallPlant"),
          "_sprites": [P("plant_flowers"), P("plant_leafy"), P("cactus"), P("sunflower")]},
     ])
@@ -582,8 +591,8 @@ def hall(b):
         do = centre_offset(sprite)
         d["components"] += [{"type": "BoxCollider2D", "size": [1.4, 3.0]}, {"type": "RoomDoor", "RoomNumber": i},
                             {"type": "AudioSource", "clip": S("door")}]
-    b.item("shoes", 36.2, 0)
-    b.item("cap", 37.3, 0)
+    b.item("shoes", 36.1, 0)
+    b.item("cap", 37.05, 0)
 
 
 def bathroom(b):
@@ -610,10 +619,10 @@ def bathroom(b):
     b.surface("shelf", 6.4, 3.2, 0.52, name="BathShelf")
     b.item("toothbrush", 6.0, 3.72)
     b.item("soap", 6.8, 3.72, name="Soap", tags=["Holdable"])
-    b.surface("laundry_basket", 11.0, 0, 0.85, width=1.0, name="Basket")
-    b.item("tshirt", 11.0, 0.85)
-    b.item("towel", 9.9, 0)
-    b.item("socks", 12.1, 0)
+    b.surface("laundry_basket", 10.3, 0, 0.85, width=1.0, name="Basket")
+    b.item("tshirt", 10.3, 0.85)
+    b.item("towel", 9.2, 0)
+    b.item("socks", 11.25, 0)
 
 
 def bedroom(b):
@@ -657,7 +666,7 @@ def nursery(b):
         {"type": "CarryToStorey", "storey": "House/DownStairs", "arrival": "House/DownArrival",
          "OnCarry": [listener("House", "Main", "GoDown")]}])
     b.surface("cot", 31.0, 0, 1.0, width=2.3, name="Cot", tags=["bed"], kind="Bed")
-    character(b, "boy", 33.0, 0, flip=True)
+    character(b, "boy", 29.95, 0, flip=True)
     b.item("baby_bottle", 30.5, 1.0, **FOOD)
     instrument(b, "drum", 31.5, 1.0, "drum")
     toy_box = b.surface("toy_box", 34.2, 0, 0.9, width=1.5, name="ToyBox", tags=["container"], drag_background=False,
@@ -676,12 +685,14 @@ def nursery(b):
         particles("Sparkle", (0, 0.5), "particle_sparkle", burst=10)]
     toy_box["children"][1]["components"].append({"type": "AudioSource", "clip": S("sparkle")})
     b.item("dinosaur", 34.2, 0.8)
-    b.item("block_a", 35.9, 0)
-    b.item("block_b", 36.6, 0)
-    b.item("block_c", 37.3, 0)
-    b.item("rocket", 38.1, 0)
-    b.item("toy_car", 32.8, 0)
-    b.item("robot", 29.6, 0)
+    # Clear of the view's right edge: the third block stands on the second, the rocket in the cot.
+    b.item("toy_car", 35.55, 0)
+    b.item("block_a", 36.45, 0)
+    b.item("block_b", 37.15, 0)
+    b.item("block_c", 37.15, 0.64)
+    b.item("rocket", 31.0, 1.0)
+    # Out from behind the landing's railing.
+    b.item("robot", 32.85, 0)
 
 
 def scroller():
@@ -733,15 +744,15 @@ def room_common(b, bg, bgname):
 def garden(b):
     room_common(b, "bg_garden", "GardenBackground")
     b.surface("garden_table", 5.2, 0, 1.3, width=2.3, name="GardenTable")
-    b.item("watering_can", 1.6, 0)
-    b.item("bucket", 2.9, 0)
+    b.item("watering_can", 2.0, 0)
+    b.item("bucket", 3.05, 0)
     b.item("sunflower", 9.0, 0)
     b.item("ball", 10.3, 0)
     b.item("strawberry", 4.6, 1.3, **FOOD)
     b.item("grapes", 5.4, 1.3, **FOOD)
     b.item("pear", 6.0, 1.3, **FOOD)
     b.item("cactus", 7.4, 0)
-    character(b, "boy", 3.8, 0)
+    character(b, "boy", 4.05, 0)
 
 
 def garage(b):
@@ -749,9 +760,10 @@ def garage(b):
     b.surface("workbench", 3.0, 0, 1.36, width=2.8, name="Workbench")
     b.item("hammer", 2.3, 1.36)
     b.item("wrench", 3.5, 1.36)
-    b.item("toy_car", 7.8, 0)
-    b.item("rocket", 9.4, 0)
-    character(b, "grandpa", 5.8, 0)
+    # Grandpa stands back from where toys are put down, so his hand does not catch them.
+    b.item("toy_car", 8.3, 0)
+    b.item("rocket", 9.6, 0)
+    character(b, "grandpa", 5.4, 0)
 
 
 def music_room(b):
@@ -808,7 +820,7 @@ def piano(path):
     kids.append(obj("PianoCanvas", components=[
         {"type": "Canvas", "referenceResolution": [1280, 720], "matchWidthOrHeight": 0.5, "sortingOrder": 6},
         {"type": "RectTransform"}], children=[safe_area([
-            button("BackButton", (1, 1), (-68, -68), (88, 88), "ui_back_arrow",
+            button("BackButton", (1, 1), (-68, -68), (96, 96), "ui_back_arrow",
                    [listener(path, "MusicMiniGameManager", "LoadMainMenu")])])]))
     return obj("Piano", (0, 0), [
         {"type": "MusicMiniGameManager", "zonaPArticulas": path + "/ParticleZone", "partiucla": path + "/Templates/Note",
