@@ -9,6 +9,8 @@
 // an unreadable script or a malformed script line. A headless run stops cleanly on SIGTERM or SIGINT.
 #include <cctype>
 #include <cerrno>
+#include <malloc.h>
+
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -81,6 +83,15 @@ public:
         ResidentBytes(resident, peak);
         std::fprintf(stderr, "timing: first frame of %s presented at %.1f ms, resident %lld, peak %lld\n",
                      s->Name().c_str(), ms, resident, peak);
+        std::fflush(stderr);
+    }
+    // After the run's last frame, before anything is torn down.
+    void Finished() const {
+        if (!on_)
+            return;
+        long long resident = 0, peak = 0;
+        ResidentBytes(resident, peak);
+        std::fprintf(stderr, "timing: run finished, resident %lld, peak %lld\n", resident, peak);
         std::fflush(stderr);
     }
 
@@ -289,6 +300,12 @@ std::string FirstScene() {
 } // namespace
 
 int main(int argc, char** argv) {
+#ifdef __GLIBC__
+    // Pictures are megabyte buffers made on worker threads and freed after upload. A fixed threshold keeps every
+    // one of them in its own mapping, returned at once; glibc's sliding threshold would move them into the heaps,
+    // where freed pages stay resident.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
     Options opt;
     std::string problem;
     if (!ParseArgs(argc, argv, opt, problem))
@@ -425,6 +442,7 @@ int main(int argc, char** argv) {
                 }
             }
         }
+        timing.Finished();
         if (!opt.dump.empty() && !WriteDump(world, opt.dump))
             outputFailed = true;
         house.SaveNow();

@@ -1,6 +1,7 @@
 // One full drag (press, 60 drag steps, release with placement) and the release frame alone, in a scene of 500
-// draggables and 200 surfaces, against a bare overlap query of the same scene; the allocation counter reports
-// heap allocations per drag step once warm.
+// draggables and 200 surfaces over a hittable background, under a canvas with a few buttons (as in the house:
+// every pointer move asks the interface first, then finds the background or an item), against a bare overlap query
+// of the same scene; the allocation counter reports heap allocations per drag step and per whole drag once warm.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -16,6 +17,9 @@
 #include "engine/render/camera.h"
 #include "engine/render/register.h"
 #include "engine/render/sprite_renderer.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/rect_transform.h"
 #include "game/play/audio_manager.h"
 #include "game/play/draggable.h"
 #include "game/play/event_manager.h"
@@ -74,6 +78,23 @@ struct DragScene {
             if (!item && o.GetTransform().Position().x > -1.5f)
                 item = &d;
         }
+        // Behind everything, on a layer that is no surface: a drag that starts on nothing lands here.
+        engine::SceneObject& back = engine::CreateObject("Background");
+        back.SetLayer(engine::Layers::NameToLayer("Water"));
+        back.GetTransform().SetPosition(Vec3(0, 0, 5));
+        back.AddComponent<engine::BoxCollider2D>().SetSize(Vec2(400, 40));
+        back.AddComponent<engine::SpriteRenderer>().sortingOrder = -100;
+        // The interface: buttons in the top corners, away from the drags.
+        engine::SceneObject& canvasObj = engine::CreateObject("Canvas");
+        canvasObj.AddComponent<engine::Canvas>();
+        for (int i = 0; i < 4; ++i) {
+            engine::SceneObject& b = engine::CreateObject("Button", &canvasObj.GetTransform());
+            auto& rt = b.AddComponent<engine::RectTransform>();
+            rt.anchorMin = rt.anchorMax = Vec2(i < 2 ? 0.0f : 1.0f, 1.0f);
+            rt.sizeDelta = Vec2(80, 80);
+            rt.SetAnchoredPosition(Vec2(i < 2 ? 60.0f + i * 90.0f : -60.0f - (i - 2) * 90.0f, -60.0f));
+            b.AddComponent<engine::Image>();
+        }
         for (int i = 0; i < 30; ++i)
             world.Step(1.0f / 60.0f);
     }
@@ -101,8 +122,16 @@ void BM_FullDrag(benchmark::State& state) {
     DragScene s;
     const Vec2 targets[2] = {Vec2(3.2f, 1.0f), Vec2(-4.0f, -1.3f)};
     int k = 0;
-    for (auto _ : state)
+    for (int i = 0; i < 4; ++i)
+        s.FullDrag(targets[k++ & 1]); // warm: first drops, first hovers
+    const long long before = bench::AllocationCount();
+    long long drags = 0;
+    for (auto _ : state) {
         s.FullDrag(targets[k++ & 1]);
+        ++drags;
+    }
+    state.counters["allocs_per_drag"] =
+        static_cast<double>(bench::AllocationCount() - before) / static_cast<double>(drags ? drags : 1);
     state.SetLabel("press, 60 steps, release, placement");
 }
 BENCHMARK(BM_FullDrag)->Unit(benchmark::kMillisecond);

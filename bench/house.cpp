@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -27,6 +28,7 @@
 #include "engine/data/scenes.h"
 #include "engine/platform/frontend.h"
 #include "engine/platform/screen.h"
+#include "engine/platform/script.h"
 #include "engine/render/renderer.h"
 #include "game/components.h"
 
@@ -182,6 +184,8 @@ std::map<std::string, StartFigures>& StartResults() {
 void ColdStart(benchmark::State& state, const char* name, const std::vector<std::string>& args,
                const std::string& scene, long frames = 1) {
     StartFigures worst;
+    double totalMs = 0;
+    int runs = 0;
     for (auto _ : state) {
         const StartFigures f = RunGame(args, scene, frames);
         if (f.ms < 0) {
@@ -189,11 +193,14 @@ void ColdStart(benchmark::State& state, const char* name, const std::vector<std:
             return;
         }
         state.SetIterationTime(f.ms / 1000.0);
+        totalMs += f.ms;
+        ++runs;
         worst.resident = std::max(worst.resident, f.resident);
         worst.peak = std::max(worst.peak, f.peak);
     }
     state.counters["resident_bytes"] = static_cast<double>(worst.resident);
     state.counters["peak_bytes"] = static_cast<double>(worst.peak);
+    worst.ms = runs ? totalMs / runs : -1;
     StartResults()[name] = worst;
 }
 
@@ -216,6 +223,104 @@ void BM_ColdStartThroughSplash(benchmark::State& state) {
     state.SetLabel("baseline=BM_ColdStartEmptySceneBaseline");
 }
 BENCHMARK(BM_ColdStartThroughSplash)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Every "timing:" line of a whole run, and the resident memory of its last one.
+struct RunLines {
+    std::vector<std::string> lines;
+    bool ok = false;
+};
+
+RunLines RunGameToEnd(const std::vector<std::string>& args, const fs::path& data = Scratch() / "data") {
+    const fs::path exe = fs::read_symlink("/proc/self/exe").parent_path() / "dollhouse";
+    std::vector<std::string> all = {exe.string(), "--headless", "--data-dir", data.string()};
+    all.insert(all.end(), args.begin(), args.end());
+    std::string command = "DOLLHOUSE_TIMING=1";
+    for (const auto& a : all)
+        command += " '" + a + "'";
+    command += " 2>&1 >/dev/null";
+    RunLines r;
+    std::FILE* p = popen(command.c_str(), "r");
+    if (!p)
+        return r;
+    char line[512];
+    while (std::fgets(line, sizeof line, p))
+        if (std::strncmp(line, "timing: ", 8) == 0)
+            r.lines.emplace_back(line);
+    r.ok = pclose(p) == 0;
+    return r;
+}
+
+long long ResidentOf(const std::string& line) {
+    const std::size_t at = line.find("resident ");
+    return at == std::string::npos ? -1 : std::atoll(line.c_str() + at + 9);
+}
+
+// Resident memory four seconds into the house (every picture uploaded, the first frame's buffers gone) against
+// the empty scene after as long.
+void Settled(benchmark::State& state, const char* name, const std::vector<std::string>& args) {
+    long long resident = -1;
+    for (auto _ : state) {
+        const RunLines r = RunGameToEnd(args);
+        if (!r.ok || r.lines.empty()) {
+            state.SkipWithError("the dollhouse executable did not run cleanly");
+            return;
+        }
+        resident = std::max(resident, ResidentOf(r.lines.back()));
+    }
+    state.counters["resident_bytes"] = static_cast<double>(resident);
+    StartResults()[name].resident = resident;
+}
+
+void BM_SettledEmptySceneBaseline(benchmark::State& state) {
+    Settled(state, "BM_SettledEmptySceneBaseline",
+            {"--content", (Scratch() / "empty").string(), "--scene", "Empty", "--frames", "240"});
+}
+BENCHMARK(BM_SettledEmptySceneBaseline)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void BM_SettledHouse(benchmark::State& state) {
+    Settled(state, "BM_SettledHouse", {"--content", Content(), "--scene", "02_Main", "--frames", "240"});
+}
+BENCHMARK(BM_SettledHouse)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// Every room visited twice from the house: the resident memory at each return to the house must stay flat.
+void BM_RoomsTwiceResident(benchmark::State& state) {
+    std::string script;
+    for (int round = 0; round < 2; ++round)
+        for (const char* door : {"492 296", "709 296", "926 296", "1142 296"}) {
+            for (int i = 0; i < 3; ++i)
+                script += "drag 915 660 365 660 1.0\nwait 0.5\n";
+            script += std::string("wait 0.6\ntap ") + door + "\nwait 2.5\nkey Escape\nwait 2.5\n";
+        }
+    script += "wait 4\n";
+    const fs::path file = Scratch() / "rooms_twice.txt";
+    std::ofstream(file) << script;
+    std::vector<long long> returns;
+    for (auto _ : state) {
+        // A fresh data folder: the house remembers its storey and its things, and the script starts downstairs.
+        const fs::path data = Scratch() / "rooms-data";
+        std::error_code ec;
+        fs::remove_all(data, ec);
+        const RunLines r =
+            RunGameToEnd({"--content", Content(), "--scene", "02_Main", "--script", file.string()}, data);
+        if (!r.ok) {
+            state.SkipWithError("the dollhouse executable did not run cleanly");
+            return;
+        }
+        returns.clear();
+        for (const auto& l : r.lines)
+            if (l.find("first frame of 02_Main") != std::string::npos || l.find("run finished") != std::string::npos)
+                returns.push_back(ResidentOf(l));
+    }
+    if (returns.size() < 10) {
+        state.SkipWithError("the script did not come back to the house from every room twice");
+        return;
+    }
+    state.counters["house_first_frame_MiB"] = static_cast<double>(returns[0]) / (1 << 20);
+    state.counters["after_round_1_MiB"] = static_cast<double>(returns[4]) / (1 << 20);
+    state.counters["after_round_2_MiB"] = static_cast<double>(returns[8]) / (1 << 20);
+    state.counters["settled_end_MiB"] = static_cast<double>(returns.back()) / (1 << 20);
+}
+BENCHMARK(BM_RoomsTwiceResident)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_EmptyFrameBaseline(benchmark::State& state) {
     Front();
@@ -269,6 +374,64 @@ void BM_SceneSwitch(benchmark::State& state) {
 }
 BENCHMARK(BM_SceneSwitch)->Unit(benchmark::kMillisecond);
 
+// A minute of real play in the house, from the scripted play-through: scrolls to the hall, then the hall, the
+// living room, the kitchen, the stairs, the nursery, the bedroom and the bathroom with their drags, drops and taps.
+std::string HousePlayScript() {
+    std::ifstream in(DOLLHOUSE_SOURCE_DIR "/tests/system/playthrough.txt");
+    std::string script = "drag 915 660 365 660 1.0\nwait 0.5\ndrag 915 660 365 660 1.0\nwait 0.5\n"
+                         "drag 915 660 365 660 1.0\nwait 1.1\n";
+    bool on = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("# Hall:", 0) == 0)
+            on = true;
+        if (on && line.rfind("shot ", 0) != 0 && line.rfind("dump ", 0) != 0)
+            script += line + "\n";
+    }
+    return script;
+}
+
+// The same minute twice: the first warms what a first visit makes (glyphs, pictures, pools), the second counts the
+// heap allocations of every frame (step and present), which steady play must not make.
+void BM_ScriptedPlayAllocations(benchmark::State& state) {
+    Front();
+    const ParsedScript script = ParseScript(HousePlayScript());
+    if (!script.ok() || script.commands.empty()) {
+        state.SkipWithError(("play script: " + script.error).c_str());
+        return;
+    }
+    long long frames = 0, allocs = 0, worst = 0, framesWithAllocs = 0;
+    bool counting = false;
+    ScriptHooks hooks;
+    hooks.frame = [&] {
+        const long long before = bench::AllocationCount();
+        Frame(*World::Current());
+        if (!counting)
+            return;
+        const long long n = bench::AllocationCount() - before;
+        ++frames;
+        allocs += n;
+        worst = std::max(worst, n);
+        framesWithAllocs += n > 0;
+    };
+    for (auto _ : state) {
+        World world;
+        if (!Scenes::LoadNow("02_Main")) {
+            state.SkipWithError("cannot load 02_Main");
+            return;
+        }
+        counting = false;
+        RunScript(script, hooks);
+        counting = true;
+        RunScript(script, hooks);
+    }
+    state.counters["allocs/frame"] = static_cast<double>(allocs) / static_cast<double>(frames ? frames : 1);
+    state.counters["frames"] = static_cast<double>(frames);
+    state.counters["frames_with_allocs"] = static_cast<double>(framesWithAllocs);
+    state.counters["most_allocs_in_a_frame"] = static_cast<double>(worst);
+    state.SetLabel("baseline=BM_EmptyFrameBaseline");
+}
+BENCHMARK(BM_ScriptedPlayAllocations)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -280,10 +443,15 @@ int main(int argc, char** argv) {
         const auto it = r.find(name);
         if (empty == r.end() || it == r.end())
             continue;
+        std::printf("note: %s: first frame at %.2fx the empty scene's\n", name, it->second.ms / empty->second.ms);
         std::printf("note: %s: resident at its first frame %.1f MiB above the empty scene's (peak %.1f MiB above)\n",
                     name, static_cast<double>(it->second.resident - empty->second.resident) / (1 << 20),
                     static_cast<double>(it->second.peak - empty->second.peak) / (1 << 20));
     }
+    const auto settledEmpty = r.find("BM_SettledEmptySceneBaseline"), settledHouse = r.find("BM_SettledHouse");
+    if (settledEmpty != r.end() && settledHouse != r.end())
+        std::printf("note: BM_SettledHouse: resident after 4 s %.1f MiB above the empty scene's\n",
+                    static_cast<double>(settledHouse->second.resident - settledEmpty->second.resident) / (1 << 20));
     benchmark::Shutdown();
     std::error_code ec;
     fs::remove_all(Scratch(), ec);

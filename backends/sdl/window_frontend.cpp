@@ -44,12 +44,13 @@ std::unique_ptr<WindowFrontend> WindowFrontend::Open(const FrontendOptions& opti
     std::unique_ptr<WindowFrontend> f(new WindowFrontend());
     f->width_ = options.width;
     f->height_ = options.height;
+    f->pointers_ = std::make_unique<PointerTranslator>(options.width, options.height);
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengl");
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     int windowW = 0, windowH = 0;
     FitWindow(options, windowW, windowH);
-    f->window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, windowW, windowH,
-                                  SDL_WINDOW_RESIZABLE | SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI);
+    f->window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, windowW,
+                                  windowH, SDL_WINDOW_RESIZABLE | SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!f->window_) {
         Log(std::string("window: ") + SDL_GetError());
         return nullptr;
@@ -95,56 +96,68 @@ bool WindowFrontend::WindowToScreen(int windowW, int windowH, int logicalW, int 
     return sx >= 0 && sy >= 0 && sx <= static_cast<float>(logicalW) && sy <= static_cast<float>(logicalH);
 }
 
+int PointerTranslator::IdOf(std::int64_t finger) {
+    if (auto it = fingers_.find(finger); it != fingers_.end())
+        return it->second;
+    int id = 1;
+    while (std::any_of(fingers_.begin(), fingers_.end(), [id](const auto& f) { return f.second == id; }))
+        ++id;
+    fingers_[finger] = id;
+    return id;
+}
+
+bool PointerTranslator::Translate(const SDL_Event& e, int ww, int wh) {
+    auto toScreen = [&](float wx, float wy) {
+        float x = 0, y = 0; // left as they are when the window has no drawable area
+        WindowFrontend::WindowToScreen(ww, wh, logicalW_, logicalH_, wx, wy, x, y);
+        return Vec2{x, y};
+    };
+    switch (e.type) {
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID) {
+            const Vec2 p = toScreen(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+            InputQueue::Push(e.type == SDL_MOUSEBUTTONDOWN ? InputEvent::Down(p, 0) : InputEvent::Up(p, 0));
+        }
+        return true;
+    case SDL_MOUSEMOTION:
+        if (e.motion.which != SDL_TOUCH_MOUSEID)
+            InputQueue::Push(
+                InputEvent::Move(toScreen(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)), 0));
+        return true;
+    case SDL_FINGERDOWN:
+    case SDL_FINGERUP:
+    case SDL_FINGERMOTION: {
+        const Vec2 p = toScreen(e.tfinger.x * static_cast<float>(ww), e.tfinger.y * static_cast<float>(wh));
+        const int id = IdOf(e.tfinger.fingerId);
+        if (e.type == SDL_FINGERDOWN) {
+            InputQueue::Push(InputEvent::Down(p, id));
+        } else if (e.type == SDL_FINGERUP) {
+            InputQueue::Push(InputEvent::Up(p, id));
+            fingers_.erase(e.tfinger.fingerId);
+        } else {
+            InputQueue::Push(InputEvent::Move(p, id));
+        }
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
 bool WindowFrontend::PollEvents() {
     SDL_Event e;
     int ww = 0, wh = 0;
     SDL_GetWindowSize(window_, &ww, &wh);
-    auto toScreen = [&](float wx, float wy, Vec2& out) {
-        float x = 0, y = 0; // left as they are when the window has no drawable area
-        bool inside = WindowToScreen(ww, wh, width_, height_, wx, wy, x, y);
-        out = {x, y};
-        return inside;
-    };
     bool open = true;
     while (SDL_PollEvent(&e)) {
-        Vec2 p;
+        if (pointers_->Translate(e, ww, wh))
+            continue;
         switch (e.type) {
         case SDL_QUIT:
             InputQueue::Push(InputEvent::Of(InputEvent::Type::Quit));
             open = false;
             break;
-        case SDL_MOUSEBUTTONDOWN:
-            if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID) {
-                toScreen(static_cast<float>(e.button.x), static_cast<float>(e.button.y), p);
-                InputQueue::Push(InputEvent::Down(p, 0));
-            }
-            break;
-        case SDL_MOUSEBUTTONUP:
-            if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID) {
-                toScreen(static_cast<float>(e.button.x), static_cast<float>(e.button.y), p);
-                InputQueue::Push(InputEvent::Up(p, 0));
-            }
-            break;
-        case SDL_MOUSEMOTION:
-            if (e.motion.which != SDL_TOUCH_MOUSEID) {
-                toScreen(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y), p);
-                InputQueue::Push(InputEvent::Move(p, 0));
-            }
-            break;
-        case SDL_FINGERDOWN:
-        case SDL_FINGERUP:
-        case SDL_FINGERMOTION: {
-            toScreen(e.tfinger.x * static_cast<float>(ww), e.tfinger.y * static_cast<float>(wh), p);
-            // Touch ids start above the mouse's 0.
-            int id = 1 + static_cast<int>(e.tfinger.fingerId & 0xFFFF);
-            if (e.type == SDL_FINGERDOWN)
-                InputQueue::Push(InputEvent::Down(p, id));
-            else if (e.type == SDL_FINGERUP)
-                InputQueue::Push(InputEvent::Up(p, id));
-            else
-                InputQueue::Push(InputEvent::Move(p, id));
-            break;
-        }
         case SDL_KEYDOWN:
             if (e.key.repeat)
                 break;

@@ -24,7 +24,7 @@ void AudioSource::Reflect(StructBuilder<AudioSource>& r) {
 void AudioSource::Note(int kind, const AudioClip* c, float vol, bool looping) const {
     if (!c)
         return;
-    SoundLog::Record({static_cast<SoundEvent::Kind>(kind), c->name, Time::Now(), vol, looping});
+    SoundLog::Record(static_cast<SoundEvent::Kind>(kind), c->name, Time::Now(), vol, looping);
 }
 
 int AudioSource::StartSound(const AudioClip* c, float vol, bool looping) {

@@ -1,6 +1,6 @@
 #include "engine/audio/sound_log.h"
 
-#include <deque>
+#include <algorithm>
 #include <mutex>
 
 namespace engine {
@@ -8,26 +8,44 @@ namespace {
 
 constexpr size_t kKept = 500;
 std::mutex g_mutex;
-std::deque<SoundEvent> g_events;
+// A ring of kept entries: recording assigns into an old entry, whose clip name keeps its storage, so a sound
+// played during play makes no allocation once the ring has gone round.
+std::vector<SoundEvent> g_ring;
+size_t g_next = 0, g_count = 0;
 
 } // namespace
 
 void SoundLog::Record(SoundEvent event) {
+    Record(event.kind, event.clip, event.time, event.volume, event.loop);
+}
+
+void SoundLog::Record(SoundEvent::Kind kind, const std::string& clip, double time, float volume, bool loop) {
     std::lock_guard lock(g_mutex);
-    if (g_events.size() == kKept)
-        g_events.pop_front();
-    g_events.push_back(std::move(event));
+    if (g_ring.size() < kKept)
+        g_ring.resize(kKept);
+    SoundEvent& e = g_ring[g_next];
+    e.kind = kind;
+    e.clip = clip;
+    e.time = time;
+    e.volume = volume;
+    e.loop = loop;
+    g_next = (g_next + 1) % kKept;
+    g_count = std::min(g_count + 1, kKept);
 }
 
 std::vector<SoundEvent> SoundLog::Recent(size_t count) {
     std::lock_guard lock(g_mutex);
-    const size_t n = std::min(count, g_events.size());
-    return {g_events.end() - static_cast<std::ptrdiff_t>(n), g_events.end()};
+    const size_t n = std::min(count, g_count);
+    std::vector<SoundEvent> out;
+    out.reserve(n);
+    for (size_t i = 0; i < n; ++i)
+        out.push_back(g_ring[(g_next + kKept - n + i) % kKept]);
+    return out;
 }
 
 void SoundLog::Clear() {
     std::lock_guard lock(g_mutex);
-    g_events.clear();
+    g_next = g_count = 0;
 }
 
 const char* SoundLog::KindName(SoundEvent::Kind kind) {

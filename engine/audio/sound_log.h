@@ -20,6 +20,7 @@ struct SoundEvent {
 class SoundLog {
 public:
     static void Record(SoundEvent event);
+    static void Record(SoundEvent::Kind kind, const std::string& clip, double time, float volume, bool loop);
     static std::vector<SoundEvent> Recent(size_t count = 500);
     static void Clear();
     static const char* KindName(SoundEvent::Kind kind);

@@ -1,11 +1,67 @@
 #include "engine/core/routine.h"
 
 #include <exception>
+#include <utility>
 
 #include "engine/core/world.h"
 #include "engine/data/log.h"
 
 namespace engine {
+
+namespace {
+
+// Under AddressSanitizer frames go straight to the heap, so a frame used after its end is still caught.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr std::size_t kPooledBytes = 0;
+#else
+constexpr std::size_t kPooledBytes = 4096;
+#endif
+constexpr std::size_t kStep = 64;
+
+struct FramePool {
+    struct Free {
+        Free* next;
+    };
+    Free* lists[kPooledBytes / kStep + 1] = {};
+    ~FramePool() {
+        for (Free*& head : lists)
+            while (head)
+                ::operator delete(std::exchange(head, head->next));
+    }
+};
+
+FramePool& Pool() {
+    thread_local FramePool pool;
+    return pool;
+}
+
+} // namespace
+
+void* Routine::promise_type::operator new(std::size_t size) {
+    if (size == 0 || size > kPooledBytes)
+        return ::operator new(size);
+    const std::size_t k = (size + kStep - 1) / kStep;
+    FramePool::Free*& head = Pool().lists[k];
+    if (FramePool::Free* f = head) {
+        head = f->next;
+        return f;
+    }
+    const std::size_t bytes = k * kStep; // the whole class, so the block fits any frame of it later
+    return ::operator new(bytes);
+}
+
+void Routine::promise_type::operator delete(void* frame, std::size_t size) noexcept {
+    if (!frame)
+        return;
+    if (size == 0 || size > kPooledBytes) {
+        ::operator delete(frame);
+        return;
+    }
+    auto* f = static_cast<FramePool::Free*>(frame);
+    FramePool::Free*& head = Pool().lists[(size + kStep - 1) / kStep];
+    f->next = head;
+    head = f;
+}
 
 void Routine::promise_type::unhandled_exception() {
     try {

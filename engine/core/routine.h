@@ -39,6 +39,10 @@ public:
         std::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}
         void unhandled_exception();
+        // Frames come from per-size free lists: starting a routine (every press of a draggable starts one) makes
+        // no heap allocation once a frame of its size has been made and finished.
+        static void* operator new(std::size_t size);
+        static void operator delete(void* frame, std::size_t size) noexcept;
     };
     using Handle = std::coroutine_handle<promise_type>;
 

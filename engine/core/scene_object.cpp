@@ -70,9 +70,16 @@ void SceneObject::RefreshActive() {
         }
     }
     // Children follow; a callback above may have changed this object's state again, so ask it afresh.
-    std::vector<Transform*> children = transform_.Children();
-    for (Transform* child : children)
-        child->Object().RefreshActive();
+    // The children are listed first on one stack shared by the nested calls (by index: it may grow meanwhile),
+    // so a change of activity makes no allocation once the stack is big enough.
+    static std::vector<Transform*> pending;
+    const std::size_t base = pending.size();
+    const auto& children = transform_.Children();
+    pending.insert(pending.end(), children.begin(), children.end());
+    const std::size_t end = pending.size();
+    for (std::size_t i = base; i < end; ++i)
+        pending[i]->Object().RefreshActive();
+    pending.resize(base);
 }
 
 void SceneObject::MoveToScene(engine::Scene& target) {

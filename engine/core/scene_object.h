@@ -58,6 +58,13 @@ public:
                     return t;
         return nullptr;
     }
+    // Calls fn(T&) for each live component of type T, in order, without making a list (hot paths).
+    template <class T, class Fn> void ForEachComponent(Fn&& fn) const {
+        for (std::size_t i = 0; i < components_.size(); ++i) // by index: fn may add components
+            if (components_[i]->Alive())
+                if (auto* t = dynamic_cast<T*>(components_[i].get()))
+                    fn(*t);
+    }
     template <class T> std::vector<T*> GetComponents() const {
         std::vector<T*> out;
         for (auto& c : components_)

@@ -42,6 +42,7 @@ World::~World() {
         DestroySceneNow(*scenes_.back());
     DestroySceneNow(*persistent_);
     routines_.clear();
+    spareRoutines_.clear();
     for (auto it = extensionOrder_.rbegin(); it != extensionOrder_.rend(); ++it)
         extensions_.erase(*it);
     persistent_.reset();
@@ -268,7 +269,14 @@ RoutineHandle World::StartRoutine(Component& owner, Routine routine) {
                    "' is inactive or destroyed; the routine is dropped");
         return {};
     }
-    auto e = std::make_unique<RoutineEntry>();
+    std::unique_ptr<RoutineEntry> e;
+    if (!spareRoutines_.empty()) {
+        e = std::move(spareRoutines_.back());
+        spareRoutines_.pop_back();
+        *e = RoutineEntry{};
+    } else {
+        e = std::make_unique<RoutineEntry>();
+    }
     e->id = nextRoutine_++;
     e->owner = &owner;
     e->ownerRef = Ref<Component>(&owner);
@@ -381,7 +389,18 @@ void World::RunRoutines(bool endOfFrame) {
 void World::CompactRoutines() {
     if (!routinesDirty_)
         return;
-    std::erase_if(routines_, [](const std::unique_ptr<RoutineEntry>& e) { return e->stopped && !e->running; });
+    // Finished entries are kept (a few) for the next routines, so starting one makes no allocation once warm.
+    std::size_t kept = 0;
+    for (auto& e : routines_) {
+        if (!(e->stopped && !e->running))
+            routines_[kept++] = std::move(e);
+        else if (spareRoutines_.size() < 64) {
+            e->routine = Routine{};
+            e->ownerRef = {};
+            spareRoutines_.push_back(std::move(e));
+        }
+    }
+    routines_.resize(kept);
     routinesDirty_ = false;
 }
 

@@ -148,6 +148,7 @@ private:
     std::vector<Component*> destroyComponents_;
 
     std::vector<std::unique_ptr<RoutineEntry>> routines_;
+    std::vector<std::unique_ptr<RoutineEntry>> spareRoutines_;
     uint64_t nextRoutine_ = 1;
     bool routinesDirty_ = false;
 

@@ -46,8 +46,21 @@ public:
 
     void Invoke(Args... args) {
         if (!persistent_.empty()) {
-            // Copy: a listener may rewire this event.
-            std::vector<PersistentListener> calls = persistent_;
+            // Copy: a listener may rewire this event. The outermost call copies into a kept list, whose strings
+            // keep their storage, so raising an event makes no allocation once warm.
+            std::vector<PersistentListener> nested;
+            std::vector<PersistentListener>& calls = invoking_ ? nested : calls_;
+            calls = persistent_;
+            const bool outer = !invoking_;
+            invoking_ = true;
+            struct Done {
+                bool outer;
+                bool& flag;
+                ~Done() {
+                    if (outer)
+                        flag = false;
+                }
+            } done{outer, invoking_};
             for (const auto& l : calls) {
                 if constexpr (sizeof...(Args) == 1) {
                     double value = 0;
@@ -69,6 +82,8 @@ public:
 
 private:
     std::vector<PersistentListener> persistent_;
+    std::vector<PersistentListener> calls_; // the outermost Invoke's copy of persistent_
+    bool invoking_ = false;
     Notification<Args...> runtime_;
 };
 

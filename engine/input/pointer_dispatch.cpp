@@ -148,7 +148,8 @@ RaycastResult PointerDispatch::RaycastAt(Vec2 screen, std::uint32_t excludeGroup
     Collider2D* best = nullptr;
     DrawRank bestRank;
     float bestDepth = 0.0f;
-    for (Collider2D* c : world_.Extension<Physics2DWorld>().OverlapPointAll(world.XY(), eventMask_, excludeGroups)) {
+    world_.Extension<Physics2DWorld>().OverlapPointAll(world.XY(), eventMask_, excludeGroups, hits_);
+    for (Collider2D* c : hits_) {
         DrawRank rank = seams.fallback;
         if (seams.ranker)
             if (auto got = seams.ranker(c->Object()))
@@ -175,6 +176,14 @@ RaycastResult PointerDispatch::RaycastAt(Vec2 screen, std::uint32_t excludeGroup
 }
 
 PointerDispatch::PointerState& PointerDispatch::StateFor(int id, Vec2 position) {
+    if (!spare_.empty() && !pointers_.contains(id)) {
+        auto node = std::move(spare_.back());
+        spare_.pop_back();
+        node.key() = id;
+        node.mapped().data.pointerId = id;
+        node.mapped().data.position = position;
+        pointers_.insert(std::move(node));
+    }
     auto [it, made] = pointers_.try_emplace(id);
     if (made) {
         it->second.data.pointerId = id;
@@ -246,7 +255,12 @@ void PointerDispatch::Handle(const InputEvent& e) {
         if (it->second.down)
             Release(it->second);
         EnterExit(it->second, nullptr);
-        pointers_.erase(e.pointerId);
+        // The entry is kept for the next press (of any finger), so touches make no allocation once warm.
+        auto node = pointers_.extract(e.pointerId);
+        if (node && spare_.empty()) {
+            node.mapped() = PointerState{};
+            spare_.push_back(std::move(node));
+        }
         break;
     }
     default:
@@ -361,11 +375,15 @@ void PointerDispatch::EnterExit(PointerState& p, SceneObject* newEnter) {
     SceneObject* old = d.pointerEnter.Get();
     if (!newEnter || !old) {
         // Leaving everything (or the old target is gone): every hovered object gets its exit.
-        auto hovered = std::move(d.hovered);
-        d.hovered.clear();
+        // Swapped with a kept list, so both buffers live on for the next hover.
+        std::vector<Ref<SceneObject>> hovered;
+        hovered.swap(leaving_);
+        hovered.swap(d.hovered);
         for (auto& h : hovered)
             if (SceneObject* o = h.Get())
                 Execute<IPointerExitHandler>(o, [&](IPointerExitHandler& x) { x.OnPointerExit(d); });
+        hovered.clear();
+        leaving_.swap(hovered);
         d.pointerEnter.Reset();
         if (!newEnter)
             return;

@@ -16,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <vector>
 
 #include "engine/core/layers.h"
 #include "engine/core/math.h"
@@ -24,6 +25,8 @@
 #include "engine/platform/input.h"
 
 namespace engine {
+
+class Collider2D;
 
 // Higher draws on top: sorting layer position first, then order in layer; `placed` breaks ties left after depth.
 struct DrawRank {
@@ -96,6 +99,9 @@ private:
     float dragThreshold_ = 10.0f;
     LayerMask eventMask_;
     PointerFilter filter_;
+    std::vector<Collider2D*> hits_;                             // scratch of the hit test, kept between frames
+    std::vector<Ref<SceneObject>> leaving_;                     // scratch of EnterExit
+    std::vector<std::map<int, PointerState>::node_type> spare_; // a released pointer's entry, for the next press
 };
 
 // Game-side view of the pointers of the current world.

@@ -100,21 +100,35 @@ void Physics2DWorld::Sync() {
 
 std::vector<Collider2D*> Physics2DWorld::OverlapCircleAll(Vec2 point, float radius, LayerMask mask,
                                                           std::uint32_t excludeGroups) {
-    Sync();
     std::vector<Collider2D*> out;
-    const Filter filter{mask, excludeGroups};
-    for (std::uint32_t id : backend_.OverlapCircle(point, radius, AcceptInMask, &filter))
-        out.push_back(static_cast<Collider2D*>(backend_.User(id)));
+    OverlapCircleAll(point, radius, mask, excludeGroups, out);
     return out;
 }
 
-std::vector<Collider2D*> Physics2DWorld::OverlapPointAll(Vec2 point, LayerMask mask, std::uint32_t excludeGroups) {
+void Physics2DWorld::OverlapCircleAll(Vec2 point, float radius, LayerMask mask, std::uint32_t excludeGroups,
+                                      std::vector<Collider2D*>& out) {
     Sync();
-    std::vector<Collider2D*> out;
+    out.clear();
     const Filter filter{mask, excludeGroups};
-    for (std::uint32_t id : backend_.OverlapPoint(point, AcceptInMask, &filter))
+    backend_.OverlapCircle(point, radius, AcceptInMask, &filter, ids_);
+    for (std::uint32_t id : ids_)
         out.push_back(static_cast<Collider2D*>(backend_.User(id)));
+}
+
+std::vector<Collider2D*> Physics2DWorld::OverlapPointAll(Vec2 point, LayerMask mask, std::uint32_t excludeGroups) {
+    std::vector<Collider2D*> out;
+    OverlapPointAll(point, mask, excludeGroups, out);
     return out;
+}
+
+void Physics2DWorld::OverlapPointAll(Vec2 point, LayerMask mask, std::uint32_t excludeGroups,
+                                     std::vector<Collider2D*>& out) {
+    Sync();
+    out.clear();
+    const Filter filter{mask, excludeGroups};
+    backend_.OverlapPoint(point, AcceptInMask, &filter, ids_);
+    for (std::uint32_t id : ids_)
+        out.push_back(static_cast<Collider2D*>(backend_.User(id)));
 }
 
 std::vector<RaycastHit2D> Physics2DWorld::RaycastAll(Vec2 origin, Vec2 direction, float distance, LayerMask mask,
@@ -137,6 +151,14 @@ std::vector<RaycastHit2D> Physics2DWorld::RaycastAll(Vec2 origin, Vec2 direction
 Collider2D* Physics2D::OverlapCircle(Vec2 point, float radius, LayerMask mask) {
     auto all = OverlapCircleAll(point, radius, mask);
     return all.empty() ? nullptr : all.front();
+}
+
+void Physics2D::OverlapCircleAll(Vec2 point, float radius, LayerMask mask, std::uint32_t excludeGroups,
+                                 std::vector<Collider2D*>& out) {
+    if (Physics2DWorld* w = Current())
+        w->OverlapCircleAll(point, radius, mask, excludeGroups, out);
+    else
+        out.clear();
 }
 
 std::vector<Collider2D*> Physics2D::OverlapCircleAll(Vec2 point, float radius, LayerMask mask,

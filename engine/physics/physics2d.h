@@ -42,7 +42,11 @@ public:
 
     std::vector<Collider2D*> OverlapCircleAll(Vec2 point, float radius, LayerMask mask,
                                               std::uint32_t excludeGroups = 0);
+    void OverlapCircleAll(Vec2 point, float radius, LayerMask mask, std::uint32_t excludeGroups,
+                          std::vector<Collider2D*>& out);
     std::vector<Collider2D*> OverlapPointAll(Vec2 point, LayerMask mask, std::uint32_t excludeGroups = 0);
+    // The same into the caller's list (cleared first), for queries made every frame.
+    void OverlapPointAll(Vec2 point, LayerMask mask, std::uint32_t excludeGroups, std::vector<Collider2D*>& out);
     std::vector<RaycastHit2D> RaycastAll(Vec2 origin, Vec2 direction, float distance, LayerMask mask,
                                          std::uint32_t excludeGroups = 0);
 
@@ -55,6 +59,7 @@ private:
     World& world_;
     PhysicsWorld backend_;
     std::vector<Collider2D*> colliders_;
+    std::vector<std::uint32_t> ids_; // scratch of the list-filling queries
     World::HookId hook_ = 0;
     std::uint64_t syncedEpoch_ = 0; // Transform::LatestStamp() at the last full pass
     bool shapesEdited_ = true;
@@ -70,6 +75,9 @@ public:
     static Collider2D* OverlapCircle(Vec2 point, float radius, LayerMask mask = DefaultRaycastLayers());
     static std::vector<Collider2D*> OverlapCircleAll(Vec2 point, float radius, LayerMask mask = DefaultRaycastLayers(),
                                                      std::uint32_t excludeGroups = 0);
+    // The same into the caller's list (cleared first): no allocation once the list is big enough.
+    static void OverlapCircleAll(Vec2 point, float radius, LayerMask mask, std::uint32_t excludeGroups,
+                                 std::vector<Collider2D*>& out);
     static Collider2D* OverlapPoint(Vec2 point, LayerMask mask = DefaultRaycastLayers());
     static std::vector<Collider2D*> OverlapPointAll(Vec2 point, LayerMask mask = DefaultRaycastLayers(),
                                                     std::uint32_t excludeGroups = 0);

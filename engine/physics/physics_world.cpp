@@ -379,8 +379,15 @@ std::size_t PhysicsWorld::ProxyCount() const {
 std::vector<std::uint32_t> PhysicsWorld::OverlapCircle(Vec2 center, float radius, Accept accept,
                                                        const void* context) const {
     std::vector<std::uint32_t> ids;
+    OverlapCircle(center, radius, accept, context, ids);
+    return ids;
+}
+
+void PhysicsWorld::OverlapCircle(Vec2 center, float radius, Accept accept, const void* context,
+                                 std::vector<std::uint32_t>& ids) const {
+    ids.clear();
     if (!(radius >= 0.0f))
-        return ids;
+        return;
     b2Vec2 c = B2(center);
     b2AABB box;
     box.lowerBound = c - b2Vec2(radius, radius);
@@ -396,14 +403,18 @@ std::vector<std::uint32_t> PhysicsWorld::OverlapCircle(Vec2 center, float radius
             ids.push_back(id);
     });
     impl_->SortBySerial(ids);
-    return ids;
 }
 
 std::vector<std::uint32_t> PhysicsWorld::OverlapPoint(Vec2 point, Accept accept, const void* context) const {
     std::vector<std::uint32_t> ids;
+    OverlapPoint(point, accept, context, ids);
+    return ids;
+}
+
+void PhysicsWorld::OverlapPoint(Vec2 point, Accept accept, const void* context, std::vector<std::uint32_t>& ids) const {
+    ids.clear();
     impl_->ForAcceptedAt(B2(point), accept, context, [&](std::uint32_t id) { ids.push_back(id); });
     impl_->SortBySerial(ids);
-    return ids;
 }
 
 std::optional<Vec2> PhysicsWorld::ClosestPoint(std::uint32_t id, Vec2 point) const {

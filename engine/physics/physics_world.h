@@ -58,7 +58,11 @@ public:
     std::size_t ProxyCount() const;
 
     std::vector<std::uint32_t> OverlapCircle(Vec2 center, float radius, Accept accept, const void* context) const;
+    void OverlapCircle(Vec2 center, float radius, Accept accept, const void* context,
+                       std::vector<std::uint32_t>& ids) const;
     std::vector<std::uint32_t> OverlapPoint(Vec2 point, Accept accept, const void* context) const;
+    // The same into the caller's list (cleared first): no allocation once it is big enough.
+    void OverlapPoint(Vec2 point, Accept accept, const void* context, std::vector<std::uint32_t>& ids) const;
     // Nearest point of the proxy's shape; the point itself when inside. Empty for a disabled or empty proxy.
     std::optional<Vec2> ClosestPoint(std::uint32_t proxy, Vec2 point) const;
     // Every proxy the ray meets within distance (infinity allowed), nearest first; a proxy that contains the

@@ -58,13 +58,13 @@ void ListRenderers(const SceneObject& o, std::vector<RendererInfo>& out) {
 
 std::optional<DrawRank> RankOf(const SceneObject& o) {
     std::optional<DrawRank> best;
-    for (Renderer* r : o.GetComponents<Renderer>()) {
-        if (!r->Enabled())
-            continue;
-        DrawRank d{SortingLayer::GetLayerValueFromID(r->sortingLayerID), r->sortingOrder, r->PlacedSerial()};
+    o.ForEachComponent<Renderer>([&](Renderer& r) {
+        if (!r.Enabled())
+            return;
+        DrawRank d{SortingLayer::GetLayerValueFromID(r.sortingLayerID), r.sortingOrder, r.PlacedSerial()};
         if (!best || *best < d)
             best = d;
-    }
+    });
     return best;
 }
 

@@ -97,9 +97,7 @@ void RenderWorld::Remove(Renderer& r) {
     if (r.visible_) {
         r.visible_ = false;
         // A renderer that stops drawing is no longer seen; tell its object now.
-        for (Component* c : r.Object().Components())
-            if (auto* l = dynamic_cast<VisibilityListener*>(c))
-                l->OnBecameInvisible();
+        r.Object().ForEachComponent<VisibilityListener>([](VisibilityListener& l) { l.OnBecameInvisible(); });
     }
 }
 
@@ -156,13 +154,13 @@ void RenderWorld::UpdateVisibility() {
         Renderer* r = changed_[i];
         if (!r->Alive())
             continue;
-        for (Component* c : r->Object().Components())
-            if (auto* l = dynamic_cast<VisibilityListener*>(c)) {
-                if (r->visible_)
-                    l->OnBecameVisible();
-                else
-                    l->OnBecameInvisible();
-            }
+        const bool visible = r->visible_;
+        r->Object().ForEachComponent<VisibilityListener>([visible](VisibilityListener& l) {
+            if (visible)
+                l.OnBecameVisible();
+            else
+                l.OnBecameInvisible();
+        });
     }
 }
 

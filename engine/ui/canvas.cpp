@@ -238,10 +238,11 @@ void RaycastRec(SceneObject& o, Vec2 screen, Camera* cam, bool clipped, Graphic*
         return;
     auto* rt = o.GetComponent<RectTransform>();
     bool inside = rt && rt->ContainsScreenPoint(screen, cam);
-    if (!clipped)
-        for (Graphic* g : o.GetComponents<Graphic>())
-            if (g->Enabled() && g->raycastTarget && inside)
-                hit = g;
+    if (!clipped && inside)
+        o.ForEachComponent<Graphic>([&](Graphic& g) {
+            if (g.Enabled() && g.raycastTarget)
+                hit = &g;
+        });
     bool clips = (o.GetComponent<Mask>() && o.GetComponent<Mask>()->Enabled()) ||
                  (o.GetComponent<RectMask2D>() && o.GetComponent<RectMask2D>()->Enabled());
     bool childClipped = clipped || (clips && !inside);
@@ -261,11 +262,15 @@ Graphic* RaycastUI(Vec2 screen) {
     auto* rw = RenderWorld::Of(World::Current());
     if (!rw)
         return nullptr;
-    std::vector<Canvas*> cs;
+    // Kept between calls (pointer hits run every frame); canvases are few, so an insertion sort keeps them stable.
+    static std::vector<Canvas*> cs;
+    cs.clear();
     for (Canvas* c : rw->Canvases())
-        if (c->Alive() && c->IsActiveAndEnabled())
+        if (c->Alive() && c->IsActiveAndEnabled()) {
             cs.push_back(c);
-    std::stable_sort(cs.begin(), cs.end(), [](Canvas* a, Canvas* b) { return a->Rank() > b->Rank(); });
+            for (std::size_t i = cs.size() - 1; i > 0 && cs[i - 1]->Rank() < cs[i]->Rank(); --i)
+                std::swap(cs[i - 1], cs[i]);
+        }
     for (Canvas* c : cs)
         if (Graphic* g = c->Raycast(screen))
             return g;

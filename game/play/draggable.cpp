@@ -396,8 +396,9 @@ bool Draggable::CloseSurface(Vec2 position) {
     Vec2 nearest(1000, 1000);
     float nearestDistance = 0;
     engine::SceneObject* catcher = nullptr;
-    for (engine::Collider2D* c :
-         engine::Physics2D::OverlapCircleAll(position, kSearchRadius, mask, PlacementExclusions())) {
+    static std::vector<engine::Collider2D*> found; // kept: a drop makes no allocation once warm
+    engine::Physics2D::OverlapCircleAll(position, kSearchRadius, mask, PlacementExclusions(), found);
+    for (engine::Collider2D* c : found) {
         engine::SceneObject& o = c->Object();
         if (SkipAsSurface(o))
             continue;
@@ -503,12 +504,14 @@ void Draggable::LayerHeldItems() {
 // ---- render order and masking ----
 
 void Draggable::RebuildSpriteRenderers() {
-    std::vector<engine::SpriteRenderer*> found;
+    // Kept lists (a drop rebuilds these, and must not allocate once warm); nothing below calls back in here.
+    static std::vector<engine::SpriteRenderer*> found;
+    static std::vector<std::pair<engine::Ref<engine::SpriteRenderer>, int32_t>> saved;
+    found.clear();
+    saved.clear();
     CollectOwnSprites(Object(), true, found);
     _spriteRenderers.assign(found.begin(), found.end());
     // Keep the saved layer of renderers seen before; new ones start from their present layer.
-    std::vector<std::pair<engine::Ref<engine::SpriteRenderer>, int32_t>> saved;
-    saved.reserve(found.size());
     const int32_t dragging = DraggingLayerId();
     for (engine::SpriteRenderer* r : found) {
         int32_t layer = r->sortingLayerID;
@@ -519,7 +522,8 @@ void Draggable::RebuildSpriteRenderers() {
             layer = r->sortingLayerID;
         saved.emplace_back(r, layer);
     }
-    savedSpriteLayers_ = std::move(saved);
+    savedSpriteLayers_.swap(saved);
+    saved.clear();
 }
 
 void Draggable::SaveCurrentLayer() {

@@ -58,20 +58,22 @@ void RemoteConfigManager::IniciarRemoteConfig() {
         {m_crossPromo_iOS.m_link, kDefaultValue},
     });
     config_->FetchAndActivateAsync(
-        [self = engine::Ref<RemoteConfigManager>(this)](services::FetchStatus s, std::string) {
-            engine::MainQueue::Post([self, s] {
+        [self = engine::Ref<RemoteConfigManager>(this)](services::FetchStatus s, std::string error) {
+            engine::MainQueue::Post([self, s, error = std::move(error)] {
                 if (RemoteConfigManager* m = self.Get()) {
-                    m->FetchComplete(s);
+                    m->FetchComplete(s, error);
                 }
             });
         });
 }
 
-void RemoteConfigManager::FetchComplete(services::FetchStatus status) {
+void RemoteConfigManager::FetchComplete(services::FetchStatus status, const std::string& error) {
     state_ = ReadState::Defaults;
     if (status == services::FetchStatus::Completed) {
         StartRoutine(CargarRemoteConfigCross());
+        return;
     }
+    engine::Log("remote configuration not loaded (" + std::string(services::FetchStatusName(status)) + "): " + error);
 }
 
 engine::Routine RemoteConfigManager::CargarRemoteConfigCross() {
@@ -88,7 +90,8 @@ engine::Routine RemoteConfigManager::CargarRemoteConfigCross() {
     request.totalTimeoutMs = kImageTotalTimeoutMs;
     request.maxBytes = kMaxImageBytes;
     request.maxRedirects = kMaxImageRedirects;
-    request.schemes = {"http", "https"};
+    request.schemes = {"https"};
+    request.caFile = config_->Settings().caFile;
     state_ = ReadState::Downloading;
     auto download = std::make_shared<PictureDownload>();
     http_->GetAsync(request, [download](services::HttpResult r) {

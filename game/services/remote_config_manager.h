@@ -1,6 +1,6 @@
 // Reads the cross-promotion picture and link from the remote configuration once analytics is ready.
 // Every service completion is posted to the main-thread queue before it touches the manager. The picture is
-// fetched over http(s) only, with time and size limits, and must decode; the link must pass the link rule, else
+// fetched over https only, with time, size and redirect limits, and must decode; the link must pass the link rule, else
 // neither the picture nor the link is taken. OnRemoteConfigReady is raised once both are in place.
 #pragma once
 
@@ -66,7 +66,7 @@ public:
     ReadState State() const { return state_; }
 
 private:
-    void FetchComplete(services::FetchStatus status);
+    void FetchComplete(services::FetchStatus status, const std::string& error);
     engine::Routine CargarRemoteConfigCross();
 
     std::unique_ptr<services::RemoteConfigService> config_;

@@ -47,6 +47,7 @@ struct AdRecord {
     std::string adUnitId;
     AdState state = AdState::Created;
     bool destroyed = false;
+    bool released = false; // its handle is gone: no one can show or destroy it any more
     FullScreenHandlers fullScreen;
     BannerHandlers banner;
     std::function<void(Reward)> onReward;
@@ -79,8 +80,8 @@ struct Core : std::enable_shared_from_this<Core> {
     std::mt19937_64 random;
     std::map<AdKind, std::deque<bool>> loadScript;
     std::map<AdKind, std::deque<bool>> showScript;
-    std::vector<RecordedRequest> requests;
-    std::vector<RecordedCall> calls;
+    std::deque<RecordedRequest> requests; // the last kKeptRecords of each, so a long play does not grow
+    std::deque<RecordedCall> calls;
     std::unordered_map<uint64_t, AdRecord> ads;
     std::optional<FullScreenOverlay> overlay;
     bool initialized = false;
@@ -130,6 +131,32 @@ struct Core : std::enable_shared_from_this<Core> {
     }
     void Record(std::string op, AdKind kind, const std::string& unit, uint64_t id) {
         calls.push_back(RecordedCall{std::move(op), kind, unit, id});
+        if (calls.size() > AdService::kKeptRecords)
+            calls.pop_front();
+    }
+    void RecordRequest(RecordedRequest r) {
+        requests.push_back(std::move(r));
+        if (requests.size() > AdService::kKeptRecords)
+            requests.pop_front();
+    }
+    // Past kKeptAds records, the oldest of the destroyed or released ads are forgotten (their late events with
+    // them); ads that can still be shown are always kept. The records go to `gone`, for the caller to drop once
+    // the lock is released (their handlers may hold the last reference to a handle).
+    void ForgetOldAds(std::vector<AdRecord>& gone) {
+        if (ads.size() <= AdService::kKeptAds)
+            return;
+        std::vector<uint64_t> done;
+        for (const auto& [id, rec] : ads)
+            if (rec.destroyed || rec.released)
+                done.push_back(id);
+        std::sort(done.begin(), done.end());
+        for (uint64_t id : done) {
+            if (ads.size() <= AdService::kKeptAds)
+                break;
+            auto it = ads.find(id);
+            gone.push_back(std::move(it->second));
+            ads.erase(it);
+        }
     }
     bool Expired(const AdRecord& rec) const {
         return settings.expireAfter > 0 &&
@@ -312,6 +339,14 @@ template <class F> void WithLiveAd(const std::weak_ptr<detail::Core>& weak, uint
 FullScreenAd::FullScreenAd(std::weak_ptr<detail::Core> core, AdKind kind, std::string adUnitId, uint64_t id)
     : core_(std::move(core)), kind_(kind), adUnitId_(std::move(adUnitId)), id_(id) {}
 
+FullScreenAd::~FullScreenAd() {
+    std::vector<AdRecord> gone;
+    WithAd(core_, id_, [&gone](detail::Core& core, AdRecord& rec) {
+        rec.released = true;
+        core.ForgetOldAds(gone);
+    });
+}
+
 void FullScreenAd::SetHandlers(FullScreenHandlers handlers) {
     WithAd(core_, id_, [&](detail::Core&, AdRecord& rec) { rec.fullScreen = std::move(handlers); });
 }
@@ -326,7 +361,8 @@ bool FullScreenAd::IsLoaded() const {
 }
 
 void FullScreenAd::Destroy() {
-    WithLiveAd(core_, id_, [this](detail::Core& core, AdRecord& rec) {
+    std::vector<AdRecord> gone;
+    WithLiveAd(core_, id_, [this, &gone](detail::Core& core, AdRecord& rec) {
         rec.destroyed = true;
         core.Record("destroy", kind_, adUnitId_, id_);
         if (rec.state == AdState::Showing) {
@@ -336,6 +372,7 @@ void FullScreenAd::Destroy() {
             detail::Core* c = &core;
             core.Schedule(0, id_, [c] { c->Pause(false); });
         }
+        core.ForgetOldAds(gone);
     });
 }
 
@@ -343,7 +380,7 @@ void FullScreenAd::Load(const AdRequest& request, std::optional<Orientation> ori
                         std::function<void(std::optional<AdError>)> done) {
     WithLiveAd(core_, id_, [&](detail::Core& core, AdRecord& rec) {
         rec.state = AdState::Loading;
-        core.requests.push_back(RecordedRequest{kind_, adUnitId_, request, orientation, std::nullopt, std::nullopt});
+        core.RecordRequest(RecordedRequest{kind_, adUnitId_, request, orientation, std::nullopt, std::nullopt});
         core.Record("load", kind_, adUnitId_, id_);
         bool fill = core.DrawFill(kind_);
         double latency = core.DrawLatency();
@@ -456,13 +493,21 @@ BannerView::BannerView(std::weak_ptr<detail::Core> core, std::string adUnitId, A
                        uint64_t id)
     : core_(std::move(core)), adUnitId_(std::move(adUnitId)), size_(size), position_(position), id_(id) {}
 
+BannerView::~BannerView() {
+    std::vector<AdRecord> gone;
+    WithAd(core_, id_, [&gone](detail::Core& core, AdRecord& rec) {
+        rec.released = true;
+        core.ForgetOldAds(gone);
+    });
+}
+
 void BannerView::SetHandlers(BannerHandlers handlers) {
     WithAd(core_, id_, [&](detail::Core&, AdRecord& rec) { rec.banner = std::move(handlers); });
 }
 
 void BannerView::LoadAd(const AdRequest& request) {
     WithLiveAd(core_, id_, [&](detail::Core& core, AdRecord& rec) {
-        core.requests.push_back(RecordedRequest{AdKind::Banner, adUnitId_, request, std::nullopt, size_, position_});
+        core.RecordRequest(RecordedRequest{AdKind::Banner, adUnitId_, request, std::nullopt, size_, position_});
         core.Record("load", AdKind::Banner, adUnitId_, id_);
         uint64_t generation = ++rec.loadGeneration;
         bool fill = core.DrawFill(AdKind::Banner);
@@ -683,9 +728,14 @@ AdServiceSettings AdService::Settings() const {
     return core_->settings;
 }
 
+size_t AdService::AdRecordCount() const {
+    std::lock_guard lock(core_->mutex);
+    return core_->ads.size();
+}
+
 std::vector<RecordedRequest> AdService::Requests() const {
     std::lock_guard lock(core_->mutex);
-    return core_->requests;
+    return {core_->requests.begin(), core_->requests.end()};
 }
 
 std::vector<RecordedRequest> AdService::Requests(AdKind kind) const {
@@ -699,7 +749,7 @@ std::vector<RecordedRequest> AdService::Requests(AdKind kind) const {
 
 std::vector<RecordedCall> AdService::Calls() const {
     std::lock_guard lock(core_->mutex);
-    return core_->calls;
+    return {core_->calls.begin(), core_->calls.end()};
 }
 
 std::vector<RecordedCall> AdService::Calls(const std::string& op, AdKind kind) const {

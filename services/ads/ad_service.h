@@ -87,7 +87,7 @@ public:
     FullScreenAd(std::weak_ptr<detail::Core> core, AdKind kind, std::string adUnitId, uint64_t id);
     FullScreenAd(const FullScreenAd&) = delete;
     FullScreenAd& operator=(const FullScreenAd&) = delete;
-    virtual ~FullScreenAd() = default;
+    virtual ~FullScreenAd();
 
     void SetHandlers(FullScreenHandlers handlers);
     // True from its load until it is shown, expires or is destroyed.
@@ -150,6 +150,7 @@ struct BannerHandlers {
 class BannerView {
 public:
     BannerView(std::weak_ptr<detail::Core> core, std::string adUnitId, AdSize size, AdPosition position, uint64_t id);
+    ~BannerView();
     BannerView(const BannerView&) = delete;
     BannerView& operator=(const BannerView&) = delete;
 
@@ -214,7 +215,12 @@ public:
     void UpdateSettings(const std::function<void(AdServiceSettings&)>& change);
     AdServiceSettings Settings() const;
 
+    // The records of requests and calls keep the last kKeptRecords; ad records beyond kKeptAds drop the oldest
+    // destroyed or released ones, so a long play does not grow.
+    static constexpr size_t kKeptRecords = 500;
+    static constexpr size_t kKeptAds = 256;
     std::vector<RecordedRequest> Requests() const;
+    size_t AdRecordCount() const;
     std::vector<RecordedRequest> Requests(AdKind kind) const;
     std::vector<RecordedCall> Calls() const;
     std::vector<RecordedCall> Calls(const std::string& op, AdKind kind) const;

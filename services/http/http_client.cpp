@@ -98,6 +98,8 @@ HttpResult HttpGet(const HttpRequest& request, const std::atomic<bool>* abort) {
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &t);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errbuf);
     curl_easy_setopt(curl, CURLOPT_USERAGENT, "Dollhouse");
+    if (!request.caFile.empty())
+        curl_easy_setopt(curl, CURLOPT_CAINFO, request.caFile.c_str());
 
     const CURLcode rc = curl_easy_perform(curl);
     long code = 0;

@@ -23,6 +23,7 @@ struct HttpRequest {
     std::size_t maxBytes = 4u << 20;
     long maxRedirects = 3;
     std::vector<std::string> schemes = {"http", "https"};
+    std::string caFile; // certificates (PEM) to trust instead of the system's; empty: the system's
 };
 
 enum class HttpStatus {

@@ -191,7 +191,9 @@ void RemoteConfigService::Fetch(const FetchDone& done) {
     request.totalTimeoutMs = settings_.totalTimeoutMs;
     request.maxBytes = settings_.maxBytes;
     request.maxRedirects = settings_.maxRedirects;
-    request.schemes = {"http", "https", "file"};
+    // Over the network only https; a redirect may not change the scheme (the client never redirects to file).
+    request.schemes = {"https", "file"};
+    request.caFile = settings_.caFile;
 
     if (!worker_.joinable()) {
         // Without threads the transfer cannot block: it completes later, through the client's completion.

@@ -1,5 +1,6 @@
 // Stand-in for the remote-configuration platform: defaults, fetch-and-activate of a JSON document from a
-// configured URL (http, https or a local file:// document) and look-up of a value as a string.
+// configured URL (https, or a local file:// document; a redirect only to https, at most maxRedirects) and look-up
+// of a value as a string.
 // Operations run in order on the service's own thread and their completions run there too; where there are no
 // threads (the browser) they run in order from the main queue.
 // The document is {"entries": {"key": "string value", ...}}; any other shape fails the fetch as a whole.
@@ -34,6 +35,7 @@ struct RemoteConfigSettings {
     long totalTimeoutMs = 10000;
     std::size_t maxBytes = 64u << 10;
     long maxRedirects = 3;
+    std::string caFile; // certificates (PEM) to trust for the document and its pictures; empty: the system's
 };
 
 // Process-wide settings: the URL comes from SetRemoteConfigUrl() (the --remote-config flag), else from

@@ -107,7 +107,7 @@ TEST_F(TwoChildren, EachFingerCarriesItsOwnItemAndAThirdScrollsNothing) {
 // inside the house, never above it.
 TEST_F(TwoChildren, AStoreyChosenByAnotherFingerTakesTheCarriedCharacterAlong) {
     const nlohmann::json final = Run("wait 2.5\ndown 965 200 1\nmove 950 260 1\nmove 900 300 1\n"
-                                     "tap 1212 652 2\nwait 0.5\nup 900 300 1\nwait 1\n",
+                                     "tap 1212 652 2\nwait 0.5\ndump carried\nup 900 300 1\nwait 1\n",
                                      kHouse);
     ASSERT_FALSE(final.is_null());
     EXPECT_NEAR(Vec(*Find(final, kCamera), "world")[1], 9.75, 1e-3) << "the upper storey is shown";
@@ -116,6 +116,12 @@ TEST_F(TwoChildren, AStoreyChosenByAnotherFingerTakesTheCarriedCharacterAlong) {
         if (o["path"].get<std::string>().ends_with("/Mum") || o["path"] == "Mum")
             mum = &o;
     ASSERT_NE(mum, nullptr);
+    // Still carried, she went up with the view under the still finger.
+    const nlohmann::json carried = Read("carried");
+    const nlohmann::json* held = Find(carried, "Mum");
+    ASSERT_NE(held, nullptr) << "carried, she is a root object";
+    EXPECT_NEAR(Vec(*held, "screen")[0], 900, 2);
+    EXPECT_NEAR(Vec(*held, "screen")[1], 300, 2);
     ASSERT_TRUE((*mum)["parent"].is_string()) << "let go with nothing under her";
     EXPECT_TRUE((*mum)["parent"].get<std::string>().starts_with("House/UpStairs")) << (*mum)["parent"];
     EXPECT_TRUE((*mum)["activeInHierarchy"].get<bool>());

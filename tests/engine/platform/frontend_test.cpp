@@ -2,11 +2,13 @@
 #include "backends/sdl/window_frontend.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/world.h"
+#include "engine/platform/input.h"
 #include "engine/platform/screen.h"
 #include "engine/render/camera.h"
 #include "engine/render/render_device.h"
 #include "engine/render/sprite_renderer.h"
 
+#include <SDL.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
@@ -69,6 +71,61 @@ TEST(Frontend, HeadlessDrawsTheWorldAndWritesAShot) {
         SDL_FreeSurface(rgba);
         SDL_FreeSurface(png);
     }
+}
+
+// Touch fingers and the mouse arrive as distinct pointers: each finger keeps the id it got at its press, ids are
+// never shared (even when SDL's finger numbers agree in their low bits) and are reused once a finger lifts.
+TEST(Frontend, FingersAndTheMouseAreDistinctPointers) {
+    InputQueue::Clear();
+    sdl::PointerTranslator pointers(200, 100);
+    auto finger = [](Uint32 type, SDL_FingerID id, float x, float y) {
+        SDL_Event e{};
+        e.type = type;
+        e.tfinger.fingerId = id;
+        e.tfinger.x = x;
+        e.tfinger.y = y;
+        return e;
+    };
+    SDL_Event mouse{};
+    mouse.type = SDL_MOUSEBUTTONDOWN;
+    mouse.button.button = SDL_BUTTON_LEFT;
+    mouse.button.x = 20;
+    mouse.button.y = 10;
+    SDL_Event fromTouch = mouse;
+    fromTouch.button.which = SDL_TOUCH_MOUSEID;
+    const SDL_Event events[] = {mouse,
+                                fromTouch,
+                                finger(SDL_FINGERDOWN, 0x10000, 0.5f, 0.5f),
+                                finger(SDL_FINGERDOWN, 0, 0.25f, 0.5f),
+                                finger(SDL_FINGERMOTION, 0, 0.3f, 0.5f),
+                                finger(SDL_FINGERUP, 0x10000, 0.5f, 0.5f),
+                                finger(SDL_FINGERDOWN, 7, 0.75f, 0.25f),
+                                finger(SDL_FINGERUP, 0, 0.3f, 0.5f)};
+    for (const SDL_Event& e : events)
+        EXPECT_TRUE(pointers.Translate(e, 200, 100));
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+    EXPECT_FALSE(pointers.Translate(key, 200, 100));
+    InputQueue::BeginFrame();
+    using T = InputEvent::Type;
+    struct Seen {
+        T type;
+        int id;
+        float x, y;
+    };
+    const Seen expected[] = {{T::PointerDown, 0, 20, 90}, {T::PointerDown, 1, 100, 50}, {T::PointerDown, 2, 50, 50},
+                             {T::PointerMove, 2, 60, 50}, {T::PointerUp, 1, 100, 50},   {T::PointerDown, 1, 150, 75},
+                             {T::PointerUp, 2, 60, 50}};
+    const auto& seen = InputQueue::FrameEvents();
+    ASSERT_EQ(seen.size(), std::size(expected));
+    for (size_t i = 0; i < seen.size(); ++i) {
+        EXPECT_EQ(seen[i].type, expected[i].type) << i;
+        EXPECT_EQ(seen[i].pointerId, expected[i].id) << i;
+        EXPECT_FLOAT_EQ(seen[i].position.x, expected[i].x) << i;
+        EXPECT_FLOAT_EQ(seen[i].position.y, expected[i].y) << i;
+    }
+    EXPECT_EQ(pointers.FingersDown(), 1);
+    InputQueue::Clear();
 }
 
 } // namespace

@@ -55,6 +55,7 @@ protected:
         server_.Start();
         services::RemoteConfigSettings s;
         s.url = server_.Url("/config.json");
+        s.caFile = testing_support::kTestCaFile;
         services::SetRemoteConfigSettings(s);
     }
     void TearDown() override {
@@ -80,7 +81,7 @@ protected:
     std::optional<testing_support::ServiceWorld> data_{"cross_promo_shot"};
     std::unique_ptr<engine::World> world_ = std::make_unique<engine::World>();
     std::vector<std::uint8_t> frame_;
-    testing_support::TestServer server_;
+    testing_support::TestServer server_{testing_support::TestServer::Tls::On};
 };
 
 TEST_P(CrossPromoShot, ButtonShowsTheDefaultThenTheRemotePicture) {

@@ -77,6 +77,19 @@ protected:
             ++imageRequests_;
             res.set_redirect("/img-loop");
         });
+        http.Get("/img-to-http", [this](const httplib::Request&, httplib::Response& res) {
+            ++imageRequests_;
+            res.set_redirect(plain_.Url("/img.png"));
+        });
+        plain_.Http().Get("/img.png", [this](const httplib::Request&, httplib::Response& res) {
+            ++imageRequests_;
+            res.set_content(png_, "image/png");
+        });
+        plain_.Http().Get(R"(/config/(\w+))", [this](const httplib::Request& req, httplib::Response& res) {
+            std::lock_guard lock(documentsMutex_);
+            res.set_content(documents_[req.matches[1]], "application/json");
+        });
+        plain_.Start();
         server_.Start();
     }
 
@@ -100,10 +113,11 @@ protected:
         std::string link;
         CrossPromoSprite sprite;
     };
-    Run ReadConfig(const std::string& name) {
+    Run ReadConfig(const std::string& name, bool plainHttp = false) {
         testing_support::ServiceWorld data("remote_" + name);
         services::RemoteConfigSettings s;
-        s.url = server_.Url("/config/" + name);
+        s.url = (plainHttp ? plain_ : server_).Url("/config/" + name);
+        s.caFile = testing_support::kTestCaFile;
         s.totalTimeoutMs = 500;
         services::SetRemoteConfigSettings(s);
         engine::World world;
@@ -125,7 +139,8 @@ protected:
     std::shared_ptr<void> device_;
     std::atomic<int> configRequests_{0};
     std::atomic<int> imageRequests_{0};
-    testing_support::TestServer server_; // last: stopped before the state its handlers read goes away
+    testing_support::TestServer plain_; // plain http, for what must be refused
+    testing_support::TestServer server_{testing_support::TestServer::Tls::On}; // last: stopped before the state its handlers read goes away
 };
 
 TEST_F(RemoteConfigManagerTest, NormalPathSetsSpriteThenLinkThenRaisesReady) {
@@ -133,6 +148,7 @@ TEST_F(RemoteConfigManagerTest, NormalPathSetsSpriteThenLinkThenRaisesReady) {
     testing_support::ServiceWorld data("remote_normal");
     services::RemoteConfigSettings s;
     s.url = server_.Url("/config/normal");
+    s.caFile = testing_support::kTestCaFile;
     services::SetRemoteConfigSettings(s);
     engine::World world;
     testing_support::LogCapture log;
@@ -168,13 +184,15 @@ TEST_F(RemoteConfigManagerTest, DefaultImageValueDownloadsNothing) {
     EXPECT_EQ(configRequests_.load(), 1);
 }
 
-TEST_F(RemoteConfigManagerTest, EveryBadAnswerLeavesTheDefaults) {
+TEST_F(RemoteConfigManagerTest, EveryBadAnswerLeavesTheDefaultsWithOneLineSayingWhy) {
     {
         std::lock_guard lock(documentsMutex_);
         documents_["html"] = "<html>maintenance</html>";
         documents_["wrongtypes"] = R"({"entries": {"cross_promo_img_android": 12}})";
         documents_["slow"] = "{}";
+        documents_["huge"] = R"({"entries": {"k": ")" + std::string(100000, 'a') + "\"}}";
     }
+    Serve("plainconfig", Img("/img.png"), "https://a.example");
     Serve("imghtml", Img("/img-html"), "https://a.example");
     Serve("img404", Img("/img-404"), "https://a.example");
     Serve("imgcorrupt", Img("/img-corrupt"), "https://a.example");
@@ -183,17 +201,48 @@ TEST_F(RemoteConfigManagerTest, EveryBadAnswerLeavesTheDefaults) {
     Serve("imgloop", Img("/img-loop"), "https://a.example");
     Serve("imgfile", "file:///etc/hostname", "https://a.example");
     Serve("imgftp", "ftp://127.0.0.1/x.png", "https://a.example");
-    for (const char* name : {"missing", "html", "wrongtypes", "slow", "imghtml", "img404", "imgcorrupt", "imgtruncated",
-                             "imgbig", "imgloop", "imgfile", "imgftp"}) {
+    Serve("imghttp", plain_.Url("/img.png"), "https://a.example");
+    Serve("imgtohttp", Img("/img-to-http"), "https://a.example");
+    struct Case {
+        const char* name;
+        const char* why; // in the one line that says what went wrong
+        bool plainHttp = false;
+    };
+    const Case cases[] = {
+        {"missing", "ProtocolError"},
+        {"html", "not JSON"},
+        {"wrongtypes", "is not a string"},
+        {"slow", "TimedOut"},
+        {"huge", "TooLarge"},
+        {"plainconfig", "RefusedScheme", true},
+        {"imghtml", "not a PNG, JPEG, GIF or WebP picture"},
+        {"img404", "ProtocolError"},
+        {"imgcorrupt", "does not decode"},
+        {"imgtruncated", "ConnectionError"},
+        {"imgbig", "TooLarge"},
+        {"imgloop", "TooManyRedirects"},
+        {"imgfile", "RefusedScheme"},
+        {"imgftp", "RefusedScheme"},
+        {"imghttp", "RefusedScheme"},
+        {"imgtohttp", "RefusedScheme"},
+    };
+    for (const Case& c : cases) {
         testing_support::LogCapture log;
-        const Run r = ReadConfig(name);
-        EXPECT_EQ(r.state, Read::Defaults) << name;
-        EXPECT_FALSE(r.loaded) << name;
-        EXPECT_FALSE(r.sprite) << name;
-        EXPECT_TRUE(r.link.empty()) << name << ": the remote link is never used without the picture";
-        if (std::string(name).rfind("img", 0) == 0) {
-            EXPECT_TRUE(log.Contains("cross-promotion picture not loaded")) << name;
+        const Run r = ReadConfig(c.name, c.plainHttp);
+        EXPECT_EQ(r.state, Read::Defaults) << c.name;
+        EXPECT_FALSE(r.loaded) << c.name;
+        EXPECT_FALSE(r.sprite) << c.name;
+        EXPECT_TRUE(r.link.empty()) << c.name << ": the remote link is never used without the picture";
+        int lines = 0;
+        bool why = false;
+        for (const std::string& l : log.Texts()) {
+            if (l.find("not loaded") == std::string::npos)
+                continue;
+            ++lines;
+            why |= l.find(c.why) != std::string::npos;
         }
+        EXPECT_EQ(lines, 1) << c.name;
+        EXPECT_TRUE(why) << c.name << ": no line says " << c.why;
     }
 }
 
@@ -232,6 +281,7 @@ TEST_F(RemoteConfigManagerTest, SecondManagerAndLateManagerStayIdle) {
     testing_support::ServiceWorld data("remote_idle");
     services::RemoteConfigSettings s;
     s.url = server_.Url("/config/once");
+    s.caFile = testing_support::kTestCaFile;
     services::SetRemoteConfigSettings(s);
     engine::World world;
     auto& fm = engine::CreateObject("Firebase").AddComponent<FirebaseManager>();

@@ -310,3 +310,24 @@ TEST(AdService, ALoadedAdExpires) {
     EXPECT_EQ(events.Take(), std::vector<std::string>{"failedToShow"});
     EXPECT_FALSE(service.ShownFullScreen());
 }
+
+// A long play keeps the stand-in's records bounded: requests and calls as a ring of the last few hundred, and
+// ads that are gone (destroyed, or whose handle was dropped) forgotten past a cap.
+TEST(AdServiceRecords, ALongPlayKeepsTheRecordsBounded) {
+    AdService service;
+    const int rounds = 3 * static_cast<int>(AdService::kKeptRecords);
+    for (int i = 0; i < rounds; ++i) {
+        auto ad = service.CreateInterstitialAd("unit-" + std::to_string(i));
+        ad->LoadAd(AdRequest::Builder().AddExtra("npa", "1").Build());
+        service.WaitIdle();
+        if (i % 2 == 0)
+            ad->Destroy();
+    }
+    const auto requests = service.Requests();
+    EXPECT_EQ(requests.size(), AdService::kKeptRecords);
+    EXPECT_EQ(requests.back().adUnitId, "unit-" + std::to_string(rounds - 1));
+    EXPECT_LE(service.Calls().size(), AdService::kKeptRecords);
+    EXPECT_LE(service.AdRecordCount(), AdService::kKeptAds);
+    // The newest ones are still what the records say.
+    EXPECT_EQ(service.Calls().back().adUnitId, "unit-" + std::to_string(rounds - 1));
+}

@@ -1,9 +1,11 @@
-// A cpp-httplib server on 127.0.0.1 for tests: started on a free port, stopped on destruction.
+// A cpp-httplib server on 127.0.0.1 for tests: started on a free port, stopped on destruction. With Tls::On it
+// serves https with the test certificate next to this file (self-signed for 127.0.0.1; kTestCaFile trusts it).
 // Handlers that wait (slow answers) poll Stopping() so that shutdown never hangs on them.
 #pragma once
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -11,20 +13,27 @@
 
 namespace testing_support {
 
+inline constexpr const char* kTestCaFile = DOLLHOUSE_SOURCE_DIR "/tests/services/http/test_cert.pem";
+inline constexpr const char* kTestKeyFile = DOLLHOUSE_SOURCE_DIR "/tests/services/http/test_key.pem";
+
 class TestServer {
 public:
-    TestServer() = default;
+    enum class Tls { Off, On };
+    explicit TestServer(Tls tls = Tls::Off)
+        : server_(tls == Tls::On ? std::unique_ptr<httplib::Server>(new httplib::SSLServer(kTestCaFile, kTestKeyFile))
+                                 : std::make_unique<httplib::Server>()),
+          scheme_(tls == Tls::On ? "https" : "http") {}
     ~TestServer() { Stop(); }
     TestServer(const TestServer&) = delete;
     TestServer& operator=(const TestServer&) = delete;
 
-    httplib::Server& Http() { return server_; }
+    httplib::Server& Http() { return *server_; }
 
     // Call after the routes are set.
     void Start() {
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        while (!server_.is_running()) {
+        port_ = server_->bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_->listen_after_bind(); });
+        while (!server_->is_running()) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
@@ -32,7 +41,7 @@ public:
     void Stop() {
         stopping_.store(true);
         if (thread_.joinable()) {
-            server_.stop();
+            server_->stop();
             thread_.join();
         }
     }
@@ -45,10 +54,13 @@ public:
     }
 
     int Port() const { return port_; }
-    std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+    std::string Url(const std::string& path) const {
+        return scheme_ + "://127.0.0.1:" + std::to_string(port_) + path;
+    }
 
 private:
-    httplib::Server server_;
+    std::unique_ptr<httplib::Server> server_;
+    std::string scheme_;
     std::thread thread_;
     std::atomic<bool> stopping_{false};
     int port_ = 0;

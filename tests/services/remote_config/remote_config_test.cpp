@@ -54,12 +54,25 @@ protected:
             server_.Nap(5000);
             res.set_content("{}", "application/json");
         });
+        // /hop/N redirects N times before the good document; /to-http sends the client to plain http.
+        http.Get(R"(/hop/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
+            const int n = std::stoi(req.matches[1]);
+            res.set_redirect(n > 1 ? "/hop/" + std::to_string(n - 1) : "/good");
+        });
+        http.Get("/to-http", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_redirect(plain_.Url("/good"));
+        });
+        plain_.Http().Get("/good", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(R"({"entries": {"cross_promo_img_android": "https://x/img.png"}})", "application/json");
+        });
+        plain_.Start();
         server_.Start();
     }
 
     RemoteConfigSettings Settings(const std::string& path) {
         RemoteConfigSettings s;
         s.url = server_.Url(path);
+        s.caFile = testing_support::kTestCaFile;
         s.totalTimeoutMs = 500;
         return s;
     }
@@ -74,8 +87,37 @@ protected:
         service.SetDefaultsAsync({{"cross_promo_img_android", "DEFAULT"}, {"cross_promo_url_android", "DEFAULT"}});
     }
 
-    testing_support::TestServer server_;
+    testing_support::TestServer plain_;
+    testing_support::TestServer server_{testing_support::TestServer::Tls::On};
 };
+
+TEST_F(RemoteConfigTest, OnlyHttpsWithAtMostThreeRedirectsAndNoChangeOfScheme) {
+    struct Case {
+        std::string url;
+        FetchStatus status;
+        const char* reason; // in the error
+    };
+    const Case cases[] = {
+        {server_.Url("/hop/3"), FetchStatus::Completed, ""},
+        {server_.Url("/hop/4"), FetchStatus::Failed, "TooManyRedirects"},
+        {server_.Url("/to-http"), FetchStatus::Failed, "RefusedScheme"},
+        {plain_.Url("/good"), FetchStatus::Failed, "RefusedScheme"},
+        {"ftp://127.0.0.1/doc.json", FetchStatus::Failed, "RefusedScheme"},
+    };
+    for (const Case& c : cases) {
+        RemoteConfigSettings s;
+        s.url = c.url;
+        s.caFile = testing_support::kTestCaFile;
+        s.totalTimeoutMs = 2000;
+        RemoteConfigService service(s);
+        SetDefaults(service);
+        const auto [status, error] = Fetch(service);
+        EXPECT_EQ(status, c.status) << c.url << ": " << error;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << c.url << ": " << error;
+        EXPECT_EQ(service.GetString("cross_promo_img_android"), c.status == FetchStatus::Completed ? "http://x/img.png" : "DEFAULT")
+            << c.url;
+    }
+}
 
 TEST_F(RemoteConfigTest, NormalFetchActivatesRemoteValuesOverDefaults) {
     RemoteConfigService service(Settings("/good"));
