@@ -487,9 +487,9 @@ def kitchen(b):
     b.surface("shelf", 10.5, 2.65, 0.52, name="TableShelf")
 
     # Food and dishes.
-    b.item("apple", 1.95, 1.42, **FOOD)
-    b.item("banana", 2.8, 1.42, **FOOD)
-    b.item("bread", 3.75, 1.42, **FOOD)
+    b.item("apple", 2.2, 1.42, **FOOD)
+    b.item("banana", 3.0, 1.42, **FOOD)
+    b.item("bread", 3.85, 1.42, **FOOD)
     # Already on the pan: it cooks when the stove goes on (its first-frame fall must not start the cooking).
     b.item("sausage", 5.3, 2.42, cookable=True, **FOOD)
     # A raw egg: in a hot pan it fries (its picture turns into a fried egg once cooked).
@@ -498,20 +498,20 @@ def kitchen(b):
         **FOOD)
     b.item("cup", 2.7, 3.52)
     b.item("teapot", 3.45, 3.52)
-    b.item("spoon", 4.2, 3.52)
+    b.item("bowl", 4.05, 3.52)
     b.surface("shelf", 3.0, 3.0, 0.52, name="KitchenShelf")
-    # The plate beside the pizza, not under it; the milk up on the shelf, not behind mum.
-    b.item("plate", 9.45, 1.6)
-    b.item("pizza", 10.35, 1.6, **FOOD)
-    b.item("cupcake", 11.15, 1.6, **FOOD)
+    # Mum stands in front of the table: what is on it stays clear of her (nothing hides behind her), the plate is
+    # beside the pizza rather than under it, and the milk, the plate and the spoon are up on the shelf.
+    b.item("pizza", 10.75, 1.6, **FOOD)
+    b.item("cupcake", 11.25, 1.6, **FOOD)
     b.item("milk", 9.6, 3.17, **FOOD)
-    b.item("glass", 10.4, 3.17, name="Glass")
-    b.item("bowl", 11.2, 3.17)
-    b.item("fried_egg", 9.3, 0, cookable=True, **FOOD)
-    b.item("carrot", 10.35, 0, **FOOD)
+    b.item("plate", 10.4, 3.17)
+    b.item("spoon", 11.2, 3.17)
+    b.item("fried_egg", 4.0, 0, cookable=True, **FOOD)
+    b.item("glass", 6.9, 0, name="Glass")
+    b.item("carrot", 8.4, 0, **FOOD)
     b.item("fish", 11.15, 0, cookable=True, **FOOD)
-    # Mum stands by the stove, not in front of the table where she would hide what is on it.
-    character(b, "mum", 6.85, 0)
+    character(b, "mum", 9.8, 0)
 
 
 def living_room(b):
