@@ -1,5 +1,6 @@
 // Pictures downloaded for the cross-promotion button: any bytes must either decode into a sprite no larger than
-// the allowed side or be refused with a reason, on the same drawing device the game uses headless.
+// the button's side (larger pictures are scaled down) or be refused with a reason, on the same drawing device the
+// game uses headless. frame_6000x6000.gif is a 35-byte GIF whose frame would unpack to 6000x6000 pixels.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -24,8 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto sprite = DecodeCrossPromoPicture("fuzz", std::string(reinterpret_cast<const char*>(data), size), &why);
     if (sprite) {
         const auto info = DescribeCrossPromoPicture(sprite);
-        if (!info || info->width <= 0 || info->height <= 0 || info->width > kMaxPictureSide ||
-            info->height > kMaxPictureSide)
+        if (!info || info->width <= 0 || info->height <= 0 || info->width > kShownPictureSide ||
+            info->height > kShownPictureSide)
             std::abort();
     } else if (why.empty()) {
         std::abort();

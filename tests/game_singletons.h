@@ -4,6 +4,7 @@
 
 #include "game/ads/admob_ads_manager.h"
 #include "game/house/camera_drag.h"
+#include "game/house/rooms.h"
 #include "game/minigames/piano.h"
 #include "game/parents/exit_gate.h"
 #include "game/play/audio_manager.h"
@@ -22,4 +23,5 @@ inline void ResetGameSingletons() {
     AudioManager::Instance = {};
     AdmobAdsManager::Instance = {};
     ExitGate::Instance = {};
+    Main::ReturnViewX.reset();
 }

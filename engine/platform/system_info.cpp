@@ -3,12 +3,16 @@
 #include <cctype>
 #include <cstdlib>
 
+#ifndef DOLLHOUSE_VERSION
+#error "DOLLHOUSE_VERSION comes from the CMake project's version"
+#endif
+
 namespace engine {
 namespace {
 struct Info {
     std::string language = SystemInfo::DetectLanguage();
     std::string appId = "com.dollhouse.game";
-    std::string version = "1.0.0";
+    std::string version = DOLLHOUSE_VERSION;
     std::string platform = "Android";
 };
 Info& info() {

@@ -29,7 +29,7 @@ namespace {
 constexpr char kMagic[4] = {'D', 'H', 'P', '1'};
 constexpr int kMaxSide = 16384;
 // Prepared pictures nobody has taken yet are held in memory; past this, preparing waits for the taking.
-constexpr std::size_t kMaxPreparedBytes = std::size_t(512) << 20;
+[[maybe_unused]] constexpr std::size_t kMaxPreparedBytes = std::size_t(512) << 20;
 
 std::uint64_t Fnv1a(const void* data, std::size_t n, std::uint64_t h = 1469598103934665603ull) {
     const auto* p = static_cast<const unsigned char*>(data);
@@ -185,7 +185,8 @@ Picture Load(const std::string& file, int svgWidth, int svgHeight) {
     return p;
 }
 
-void Work() {
+// The workers' loop; unused where there are no threads.
+[[maybe_unused]] void Work() {
     State& s = S();
     std::unique_lock lock(s.mutex);
     for (;;) {
@@ -219,6 +220,19 @@ void SetPictureDecoder(PictureDecoder decoder, std::string version) {
 bool HasPictureDecoder() {
     std::lock_guard lock(S().mutex);
     return S().decoder != nullptr;
+}
+
+bool DecodePictureBytes(std::span<const std::uint8_t> bytes, Picture& out) {
+    PictureDecoder decoder;
+    {
+        std::lock_guard lock(S().mutex);
+        decoder = S().decoder;
+    }
+    if (!decoder) {
+        out.error = "no picture decoder";
+        return false;
+    }
+    return decoder(bytes, false, 0, 0, out);
 }
 
 void SetPictureCacheDir(std::string dir) {

@@ -24,6 +24,8 @@ using PictureDecoder = bool (*)(std::span<const std::uint8_t> bytes, bool svg, i
 // `version` names the rasteriser; cached pictures of another version are not used.
 void SetPictureDecoder(PictureDecoder decoder, std::string version);
 bool HasPictureDecoder();
+// Decodes bytes that are not a content file (a download) with the backend's decoder, on any thread.
+bool DecodePictureBytes(std::span<const std::uint8_t> bytes, Picture& out);
 
 // The folder rasterised pictures are kept in; empty turns the cache off. Defaults to CacheDir()/pictures.
 void SetPictureCacheDir(std::string dir);

@@ -6,6 +6,7 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/rect_transform.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace engine {
@@ -69,7 +70,9 @@ void TextGraphic::Reflect(StructBuilder<TextGraphic>& r) {
         .Field("fontSize", &TextGraphic::fontSize)
         .Field("alignment", &TextGraphic::alignment)
         .Field("wordWrap", &TextGraphic::wordWrap)
-        .Field("lineSpacing", &TextGraphic::lineSpacing);
+        .Field("lineSpacing", &TextGraphic::lineSpacing)
+        .Field("bestFit", &TextGraphic::bestFit)
+        .Field("minFontSize", &TextGraphic::minFontSize);
 }
 
 void Text::Reflect(StructBuilder<Text>& r) {
@@ -79,12 +82,25 @@ void RichText::Reflect(StructBuilder<RichText>& r) {
     r.Base<TextGraphic>();
 }
 
+namespace {
+
+// Whether every visible character's box lies inside a rectangle of this size.
+bool FitsIn(const TextInfo& info, float width, float height) {
+    constexpr float kSlack = 0.5f;
+    for (const TextCharacterInfo& c : info.characterInfo)
+        if (c.isVisible && (c.x0 < -kSlack || c.y0 < -kSlack || c.x1 > width + kSlack || c.y1 > height + kSlack))
+            return false;
+    return true;
+}
+
+} // namespace
+
 void TextGraphic::Refresh(float pixelScale) {
     RectTransform* rt = Rect();
     engine::Rect r = rt ? rt->GetRect() : engine::Rect(0, 0, 0, 0);
     if (text == laidText_ && fontSize == laidSize_ && r.width == laidW_ && r.height == laidH_ &&
         pixelScale == laidScale_ && color == laidColor_ && alignment == laidAlign_ && wordWrap == laidWrap_ &&
-        lineSpacing == laidSpacing_)
+        lineSpacing == laidSpacing_ && bestFit == laidFit_ && minFontSize == laidMin_)
         return;
     ParsedRichText parsed;
     if (RichMarkup()) {
@@ -103,11 +119,23 @@ void TextGraphic::Refresh(float pixelScale) {
     style.wrap = wordWrap;
     style.lineSpacing = lineSpacing;
     LayoutText(parsed, style, r.width, r.height, pixelScale, info_);
+    if (bestFit && r.width > 0 && r.height > 0 && !FitsIn(info_, r.width, r.height)) {
+        // The largest whole size that fits, found by halving: a handful of layouts once per change of text or box.
+        float lo = std::min(minFontSize, fontSize), hi = fontSize;
+        for (int i = 0; i < 6 && hi - lo > 0.5f; ++i) {
+            style.fontSize = std::floor((lo + hi) / 2);
+            LayoutText(parsed, style, r.width, r.height, pixelScale, info_);
+            (FitsIn(info_, r.width, r.height) ? lo : hi) = style.fontSize;
+        }
+        style.fontSize = lo;
+        LayoutText(parsed, style, r.width, r.height, pixelScale, info_);
+    }
     pushed_.clear();
     for (auto& m : info_.meshInfo)
         pushed_.push_back(m.colors32);
     laidText_ = text, laidSize_ = fontSize, laidW_ = r.width, laidH_ = r.height, laidScale_ = pixelScale;
     laidColor_ = color, laidAlign_ = alignment, laidWrap_ = wordWrap, laidSpacing_ = lineSpacing;
+    laidFit_ = bestFit, laidMin_ = minFontSize;
 }
 
 const TextInfo& TextGraphic::GetTextInfo() {

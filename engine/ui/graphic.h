@@ -67,6 +67,10 @@ public:
     TextAnchor alignment = TextAnchor::UpperLeft;
     bool wordWrap = true;
     float lineSpacing = 1;
+    // Text that does not fit its rectangle at fontSize is laid out at the largest smaller size that fits, down to
+    // minFontSize (a translation may be longer than the text the box was made for).
+    bool bestFit = true;
+    float minFontSize = 10;
 
     void SetText(std::string t) { text = std::move(t); }
     const std::string& GetText() const { return text; }
@@ -83,7 +87,8 @@ protected:
     TextInfo info_;
     std::vector<std::vector<Color32>> pushed_; // vertex colours as drawn
     std::string laidText_;
-    float laidSize_ = -1, laidW_ = -1, laidH_ = -1, laidScale_ = -1, laidSpacing_ = -1;
+    float laidSize_ = -1, laidW_ = -1, laidH_ = -1, laidScale_ = -1, laidSpacing_ = -1, laidMin_ = -1;
+    bool laidFit_ = false;
     Color laidColor_;
     TextAnchor laidAlign_ = TextAnchor::UpperLeft;
     bool laidWrap_ = true;

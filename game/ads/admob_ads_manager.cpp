@@ -6,6 +6,7 @@
 #include "engine/events/main_queue.h"
 #include "engine/platform/open_url.h"
 #include "services/ads/ad_engine_link.h"
+#include "services/ads/ad_layout.h"
 
 #include <cmath>
 #include <mutex>
@@ -365,6 +366,16 @@ services::ads::AdSize AdmobAdsManager::GetBannerSize() const {
     if (m_bannerSize == BannerSize::STANDARD)
         return IsTablet() ? services::ads::AdSize::Leaderboard() : services::ads::AdSize::Banner();
     return services::ads::AdSize::AnchoredAdaptiveFullWidth();
+}
+
+engine::Rect AdmobAdsManager::BannerScreenRect() const {
+    const engine::ScreenState& screen = engine::Screen::State();
+    if (!m_useBanner || screen.width <= 0 || screen.height <= 0)
+        return {};
+    // The service's own layout, flipped to the engine's origin at the bottom left.
+    const services::ads::PixelRect r =
+        services::ads::LayoutBanner(GetBannerSize(), m_bannerPosition, screen.width, screen.height, screen.dpi);
+    return {r.x, static_cast<float>(screen.height) - r.y - r.h, r.w, r.h};
 }
 
 float AdmobAdsManager::GetBannerHeight() const {

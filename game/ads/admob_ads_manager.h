@@ -157,6 +157,9 @@ public:
     void HideBanner();
     void DestroyBanner();
     float GetBannerHeight() const;
+    // The strip of the screen (pixels, origin bottom left) the banner takes whenever the game uses banners, loaded
+    // or not, so screens can keep clear of it without moving when an ad arrives; empty without banners.
+    engine::Rect BannerScreenRect() const;
 
     // Full-screen formats.
     bool WillInterstitialBeShown() const;

@@ -54,6 +54,7 @@ void AppOpenAdLoading::OnDestroy() {
 void AppOpenAdLoading::Show() {
     if (m_loadingObject)
         m_loadingObject->SetActive(true);
+    coverLayer_.Open(BackLayer::Cover);
 }
 
 void AppOpenAdLoading::Hide() {
@@ -61,6 +62,7 @@ void AppOpenAdLoading::Hide() {
     loadedListener_.Reset();
     if (m_loadingObject)
         m_loadingObject->SetActive(false);
+    coverLayer_.Close();
     // The application may start only once, however many ways lead here.
     if (released_)
         return;

@@ -7,6 +7,7 @@
 #include "engine/core/component.h"
 #include "engine/events/bound_event.h"
 #include "engine/events/notification.h"
+#include "game/shell/back_key.h"
 
 namespace engine {
 template <class S> class StructBuilder;
@@ -47,4 +48,5 @@ private:
     engine::Subscription<> closedListener_;
     bool released_ = false;
     bool adShowStarted_ = false;
+    BackLayer coverLayer_; // while the cover shows, a back press does nothing below it
 };

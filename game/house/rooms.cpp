@@ -1,5 +1,6 @@
 #include "game/house/rooms.h"
 
+#include <algorithm>
 #include <string>
 
 #include "engine/audio/audio_source.h"
@@ -11,6 +12,7 @@
 #include "engine/tween/tween.h"
 #include "game/ads/admob_ads_manager.h"
 #include "game/house/camera_drag.h"
+#include "game/house/match_width.h"
 #include "game/play/audio_manager.h"
 #include "game/play/game_manager.h"
 #include "game/shell/transition.h"
@@ -43,28 +45,37 @@ void Main::Reflect(engine::StructBuilder<Main>& r) {
         .Field("UpCameraDragLeft", &Main::UpCameraDragLeft)
         .Field("DownCameraDragRight", &Main::DownCameraDragRight)
         .Field("DownCameraDragLeft", &Main::DownCameraDragLeft)
+        .Field("upButton", &Main::upButton)
+        .Field("downButton", &Main::downButton)
+        .Field("stairsView", &Main::stairsView)
         .Op("GoUp", &Main::GoUp)
         .Op("GoDown", &Main::GoDown);
 }
 
 void Main::Start() {
-    Setup();
+    Setup(false);
     if (AdmobAdsManager* ads = AdmobAdsManager::Instance.Get())
         ads->ShowBanner();
 }
 
 void Main::GoUp() {
     engine::Prefs::SetInt("Downstairs", 1);
-    Setup();
+    Setup(true);
 }
 
 void Main::GoDown() {
     engine::Prefs::SetInt("Downstairs", 0);
-    Setup();
+    Setup(true);
 }
 
-void Main::Setup() {
+void Main::Setup(bool storeyChange) {
     const bool up = engine::Prefs::GetInt("Downstairs", 0) != 0;
+    if (upButton)
+        upButton->SetActive(!up);
+    if (downButton)
+        downButton->SetActive(up);
+    const std::optional<float> returnX = ReturnViewX;
+    ReturnViewX.reset();
     engine::SceneObject* show = up ? UpStairs.Get() : DownStairs.Get();
     engine::SceneObject* hide = up ? DownStairs.Get() : UpStairs.Get();
     if (up) {
@@ -81,20 +92,32 @@ void Main::Setup() {
 
     engine::Transform* place = up ? upstairsCameraPlaceHolder.Get() : downstairsCameraPlaceHolder.Get();
     engine::Camera* camera = GameManager::Instance ? GameManager::Instance->MainCamera.Get() : nullptr;
+    MatchWidth* fit = camera ? camera->GetComponent<MatchWidth>() : nullptr;
+    if (fit)
+        fit->Fit();
+    // The limits are set for a view `sceneWidth` across; a narrower one (a height-fitted tablet) may go as much
+    // further at each end, so the house's ends still come into view.
+    const float spare = fit && fit->VisibleWidth() > 0 ? (fit->sceneWidth - fit->VisibleWidth()) / 2 : 0;
+    const float left = (up ? UpCameraDragLeft : DownCameraDragLeft) - spare;
+    const float right = (up ? UpCameraDragRight : DownCameraDragRight) + spare;
     if (camera && place) {
         // A scroll or bring-back still running would pull the camera back towards the old storey.
         engine::KillTweens(camera->GetTransform());
         if (CameraDrag* scroller = cameraDrag.Get())
             if (scroller->_camera && scroller->_camera.Get() != camera)
                 engine::KillTweens(scroller->_camera->GetTransform());
-        camera->GetTransform().SetPosition(place->Position());
-    }
-    if (CameraDrag* scroller = cameraDrag.Get()) {
-        if (up)
-            scroller->SetLimits(UpCameraDragLeft, UpCameraDragRight);
+        engine::Vec3 at = place->Position();
+        if (storeyChange && stairsView)
+            at.x = stairsView->Position().x;
+        else if (!storeyChange && returnX)
+            at.x = left < right ? std::clamp(*returnX, left, right) : *returnX;
+        if (fit)
+            fit->Place(at);
         else
-            scroller->SetLimits(DownCameraDragLeft, DownCameraDragRight);
+            camera->GetTransform().SetPosition(at);
     }
+    if (CameraDrag* scroller = cameraDrag.Get())
+        scroller->SetLimits(left, right);
 }
 
 void RoomDoor::Reflect(engine::StructBuilder<RoomDoor>& r) {
@@ -103,6 +126,8 @@ void RoomDoor::Reflect(engine::StructBuilder<RoomDoor>& r) {
 
 void RoomDoor::OnPointerClick(engine::PointerEventData&) {
     engine::Prefs::SetInt("currentRoom", RoomNumber);
+    if (GameManager::Instance && GameManager::Instance->MainCamera)
+        Main::ReturnViewX = GameManager::Instance->MainCamera->GetTransform().Position().x;
     PlayDoorSound(*this);
     OpenScene("05_Room");
 }

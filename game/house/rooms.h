@@ -2,10 +2,13 @@
 // first frame and on GoUp/GoDown: one storey root active, the camera jumped to the storey's placeholder with its
 // running tweens killed, the scroller's limits set. A RoomDoor stores its RoomNumber under "currentRoom" and opens
 // "05_Room"; Room shows only Rooms[currentRoom] (the first room, and the key reset, for a number outside the list);
-// ExitRoomDoor logs "Salir" and returns to "02_Main". Scene changes go through Transition.
+// ExitRoomDoor logs "Salir" and returns to "02_Main". Scene changes go through Transition. Only the storey button
+// that changes storey shows; a storey change puts the view at the stairs (stairsView); coming back from a room
+// the view is where it was when the child went through the door.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "engine/core/component.h"
@@ -30,6 +33,14 @@ public:
     float UpCameraDragLeft = 0;
     float DownCameraDragRight = 0;
     float DownCameraDragLeft = 0;
+    // Optional: the up and down buttons, each shown only on the storey it leaves; where a storey change puts the
+    // view across (its x), else the storey's placeholder.
+    engine::Ref<engine::SceneObject> upButton;
+    engine::Ref<engine::SceneObject> downButton;
+    engine::Ref<engine::Transform> stairsView;
+
+    // The view's x when a door was taken, for the house to come back to (for this run only).
+    static inline std::optional<float> ReturnViewX;
 
     void Start() override;
     void GoUp();
@@ -38,7 +49,7 @@ public:
     static void Reflect(engine::StructBuilder<Main>& r);
 
 private:
-    void Setup();
+    void Setup(bool storeyChange);
 };
 
 class RoomDoor : public engine::Component, public engine::IPointerClickHandler {

@@ -1,8 +1,12 @@
 #include "game/services/cross_promo_picture.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <span>
+#include <vector>
 #include <string_view>
 
+#include "engine/render/render_device.h"
 #include "engine/render/sprite.h"
 
 namespace {
@@ -61,6 +65,93 @@ std::optional<PictureHeader> Jpeg(const std::string& b) {
     return std::nullopt;
 }
 
+// Skips a chain of GIF data sub-blocks starting at i; the index after its terminator.
+size_t SkipSubBlocks(const std::string& b, size_t i) {
+    while (i < b.size()) {
+        const unsigned n = Byte(b, i);
+        i += 1 + n;
+        if (n == 0) {
+            break;
+        }
+    }
+    return i;
+}
+
+// The decoder sizes a GIF from its frame descriptors, not only from the logical screen, and steps over bytes it
+// does not know: so every place a frame may start is read, and the largest extent counts.
+std::optional<PictureHeader> Gif(const std::string& b) {
+    unsigned long w = Le16(b, 6), h = Le16(b, 8);
+    size_t i = 13;
+    if (Byte(b, 10) & 0x80) {
+        i += 3u << ((Byte(b, 10) & 7) + 1);
+    }
+    while (i < b.size()) {
+        const unsigned c = Byte(b, i);
+        if (c == 0x3B) { // trailer
+            break;
+        }
+        if (c == 0x21) { // extension: label, then sub-blocks
+            i = SkipSubBlocks(b, i + 2);
+            continue;
+        }
+        if (c != 0x2C) { // not a block: the decoder steps over it
+            ++i;
+            continue;
+        }
+        const unsigned long left = Le16(b, i + 1), top = Le16(b, i + 3);
+        w = std::max(w, left + Le16(b, i + 5));
+        h = std::max(h, top + Le16(b, i + 7));
+        const unsigned flags = Byte(b, i + 9);
+        i += 10;
+        if (flags & 0x80) {
+            i += 3u << ((flags & 7) + 1);
+        }
+        i = SkipSubBlocks(b, i + 1); // the LZW code size, then the image data
+    }
+    return Sized("GIF", w, h);
+}
+
+// Area average over each target pixel's footprint, colours weighted by their alpha so that transparent pixels do
+// not darken the edges.
+void ScaleDown(engine::Picture& p, int maxSide) {
+    if (p.width <= maxSide && p.height <= maxSide) {
+        return;
+    }
+    const double scale = static_cast<double>(maxSide) / std::max(p.width, p.height);
+    const int w = std::max(1, static_cast<int>(p.width * scale + 0.5));
+    const int h = std::max(1, static_cast<int>(p.height * scale + 0.5));
+    std::vector<std::uint8_t> out(static_cast<size_t>(w) * h * 4);
+    for (int y = 0; y < h; ++y) {
+        const int y0 = static_cast<int>(static_cast<long long>(y) * p.height / h);
+        const int y1 = std::max(y0 + 1, static_cast<int>(static_cast<long long>(y + 1) * p.height / h));
+        for (int x = 0; x < w; ++x) {
+            const int x0 = static_cast<int>(static_cast<long long>(x) * p.width / w);
+            const int x1 = std::max(x0 + 1, static_cast<int>(static_cast<long long>(x + 1) * p.width / w));
+            std::uint64_t r = 0, g = 0, bl = 0, a = 0, n = 0;
+            for (int sy = y0; sy < y1; ++sy) {
+                const std::uint8_t* px = &p.rgba[(static_cast<size_t>(sy) * p.width + x0) * 4];
+                for (int sx = x0; sx < x1; ++sx, px += 4) {
+                    r += std::uint64_t{px[0]} * px[3];
+                    g += std::uint64_t{px[1]} * px[3];
+                    bl += std::uint64_t{px[2]} * px[3];
+                    a += px[3];
+                    ++n;
+                }
+            }
+            std::uint8_t* o = &out[(static_cast<size_t>(y) * w + x) * 4];
+            if (a > 0) {
+                o[0] = static_cast<std::uint8_t>(r / a);
+                o[1] = static_cast<std::uint8_t>(g / a);
+                o[2] = static_cast<std::uint8_t>(bl / a);
+            }
+            o[3] = static_cast<std::uint8_t>(a / n);
+        }
+    }
+    p.rgba = std::move(out);
+    p.width = w;
+    p.height = h;
+}
+
 } // namespace
 
 std::optional<PictureHeader> ReadPictureHeader(const std::string& b) {
@@ -71,7 +162,7 @@ std::optional<PictureHeader> ReadPictureHeader(const std::string& b) {
         return Jpeg(b);
     }
     if ((StartsWith(b, 0, "GIF87a") || StartsWith(b, 0, "GIF89a")) && b.size() >= 10) {
-        return Sized("GIF", Le16(b, 6), Le16(b, 8));
+        return Gif(b);
     }
     if (StartsWith(b, 0, "RIFF") && StartsWith(b, 8, "WEBP") && b.size() >= 30) {
         if (StartsWith(b, 12, "VP8X")) {
@@ -89,25 +180,52 @@ std::optional<PictureHeader> ReadPictureHeader(const std::string& b) {
     return std::nullopt;
 }
 
-CrossPromoSprite DecodeCrossPromoPicture(const std::string& name, const std::string& bytes, std::string* why) {
-    auto fail = [why](std::string reason) -> CrossPromoSprite {
-        if (why) {
-            *why = std::move(reason);
-        }
-        return nullptr;
-    };
+bool PrepareCrossPromoPicture(const std::string& bytes, engine::Picture& out) {
     const auto header = ReadPictureHeader(bytes);
     if (!header) {
-        return fail("not a PNG, JPEG, GIF or WebP picture");
+        out.error = "not a PNG, JPEG, GIF or WebP picture";
+        return false;
     }
     if (header->width > kMaxPictureSide || header->height > kMaxPictureSide) {
-        return fail(std::string(header->format) + " of " + std::to_string(header->width) + "x" +
-                    std::to_string(header->height) + " pixels is larger than allowed");
+        out.error = std::string(header->format) + " of " + std::to_string(header->width) + "x" +
+                    std::to_string(header->height) + " pixels is larger than allowed";
+        return false;
     }
-    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
-    CrossPromoSprite sprite = engine::SpriteFromBytes(name, data, bytes.size(), 0.f, 0.f);
-    if (!sprite) {
-        return fail("the picture does not decode");
+    const std::span<const std::uint8_t> data(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    if (!engine::DecodePictureBytes(data, out) || out.width <= 0 || out.height <= 0) {
+        out.error = "the picture does not decode" + (out.error.empty() ? std::string() : ": " + out.error);
+        return false;
+    }
+    if (out.width > kMaxPictureSide || out.height > kMaxPictureSide) { // the header told less than the truth
+        out.error = "the picture decodes larger than allowed";
+        out.rgba = {};
+        return false;
+    }
+    ScaleDown(out, kShownPictureSide);
+    return true;
+}
+
+CrossPromoSprite MakeCrossPromoSprite(const std::string& name, engine::Picture&& picture) {
+    engine::RenderDevice* device = engine::CurrentRenderDevice();
+    if (!device || picture.rgba.empty()) {
+        return nullptr;
+    }
+    const int w = picture.width, h = picture.height;
+    const engine::TextureInfo info = device->AdoptTexture(std::move(picture.rgba), w, h);
+    if (!info.id) {
+        return nullptr;
+    }
+    auto sprite = engine::CreateSprite(info.id, info.width, info.height, 0.f, 0.f);
+    std::const_pointer_cast<engine::Sprite>(sprite)->path = name;
+    return sprite;
+}
+
+CrossPromoSprite DecodeCrossPromoPicture(const std::string& name, const std::string& bytes, std::string* why) {
+    engine::Picture picture;
+    CrossPromoSprite sprite = PrepareCrossPromoPicture(bytes, picture) ? MakeCrossPromoSprite(name, std::move(picture))
+                                                                        : nullptr;
+    if (!sprite && why) {
+        *why = picture.error.empty() ? "no drawing device for the picture" : picture.error;
     }
     return sprite;
 }

@@ -1,6 +1,8 @@
-// The cross-promotion picture: downloaded bytes decoded by the drawing device into a sprite that covers the
-// whole texture with its pivot at the lower-left corner. Only PNG, JPEG, GIF and WebP are taken, and their
-// header must declare at most kMaxPictureSide pixels a side, so a small file cannot unpack into a huge texture.
+// The cross-promotion picture: downloaded bytes turned into a sprite that covers the whole texture with its pivot
+// at the lower-left corner. Only PNG, JPEG, GIF and WebP are taken, and what they would decode to (the header's
+// size; for a GIF every frame's too) must be at most kMaxPictureSide pixels a side, so a small file cannot unpack
+// into a huge image. A larger picture than the button needs is scaled down to kShownPictureSide a side.
+// PrepareCrossPromoPicture does the decoding on any thread; MakeCrossPromoSprite makes the sprite on the main one.
 // Anything else (an HTML error page, a truncated file) gives null with the reason; callers keep their defaults.
 #pragma once
 
@@ -8,13 +10,16 @@
 #include <optional>
 #include <string>
 
+#include "engine/render/picture_cache.h"
 #include "engine/render/sprite.h"
 
 using CrossPromoSprite = engine::SpriteRef;
 
 inline constexpr int kMaxPictureSide = 4096;
+inline constexpr int kShownPictureSide = 1024;
 
-// Width and height from the header of a PNG, JPEG, GIF or WebP file; nullopt for anything else.
+// Width and height from the header of a PNG, JPEG, GIF or WebP file (for a GIF the largest of its screen and every
+// frame, each frame's offset included); nullopt for anything else.
 struct PictureHeader {
     const char* format = "";
     int width = 0;
@@ -22,6 +27,11 @@ struct PictureHeader {
 };
 std::optional<PictureHeader> ReadPictureHeader(const std::string& bytes);
 
+// Checks and decodes the bytes and scales the pixels down to kShownPictureSide; false with `out.error` set.
+bool PrepareCrossPromoPicture(const std::string& bytes, engine::Picture& out);
+// A sprite over prepared pixels (taken over); main thread.
+CrossPromoSprite MakeCrossPromoSprite(const std::string& name, engine::Picture&& picture);
+// Both at once.
 CrossPromoSprite DecodeCrossPromoPicture(const std::string& name, const std::string& bytes, std::string* why = nullptr);
 
 struct CrossPromoPictureInfo {

@@ -14,10 +14,12 @@ engine::Ref<RemoteConfigManager> RemoteConfigManager::Instance;
 
 namespace {
 
-// A download finished on the client's thread; the routine reads it on the main thread.
+// A download finished and decoded on the client's thread; the routine reads it on the main thread.
 struct PictureDownload {
     bool done = false;
     services::HttpResult result;
+    bool decoded = false;
+    engine::Picture picture;
 };
 
 } // namespace
@@ -95,8 +97,14 @@ engine::Routine RemoteConfigManager::CargarRemoteConfigCross() {
     state_ = ReadState::Downloading;
     auto download = std::make_shared<PictureDownload>();
     http_->GetAsync(request, [download](services::HttpResult r) {
-        engine::MainQueue::Post([download, r = std::move(r)]() mutable {
+        // Decoded here, off the main thread: a large picture never stalls a frame.
+        engine::Picture picture;
+        const bool decoded = r.Ok() && PrepareCrossPromoPicture(r.body, picture);
+        r.body = {};
+        engine::MainQueue::Post([download, r = std::move(r), decoded, picture = std::move(picture)]() mutable {
             download->result = std::move(r);
+            download->decoded = decoded;
+            download->picture = std::move(picture);
             download->done = true;
         });
     });
@@ -112,10 +120,8 @@ engine::Routine RemoteConfigManager::CargarRemoteConfigCross() {
         state_ = ReadState::Defaults;
         co_return;
     }
-    std::string why;
-    CrossPromoSprite sprite = DecodeCrossPromoPicture(m_cross_promo_imgURL, result.body, &why);
-    if (!sprite) {
-        engine::Log("cross-promotion picture not loaded: " + why);
+    if (!download->decoded) {
+        engine::Log("cross-promotion picture not loaded: " + download->picture.error);
         state_ = ReadState::Defaults;
         co_return;
     }
@@ -123,6 +129,12 @@ engine::Routine RemoteConfigManager::CargarRemoteConfigCross() {
     if (!engine::MayLeaveGame(link)) {
         // The picture shows the app the link opens: a refused link drops the picture too.
         engine::Log("cross-promotion link refused, keeping the default picture and link: " + link);
+        state_ = ReadState::Defaults;
+        co_return;
+    }
+    CrossPromoSprite sprite = MakeCrossPromoSprite(m_cross_promo_imgURL, std::move(download->picture));
+    if (!sprite) {
+        engine::Log("cross-promotion picture not loaded: no drawing device for it");
         state_ = ReadState::Defaults;
         co_return;
     }

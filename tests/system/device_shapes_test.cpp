@@ -1,7 +1,7 @@
 // The shell on every screen shape: for each device, every interface control on show (the house's buttons, the
 // rating prompt, the parents' gate and panel, the piano's back arrow) lies inside the safe area by its rectangle
 // in the dump; the transition cover, down at the middle of a change, hides every pixel of the scene behind it;
-// and the house fills the width. The notch and portrait cases keep their pictures in docs/screenshots
+// and the house fills the screen above the banner. The notch and portrait cases keep their pictures in docs/screenshots
 // (DOLLHOUSE_KEEP_SHOTS=1).
 #include <SDL_image.h>
 #include <gtest/gtest.h>
@@ -122,7 +122,7 @@ TEST_P(DeviceShapes, ControlsInsideTheSafeAreaCoverHidesAllHouseFillsTheWidth) {
     const nlohmann::json piano = Read("piano");
     EXPECT_GE(ControlsInside(piano, "piano"), 3); // the back arrow, the parents' and cross-promotion buttons
     ASSERT_TRUE(Active(piano, "Rooms/Piano/PianoCanvas/SafeArea/BackButton"));
-    EXPECT_GE(ControlsInside(house, "house"), 4);
+    EXPECT_GE(ControlsInside(house, "house"), 3); // the parents', cross-promotion and up buttons
     const fs::path kept = dir_ / "kept";
     fs::create_directories(kept);
     fs::copy_file(Shot("mid_piano"), kept / "mid_piano.png");
@@ -175,15 +175,15 @@ TEST_P(DeviceShapes, ControlsInsideTheSafeAreaCoverHidesAllHouseFillsTheWidth) {
     ASSERT_TRUE(Active(panel, "ParentsCanvas/Parents/Info"));
     EXPECT_GE(ControlsInside(panel, "parents' panel"), 9);
 
-    // The house from its left end: no band of the camera's empty ground at either side, across the storey's
-    // middle.
+    // The house from its left end: no band of the camera's empty ground at either side, from the banner's top to
+    // the top of the screen (a tablet or a portrait phone fits the storey's height there).
     const Picture h = Load(kept / "house.png");
     int blank = 0;
-    for (int y = s.h * 2 / 5; y < s.h * 3 / 5; ++y)
+    for (int y = static_cast<int>(banner.h) + 2; y < s.h - 2; ++y)
         for (int x : {0, 1, s.w - 2, s.w - 1}) {
             blank += IsEmptyGround(h.At(x, y));
         }
-    EXPECT_EQ(blank, 0) << "empty ground at the sides of the house";
+    EXPECT_EQ(blank, 0) << "empty ground beside or above or below the house";
 
     if (s.keep) {
         Keep(kept / "house.png", std::string(s.keep) + "_house");

@@ -143,7 +143,8 @@ shot flow_06_back
 
 TEST_F(HouseFlow, StoreyChosenInOneRunIsShownInTheNext) {
     // The up button sits in the top-right corner: 88 px square, 24 px in.
-    const nlohmann::json first = Run("wait 0.2\ntap 1212 652\nwait 0.2\n", "--scene 02_Main");
+    // After the start-up card, which takes every touch while it shows.
+    const nlohmann::json first = Run("wait 2.2\ntap 1212 652\nwait 0.2\n", "--scene 02_Main");
     ASSERT_FALSE(first.is_null());
     EXPECT_EQ(Pref(first, "Downstairs"), 1);
     const nlohmann::json second = Run("wait 0.2\nshot flow_07_upstairs_after_restart\n", "--scene 02_Main");

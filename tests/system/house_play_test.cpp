@@ -32,7 +32,8 @@ constexpr double kUnitsPerPixel = 0.02, kThreshold = 7.5;
 // Builds a script against where the camera stands.
 class Play {
 public:
-    Play(double cameraX, double cameraY) : x_(cameraX), y_(cameraY) {}
+    // The house's start-up card takes every touch for its first two seconds: a play begins after it.
+    Play(double cameraX, double cameraY) : x_(cameraX), y_(cameraY) { Wait(2.2); }
 
     int ScreenX(double wx) const { return static_cast<int>(std::lround((wx - x_) * kPixelsPerUnit + 640)); }
     int ScreenY(double wy) const { return static_cast<int>(std::lround((wy - y_) * kPixelsPerUnit + 360)); }

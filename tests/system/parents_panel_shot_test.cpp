@@ -147,6 +147,15 @@ protected:
             auto* label = binding->Object().GetComponent<engine::TextGraphic>();
             if (!label)
                 continue;
+            // Every language fits its box: a longer translation is laid out smaller, never over the edges.
+            const engine::Rect box = label->Rect()->GetRect();
+            for (const auto& c : label->GetTextInfo().characterInfo)
+                if (c.isVisible) {
+                    EXPECT_GE(c.x0, -0.5f) << "U+" << std::hex << unsigned(c.character);
+                    EXPECT_LE(c.x1, box.width + 0.5f) << "U+" << std::hex << unsigned(c.character);
+                    EXPECT_GE(c.y0, -0.5f) << "U+" << std::hex << unsigned(c.character);
+                    EXPECT_LE(c.y1, box.height + 0.5f) << "U+" << std::hex << unsigned(c.character);
+                }
             for (char32_t ch : engine::DecodeUtf8(shown)) {
                 if (ch < 0x80)
                     continue;

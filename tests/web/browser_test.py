@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """The game in a real browser: headless Chromium, driven through the DevTools protocol, loads the page from a local
-static file server, waits for the house, drags the apple from the counter onto the kitchen table with real pointer
-events, reads the page's dump (the headless runner's JSON), takes a screenshot, switches storey, reloads and checks
+static file server, waits for the house, drags the apple from the counter onto the kitchen table with real mouse
+events and the banana and the bread together with two fingers, reads the page's dump (the headless runner's JSON), takes a screenshot, switches storey, reloads and checks
 that the storey choice and the moved apple survived in the browser's storage.
     browser_test.py SITE_DIR [--screenshot FILE]"""
 import argparse
@@ -79,7 +79,24 @@ def main():
         b.mouse("mouseReleased", x1, y1)
         b.wait_for("(() => { const d = dollhouse.dump(); const a = d.objects.find(o => o.path.endsWith('/Apple'));"
                    " return a && a.parent === 'House/DownStairs/Table'; })()", 20, "the apple on the table")
-        time.sleep(1.0)  # let it settle for the picture
+
+        # Two fingers at once: the banana and the bread from the counter onto the table, each finger its own drag.
+        banana = find(dump, "House/DownStairs/Counter/Banana")
+        bread = find(dump, "House/DownStairs/Counter/Bread")
+        check(banana is not None and bread is not None, "no banana and bread on the counter", b)
+        starts = [css([banana["screen"][0], banana["screen"][1] + 27]), css([bread["screen"][0], bread["screen"][1] + 27])]
+        ends = [css([1060, 320]), css([1140, 320])]
+        b.touch("touchStart", [(1, *starts[0]), (2, *starts[1])])
+        for i in range(1, steps + 1):
+            time.sleep(0.03)
+            b.touch("touchMove", [(f + 1, starts[f][0] + (ends[f][0] - starts[f][0]) * i / steps,
+                                   starts[f][1] + (ends[f][1] - starts[f][1]) * i / steps) for f in range(2)])
+        time.sleep(0.1)
+        b.touch("touchEnd", [])
+        b.wait_for("(() => { const d = dollhouse.dump(); const on = n => d.objects.some(o =>"
+                   " o.path === 'House/DownStairs/Table/' + n); return on('Banana') && on('Bread'); })()", 20,
+                   "the banana and the bread on the table")
+        time.sleep(1.0)  # let them settle for the picture
         if a.screenshot:
             b.screenshot(a.screenshot)
 

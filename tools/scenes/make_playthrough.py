@@ -172,7 +172,8 @@ def main():
         else:
             x, y = button or (12.0, 1.6)
             p.tap(x, y, then=2.3)
-        p.cam = (6.5, 2.25)
+        # The house comes back where the child left it: at the hall's doors.
+        p.cam = (32.5, 2.25)
         p.scroll_to_limit(+1, 2.25)
 
     p.say("Garden: feed the boy, water the flowers, throw the ball.")
@@ -320,7 +321,7 @@ def main():
     p.say("Back downstairs and a last look round the house.")
     p.scroll_to_limit(+1, 9.75)
     p.tap(*at(U + "DownArrow"), then=1.0)
-    p.cam = (6.5, 2.25)
+    p.cam = (28.5, 2.25)  # a storey change keeps the view at the stairs
     p.wait(3.0)
     p.dump("house_end")
 

@@ -236,6 +236,18 @@ def particles(name, pos, sprite, burst=12, loop=False, rate=0, gravity=-0.2, spe
 
 # ---------------------------------------------------------------- the persistent root
 
+def screen_cover(name, active=None):
+    """A cover over the whole screen whatever its shape: a plain ground in the art's own colour that takes every
+    touch, the art centred on it at its own proportions."""
+    return obj(name, active=active, components=[
+        {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "pivot": [0.5, 0.5], "sizeDelta": [0, 0]},
+        {"type": "Image", "sprite": P("ui_white"), "color": [1, 0.827, 0.431, 1]}], children=[
+        obj("Art", components=[
+            {"type": "RectTransform", "anchorMin": [0.5, 0.5], "anchorMax": [0.5, 0.5], "pivot": [0.5, 0.5],
+             "sizeDelta": [1300, 750]},
+            {"type": "Image", "sprite": P("ui_loading_cover"), "raycastTarget": False}])])
+
+
 def persistent_root():
     managers = obj("Managers", components=[
         {"type": "EventManager"},
@@ -253,18 +265,9 @@ def persistent_root():
          "m_defaultCrossPromoLink_Android": "market://details?id=com.tavrin.puzzles",
          "m_defaultCrossPromoLink_iOS": "https://tavrin.example/puzzles"},
     ])
-    # The cover spans the whole screen whatever its shape: a plain ground in the art's own colour, the art
-    # centred on it at its own proportions.
     cover = obj("Mask", components=[
         {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]}],
-        children=[obj("Cover", components=[
-            {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "pivot": [0.5, 0.5],
-             "sizeDelta": [0, 0]},
-            {"type": "Image", "sprite": P("ui_white"), "color": [1, 0.827, 0.431, 1]}], children=[
-            obj("Art", components=[
-                {"type": "RectTransform", "anchorMin": [0.5, 0.5], "anchorMax": [0.5, 0.5], "pivot": [0.5, 0.5],
-                 "sizeDelta": [1300, 750]},
-                {"type": "Image", "sprite": P("ui_loading_cover"), "color": [1, 1, 1, 1], "raycastTarget": False}])])])
+        children=[screen_cover("Cover")])
     transition = obj("TransitionCanvas", components=[
         {"type": "Canvas", "referenceResolution": [1280, 720], "matchWidthOrHeight": 0.5, "sortingOrder": 100},
         {"type": "RectTransform"},
@@ -309,9 +312,12 @@ def music(clip):
     return obj("Music", components=[{"type": "BackgroundMusic", "clip": S(clip), "volume": 0.22}])
 
 
-def camera(x, y, drag=True):
-    comps = [{"type": "Camera", "orthographicSize": 3.65625, "backgroundColor": [0.99, 0.93, 0.82, 1]},
-             {"type": "MatchWidth", "sceneWidth": 13}]
+def camera(x, y, drag=True, scene_height=0):
+    fit = {"type": "MatchWidth", "sceneWidth": 13}
+    if scene_height:
+        # A storey is 7.5 units high: a screen that would show more above the banner is fitted to the height.
+        fit["sceneHeight"] = scene_height
+    comps = [{"type": "Camera", "orthographicSize": 3.65625, "backgroundColor": [0.99, 0.93, 0.82, 1]}, fit]
     if drag:
         pass
     return obj("Main Camera", (x, y), comps, z=-10)
@@ -395,17 +401,14 @@ def rate_prompt():
 
 
 def startup_cover():
-    """The start-up cover: holds the play screen's buttons until it goes."""
+    """The start-up cover: holds the play screen's buttons until it goes, and takes every touch meanwhile."""
     return obj("StartupCanvas", components=[
         {"type": "Canvas", "referenceResolution": [1280, 720], "matchWidthOrHeight": 0.5, "sortingOrder": 50},
         {"type": "RectTransform"},
         {"type": "AppOpenAdLoading", "m_loadingObject": "StartupCanvas/Loading",
          "m_StopApp": [listener("HUD", "ActivateObject", "Deactivate")],
          "m_InitApp": [listener("HUD", "ActivateObject", "Activate")]},
-    ], children=[obj("Loading", active=False, components=[
-        {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "pivot": [0.5, 0.5], "sizeDelta": [0, 0]},
-        # The cover shows the start; it does not swallow taps (the buttons are held by m_StopApp instead).
-        {"type": "Image", "sprite": P("ui_loading_cover"), "raycastTarget": False}])])
+    ], children=[screen_cover("Loading", active=False)])
 
 
 # ---------------------------------------------------------------- the house
@@ -720,7 +723,9 @@ def house_scene():
         {"type": "Main", "UpStairs": "House/UpStairs", "DownStairs": "House/DownStairs",
          "upstairsCameraPlaceHolder": "House/UpCamera", "downstairsCameraPlaceHolder": "House/DownCamera",
          "cameraDrag": "Scroller", "UpCameraDragLeft": 5.5, "UpCameraDragRight": 33.5,
-         "DownCameraDragLeft": 5.5, "DownCameraDragRight": 33.5}],
+         "DownCameraDragLeft": 5.5, "DownCameraDragRight": 33.5,
+         "upButton": "StoreyButtons/SafeArea/UpButton", "downButton": "StoreyButtons/SafeArea/DownButton",
+         "stairsView": "House/UpCamera"}],
         children=[obj("DownStairs", (0, 0), [], down.objects),
                   obj("UpStairs", (0, 7.5), [], up.objects, active=False),
                   obj("DownCamera", (6.5, 2.25), [], z=-10),
@@ -728,7 +733,7 @@ def house_scene():
                   obj("UpArrival", (29.2, 8.5)),
                   obj("DownArrival", (27.2, 1.0)),
                   obj("UpCamera", (28.5, 9.75), [], z=-10)])
-    return {"objects": [persistent_root(), camera(6.5, 2.25), scroller(), house, hud(), storey_buttons(), parents_panel(),
+    return {"objects": [persistent_root(), camera(6.5, 2.25, scene_height=7.5), scroller(), house, hud(), storey_buttons(), parents_panel(),
                         rate_prompt(), startup_cover(), music("music_house")]}
 
 

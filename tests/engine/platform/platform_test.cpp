@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+#include <string>
+
 #include "engine/core/world.h"
 #include "engine/data/log.h"
 #include "engine/data/text_resources.h"
@@ -56,6 +60,22 @@ TEST(SystemInfoTest, LanguageNamesFromCodesAndLocales) {
     EXPECT_FALSE(SystemInfo::IsEditor());
     EXPECT_FALSE(SystemInfo::ApplicationId().empty());
     SystemInfo::Reset();
+}
+
+TEST(SystemInfoTest, VersionIsTheProjectsVersion) {
+    // One place for the version: the project line of the build file.
+    std::ifstream in(DOLLHOUSE_SOURCE_DIR "/CMakeLists.txt");
+    std::string line, version;
+    while (std::getline(in, line) && version.empty()) {
+        const auto at = line.find("project(dollhouse VERSION ");
+        if (at != std::string::npos) {
+            std::istringstream words(line.substr(at + 26));
+            words >> version;
+        }
+    }
+    ASSERT_FALSE(version.empty()) << "no project version in CMakeLists.txt";
+    SystemInfo::Reset();
+    EXPECT_EQ(SystemInfo::Version(), version);
 }
 
 TEST(ScreenTest, SafeAreaFollowsAFullScreenResize) {

@@ -201,6 +201,38 @@ TEST_F(CanvasTest, DumpGivesInterfaceObjectsTheirScreenPlaceWhateverTheCanvasMod
     }
 }
 
+TEST_F(CanvasTest, TextThatDoesNotFitItsBoxIsLaidOutSmaller) {
+    struct Case {
+        const char* text;
+        bool wrap, bestFit;
+        bool fits;
+    };
+    // The stand-in font: 0.6 units a character per unit of size; a box 60 x 30 at size 20.
+    for (const Case& c : {Case{"abcdefghij", false, true, true}, Case{"abcdefghij", false, false, false},
+                          Case{"abc def ghi jkl mno", true, true, true}, Case{"abc", false, true, true}}) {
+        auto& rt = Panel("Label", canvas->GetTransform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {60, 30});
+        auto& label = rt.Object().AddComponent<Text>();
+        label.fontSize = 20;
+        label.minFontSize = 4;
+        label.wordWrap = c.wrap;
+        label.bestFit = c.bestFit;
+        label.alignment = TextAnchor::MiddleCenter;
+        label.text = c.text;
+        canvas->Layout();
+        bool inside = true;
+        for (const auto& ch : label.GetTextInfo().characterInfo)
+            inside =
+                inside && (!ch.isVisible || (ch.x0 >= -0.5f && ch.x1 <= 60.5f && ch.y0 >= -0.5f && ch.y1 <= 30.5f));
+        EXPECT_EQ(inside, c.fits) << c.text << (c.bestFit ? " with" : " without") << " best fit";
+        if (std::string(c.text) == "abc") {
+            const auto& first = label.GetTextInfo().characterInfo[0];
+            EXPECT_NEAR(first.x1 - first.x0, 12, 1e-3) << "text that fits keeps its size";
+        }
+        Destroy(rt.Object());
+        world.Step(0.016f);
+    }
+}
+
 TEST_F(CanvasTest, LinksUnderThePointerAndPushedVertexColours) {
     auto& rt = Panel("Label", canvas->GetTransform(), {0, 1}, {0, 1}, {0, 0}, {300, 40});
     rt.pivot = {0, 1};

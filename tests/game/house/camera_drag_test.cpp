@@ -184,6 +184,19 @@ TEST(CameraDrag, LongHeldCarryStaysWithinTwoUnitsOfEitherLimit) {
     }
 }
 
+TEST(CameraDrag, ADisabledScrollerStopsListeningToEdgeSignals) {
+    ScrollWorld w(-10, 10);
+    w.Frame(2);
+    w.scroller->SetEnabled(false);
+    w.events->ItemDragRight.Raise();
+    w.Frame(40);
+    EXPECT_FLOAT_EQ(w.CameraX(), 0) << "disabled";
+    w.scroller->SetEnabled(true);
+    w.events->ItemDragRight.Raise();
+    w.Frame(40);
+    EXPECT_NEAR(w.CameraX(), 2, 1e-3) << "enabled again";
+}
+
 TEST(CameraDrag, LeftNudgeStopsBelowTheLeftLimit) {
     ScrollWorld w(-1, 10);
     w.Frame(2);
@@ -227,6 +240,7 @@ struct FitCase {
     float sceneWidth;
     int width, height;
     float size;
+    float sceneHeight = 0;
 };
 
 class MatchWidthFit : public ::testing::TestWithParam<FitCase> {};
@@ -238,10 +252,16 @@ TEST_P(MatchWidthFit, VisibleWidthIsTheSceneWidth) {
     w.camera->Object().SetActive(false);
     MatchWidth& fit = w.camera->Object().AddComponent<MatchWidth>();
     fit.sceneWidth = GetParam().sceneWidth;
+    fit.sceneHeight = GetParam().sceneHeight;
     w.camera->Object().SetActive(true);
     w.Frame(1);
     EXPECT_NEAR(w.camera->OrthographicSize(), GetParam().size, 1e-3);
-    EXPECT_NEAR(w.camera->WorldRect().width, GetParam().sceneWidth, 1e-3);
+    const float across = GetParam().size * 2 * static_cast<float>(GetParam().width) / GetParam().height;
+    EXPECT_NEAR(w.camera->WorldRect().width, across, 1e-3);
+    EXPECT_NEAR(fit.VisibleWidth(), across, 1e-3);
+    if (GetParam().sceneHeight == 0) {
+        EXPECT_NEAR(across, GetParam().sceneWidth, 1e-3);
+    }
     engine::Screen::SetSize(800, 800);
     w.Frame(1);
     EXPECT_NEAR(w.camera->OrthographicSize(), GetParam().size, 1e-3) << "fitted once, on the first frame";
@@ -250,7 +270,11 @@ TEST_P(MatchWidthFit, VisibleWidthIsTheSceneWidth) {
 INSTANTIATE_TEST_SUITE_P(Cases, MatchWidthFit,
                          ::testing::Values(FitCase{13, 1920, 1080, 3.65625f}, FitCase{13, 1080, 2340, 14.0833f},
                                            FitCase{13, 1000, 500, 3.25f}, FitCase{20, 1024, 768, 7.5f},
-                                           FitCase{13, 2436, 1125, 3.00185f}));
+                                           FitCase{13, 2436, 1125, 3.00185f},
+                                           // A scene 7.5 high: a tablet and a portrait phone fit the height, a
+                                           // wide screen keeps the width.
+                                           FitCase{13, 1024, 768, 3.75f, 7.5f}, FitCase{13, 1080, 2340, 3.75f, 7.5f},
+                                           FitCase{13, 1920, 1080, 3.65625f, 7.5f}));
 
 // Real fingers on a scrolling background while another finger carries an item, or together with another finger.
 struct ScrollWhileCarrying : ::testing::Test {

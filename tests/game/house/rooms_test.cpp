@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "engine/platform/screen.h"
 #include "engine/render/camera.h"
+#include "game/ads/admob_ads_manager.h"
 #include "game/house/camera_drag.h"
 #include "game/house/rooms.h"
 #include "tests/game/house/house_world.h"
@@ -70,6 +72,35 @@ protected:
     }
 };
 
+TEST_F(Rooms, AHeightFittedViewScrollsAsFarTowardsEachEnd) {
+    // A square screen would show 13 units of height: fitted to 7.5, the view is 7.5 across, 5.5 less than the
+    // limits were set for, so each limit moves 2.75 outwards.
+    std::string scene = HouseScene();
+    const std::string plain = R"("components": [{"type": "Camera"}])";
+    scene.replace(
+        scene.find(plain), plain.size(),
+        R"("components": [{"type": "Camera"}, {"type": "MatchWidth", "sceneWidth": 13, "sceneHeight": 7.5}])");
+    SceneFile("02_Main", scene);
+    engine::Screen::SetSize(1000, 1000);
+    Load("02_Main");
+    Frames(2);
+    EXPECT_NEAR(GameManager::Instance->MainCamera->OrthographicSize(), 3.75f, 1e-4);
+    EXPECT_EQ(CameraPos(), Vec3(6.5f, 0, -10));
+    EXPECT_FLOAT_EQ(Scroller().leftLimit, 2 - 2.75f);
+    EXPECT_FLOAT_EQ(Scroller().rightLimit, 11 + 2.75f);
+}
+
+TEST_F(Rooms, TheHouseAsksForTheBanner) {
+    int asks = 0;
+    const auto token = AdmobAdsManager::OnLogSent.Subscribe([&](const std::string&, AdmobAdsManager::AdLogContext c) {
+        asks += c == AdmobAdsManager::AdLogContext::BANNER;
+    });
+    Load("02_Main");
+    Frames(2);
+    AdmobAdsManager::OnLogSent.Unsubscribe(token);
+    EXPECT_GE(asks, 1);
+}
+
 TEST_F(Rooms, FreshStartShowsTheLowerStoreyAndStaysPut) {
     Load("02_Main");
     Frames(2);
@@ -110,6 +141,48 @@ TEST_F(Rooms, ChangingStoreyStopsRunningCameraMoves) {
     House().GoUp();
     Frames(70);
     EXPECT_EQ(CameraPos(), Vec3(25, 10, -10));
+}
+
+TEST_F(Rooms, OnlyTheButtonThatChangesStoreyShowsAndAChangeLandsAtTheStairs) {
+    Load("02_Main");
+    Frames(2);
+    Main& house = House();
+    engine::SceneObject& upButton = engine::CreateObject("Up");
+    engine::SceneObject& downButton = engine::CreateObject("Down");
+    engine::SceneObject& stairs = engine::CreateObject("StairsView");
+    stairs.GetTransform().SetPosition(Vec3(24, 0, 0));
+    house.upButton = &upButton;
+    house.downButton = &downButton;
+    house.stairsView = &stairs.GetTransform();
+    struct Step {
+        bool up;
+        Vec3 camera;
+    };
+    // Up from the kitchen end, then down again: each change lands at the stairs on the new storey.
+    for (const Step& s : {Step{true, Vec3(24, 10, -10)}, Step{false, Vec3(24, 0, -10)}}) {
+        if (s.up)
+            house.GoUp();
+        else
+            house.GoDown();
+        EXPECT_EQ(CameraPos(), s.camera) << (s.up ? "up" : "down");
+        EXPECT_EQ(upButton.ActiveSelf(), !s.up) << "the up button shows downstairs only";
+        EXPECT_EQ(downButton.ActiveSelf(), s.up) << "the down button shows upstairs only";
+    }
+}
+
+TEST_F(Rooms, BackFromARoomTheViewIsWhereTheChildLeft) {
+    Load("02_Main");
+    Frames(2);
+    GameManager::Instance->MainCamera->GetTransform().SetPosition(Vec3(5, 0, -10));
+    Tap(engine::Vec2(400, 250)); // the door at world (3, 0) under the camera at 5
+    ASSERT_TRUE(ChangeDone("05_Room"));
+    Tap(engine::Vec2(200, 250));
+    ASSERT_TRUE(ChangeDone("02_Main"));
+    EXPECT_EQ(CameraPos(), Vec3(5, 0, -10));
+    // A later load of the house (a restart) opens at the storey's placeholder again.
+    Load("02_Main");
+    Frames(2);
+    EXPECT_EQ(CameraPos(), Vec3(6.5f, 0, -10));
 }
 
 TEST_F(Rooms, DoorOpensItsRoomAndTheExitReturnsToTheStoredStorey) {

@@ -3,6 +3,7 @@
 #include "engine/anim/animator.h"
 #include "engine/audio/audio_source.h"
 #include "engine/render/camera.h"
+#include "game/ads/admob_ads_manager.h"
 #include "game/minigames/piano.h"
 #include "tests/game/house/house_world.h"
 
@@ -109,6 +110,17 @@ TEST_F(Piano, NoteOutsideTheListIsSilentButTheKeyStillPlays) {
     Key(0).TocarNota();
     EXPECT_EQ(Notes(), 0);
     EXPECT_TRUE(Key(0).lockNota);
+}
+
+TEST_F(Piano, ThePianoAsksForTheBanner) {
+    int asks = 0;
+    const auto token = AdmobAdsManager::OnLogSent.Subscribe([&](const std::string&, AdmobAdsManager::AdLogContext c) {
+        asks += c == AdmobAdsManager::AdLogContext::BANNER;
+    });
+    Load("07_Piano");
+    Frames(2);
+    AdmobAdsManager::OnLogSent.Unsubscribe(token);
+    EXPECT_GE(asks, 1);
 }
 
 TEST_F(Piano, BackControlReturnsToTheHouse) {

@@ -140,6 +140,21 @@ TEST_F(DragFixture, DragStartRunsInOrder) {
     EXPECT_NEAR(item.GetTransform().LocalScale().x, 1.0f, 1e-4f);
 }
 
+TEST_F(DragFixture, LiftAndSettleFollowTheEaseOutCurve) {
+    // 0.2 s ease-out quadratic: halfway through time the scale has come three quarters of the way.
+    w().Surface("Box", "Shelf", Vec3(5, 1, 0), Vec2(2, 0.5f));
+    Draggable& item = w().Item("Cup", Vec3(5, 1, 0));
+    w().Settle();
+    w().Press(Vec2(5, 1));
+    w().Move(Vec2(4, 1));
+    w().Frame(6); // the lift starts on the move's frame and runs from the next: 0.1 s in
+    EXPECT_NEAR(item.GetTransform().LocalScale().x, 1.15f, 0.02f);
+    w().Settle();
+    w().Release(Vec2(4, 1));
+    w().Frame(6);
+    EXPECT_NEAR(item.GetTransform().LocalScale().x, 1.05f, 0.02f) << "back down along the same curve";
+}
+
 TEST_F(DragFixture, ScaleBeforeTheFirstDragEndsAtOne) {
     Draggable& item = w().Item("Cup", Vec3(0, 1, 0));
     item.GetTransform().SetLocalScale(Vec3(0.8f, 0.8f, 0.8f));

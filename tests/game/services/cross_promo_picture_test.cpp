@@ -1,6 +1,13 @@
 #include "game/services/cross_promo_picture.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+#include <span>
 
 #include "tests/game/services/picture_support.h"
 
@@ -51,6 +58,127 @@ TEST(CrossPromoPicture, OversizedOrUnknownPicturesAreRejectedBeforeDecoding) {
     EXPECT_NE(why.find("larger than allowed"), std::string::npos) << why;
     EXPECT_EQ(DecodeCrossPromoPicture("html", "<html></html>", &why), nullptr);
     EXPECT_NE(why.find("not a PNG"), std::string::npos) << why;
+}
+
+} // namespace
+
+namespace {
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A 1x1 GIF screen with a two-colour table, then one image descriptor at (left, top) of w x h.
+std::string Gif(int left, int top, int w, int h, const std::string& between = {}) {
+    const auto le16 = [](int v) { return Bytes({v & 0xFF, (v >> 8) & 0xFF}); };
+    return "GIF89a" + le16(1) + le16(1) + Bytes({0x80, 0, 0, 0, 0, 0, 255, 255, 255}) + between + "\x2c" + le16(left) +
+           le16(top) + le16(w) + le16(h) + Bytes({0x00, 0x02, 0x02, 0x44, 0x01, 0x00, 0x3B});
+}
+
+const std::string kSeed = DOLLHOUSE_SOURCE_DIR "/fuzz/corpus/network_image/frame_6000x6000.gif";
+
+TEST(CrossPromoPicture, AGifIsSizedByEveryFrameNotOnlyItsScreen) {
+    EXPECT_EQ(ReadFile(kSeed), Gif(0, 0, 6000, 6000));
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int w, h;
+    };
+    const Case cases[] = {
+        {"one small frame", Gif(0, 0, 1, 1), 1, 1},
+        {"a frame of 6000x6000", Gif(0, 0, 6000, 6000), 6000, 6000},
+        {"a frame of 65535x65535", Gif(0, 0, 65535, 65535), 65535, 65535},
+        {"an offset frame", Gif(4000, 10, 200, 20), 4200, 30},
+        {"after an extension", Gif(0, 0, 5000, 2, Bytes({0x21, 0xF9, 0x04, 0, 0, 0, 0, 0})), 5000, 2},
+        {"after bytes the decoder steps over", Gif(0, 0, 3, 5000, "junk"), 3, 5000},
+    };
+    for (const Case& c : cases) {
+        const auto h = ReadPictureHeader(c.bytes);
+        ASSERT_TRUE(h.has_value()) << c.name;
+        EXPECT_EQ(h->width, c.w) << c.name;
+        EXPECT_EQ(h->height, c.h) << c.name;
+        std::string why;
+        if (c.w > kMaxPictureSide || c.h > kMaxPictureSide) {
+            EXPECT_EQ(DecodeCrossPromoPicture(c.name, c.bytes, &why), nullptr) << c.name;
+            EXPECT_NE(why.find("larger than allowed"), std::string::npos) << c.name << ": " << why;
+        }
+    }
+}
+
+// Peak memory growth of decoding `bytes` in a child process, in bytes.
+long DecodePeakGrowth(const std::string& bytes) {
+    int fds[2];
+    if (pipe(fds) != 0)
+        return -1;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        rusage before{}, after{};
+        getrusage(RUSAGE_SELF, &before);
+        engine::Picture picture;
+        PrepareCrossPromoPicture(bytes, picture);
+        getrusage(RUSAGE_SELF, &after);
+        const long grown = (after.ru_maxrss - before.ru_maxrss) * 1024;
+        (void)!write(fds[1], &grown, sizeof grown);
+        _exit(0);
+    }
+    close(fds[1]);
+    long grown = -1;
+    if (read(fds[0], &grown, sizeof grown) != sizeof grown)
+        grown = -1;
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return grown;
+}
+
+TEST(CrossPromoPicture, TheHostileGifCostsNoMoreMemoryThanANormalPicture) {
+    auto device = testing_support::OpenPictureDevice();
+    if (!device)
+        GTEST_SKIP() << "no drawing device for decoding";
+    const std::string gif = ReadFile(kSeed);
+    // The decoder alone would unpack these 35 bytes into 6000x6000 pixels.
+    engine::Picture raw;
+    EXPECT_FALSE(engine::DecodePictureBytes(
+        std::span(reinterpret_cast<const std::uint8_t*>(gif.data()), gif.size()), raw));
+    EXPECT_NE(raw.error.find("6000x6000"), std::string::npos) << raw.error;
+    const long normal = DecodePeakGrowth(testing_support::MakePng(512, 512, {10, 20, 30, 255}));
+    const long hostile = DecodePeakGrowth(gif);
+    ASSERT_GE(normal, 0);
+    ASSERT_GE(hostile, 0);
+    EXPECT_LE(hostile, normal + (20l << 20)) << "normal " << normal << " bytes, hostile " << hostile;
+    RecordProperty("normal_bytes", static_cast<int>(normal));
+    RecordProperty("hostile_bytes", static_cast<int>(hostile));
+}
+
+TEST(CrossPromoPicture, ALargePictureIsScaledDownToWhatTheButtonShows) {
+    auto device = testing_support::OpenPictureDevice();
+    if (!device)
+        GTEST_SKIP() << "no drawing device for decoding";
+    struct Case {
+        int w, h, shownW, shownH;
+    };
+    for (const Case& c : {Case{2048, 1024, 1024, 512}, Case{1000, 3000, 341, 1024}, Case{300, 200, 300, 200}}) {
+        engine::Picture picture;
+        ASSERT_TRUE(PrepareCrossPromoPicture(testing_support::MakePng(c.w, c.h, {200, 40, 10, 255}, {0, 0, 250, 100}),
+                                             picture))
+            << picture.error;
+        EXPECT_EQ(picture.width, c.shownW) << c.w << "x" << c.h;
+        EXPECT_EQ(picture.height, c.shownH) << c.w << "x" << c.h;
+        // Upper half opaque orange, lower half see-through blue: the average keeps both.
+        const std::uint8_t* top = &picture.rgba[0];
+        const std::uint8_t* bottom = &picture.rgba[(static_cast<size_t>(picture.height) - 1) * picture.width * 4];
+        EXPECT_EQ(top[3], 255);
+        EXPECT_EQ(top[0], 200);
+        EXPECT_EQ(bottom[2], 250);
+        EXPECT_EQ(bottom[3], 100);
+        const auto sprite = MakeCrossPromoSprite("big", std::move(picture));
+        const auto info = DescribeCrossPromoPicture(sprite);
+        ASSERT_TRUE(info.has_value());
+        EXPECT_EQ(info->width, c.shownW);
+        EXPECT_EQ(info->pivotX, 0);
+    }
 }
 
 } // namespace

@@ -51,6 +51,17 @@ protected:
     bool completedBeforeAd_ = true, risingAtAd_ = true;
 };
 
+TEST_F(TransitionTest, CoverDropsEasingOutAndRisesEasingIn) {
+    // Half a second each way from 1000: a quarter second in, ease-out has come 750 down, ease-in 250 up.
+    T().TransitionScene("B");
+    Frames(15);
+    EXPECT_NEAR(CoverY(), 250, 40) << "the drop";
+    ASSERT_GE(FramesUntil([&] { return T().CurrentPhase() == Phase::Uncovering; }), 0);
+    Frames(15);
+    EXPECT_NEAR(CoverY(), 250, 40) << "the rise";
+    EXPECT_TRUE(UntilIdle());
+}
+
 TEST_F(TransitionTest, CoverDropsLoadsRisesAndAsksForOneInterstitial) {
     EXPECT_FALSE(Cover().ActiveSelf()) << "hidden from the first frame";
     T().TransitionScene("B");
