@@ -50,8 +50,15 @@ public:
         script_ << l << '\n';
         return *this;
     }
-    // Scrolls the camera by `units` (positive: to the right) with one slow drag over the upper wall.
+    // Scrolls the camera by `units` (positive: to the right) with slow drags over the upper wall, 13 units at most
+    // each.
     Play& Scroll(double units) {
+        if (std::abs(units) < 1e-9)
+            return *this;
+        if (std::abs(units) > 13) {
+            Scroll(std::copysign(13.0, units));
+            return Scroll(units - std::copysign(13.0, units));
+        }
         const double px = std::abs(units) / kUnitsPerPixel + (units < 0 ? kThreshold : 0);
         const double from = units > 0 ? 640 + px / 2 : 640 - px / 2, to = units > 0 ? from - px : from + px;
         Line("drag " + Num(from) + " 640 " + Num(to) + " 640 1");
@@ -230,11 +237,7 @@ TEST_P(EveryActionHeard, StartsItsClip) {
     const bool room = h.storey < 0;
     Play p(room ? 6.5 : (h.storey ? kUpStart : kDownStart), h.storey > 0 ? kUpY : kDownY);
     p.Wait(2.5); // the start-up cover holds the buttons for a moment
-    for (double left = h.scroll; std::abs(left) > 1e-9;) {
-        const double step = std::abs(left) > 13 ? std::copysign(13.0, left) : left;
-        p.Scroll(step);
-        left -= step;
-    }
+    p.Scroll(h.scroll);
     const std::string mark = "dump before";
     p.Line(mark);
     if (std::isnan(h.toX)) {
@@ -345,11 +348,7 @@ TEST_F(HousePlay, ACharacterSitsOnASeatLiesOnABedAndStandsElsewhere) {
         SCOPED_TRACE(c.name);
         Play p(c.storey ? kUpStart : kDownStart, c.storey ? kUpY : kDownY);
         p.Wait(0.5);
-        for (double left = c.scroll; std::abs(left) > 1e-9;) {
-            const double step = std::abs(left) > 13 ? std::copysign(13.0, left) : left;
-            p.Scroll(step);
-            left -= step;
-        }
+        p.Scroll(c.scroll);
         if (c.x != 0)
             p.Drag(c.x, c.y, c.toX, c.toY).Wait(1);
         const json d = Run("02_Main", p.Text(), {{"Downstairs", c.storey}});
@@ -399,11 +398,7 @@ TEST_F(HousePlay, ACharacterIsCarriedUpAndDownTheStairs) {
         SCOPED_TRACE(c.name);
         Play p(c.storey ? kUpStart : kDownStart, c.storey ? kUpY : kDownY);
         p.Wait(0.5);
-        for (double left = c.scroll; std::abs(left) > 1e-9;) {
-            const double step = std::abs(left) > 13 ? std::copysign(13.0, left) : left;
-            p.Scroll(step);
-            left -= step;
-        }
+        p.Scroll(c.scroll);
         p.Drag(c.x, c.y, c.arrowX, c.arrowY).Wait(1.5);
         const json d = Run("02_Main", p.Text(), {{"Downstairs", c.storey}});
         EXPECT_EQ(d["prefs"].value("Downstairs", -1), 1 - c.storey);

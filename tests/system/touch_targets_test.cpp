@@ -72,6 +72,7 @@ struct Thing {
     std::string sortingLayer;
     Box picture{}; // its own sprite's rectangle, for the foreground
     bool hasPicture = false;
+    bool active = true; // shown when the scene starts (a carried object's shadow is not)
 };
 
 bool Has(const json& o, const char* type) {
@@ -119,7 +120,7 @@ void Collect(const json& o, const std::string& parent, double px, double py, dou
         }
     }
     // Objects switched off in the scene (a fridge's inside) are still checked: they show once opened.
-    (void)on;
+    th.active = on;
     th.hasTouch = collider;
     if (collider || th.hasPicture)
         out.push_back(th);
@@ -213,7 +214,7 @@ TEST(TouchTargets, NoItemStartsHidden) {
                     continue;
                 if (other.item && other.hasTouch && other.touch.Contains(cx, cy))
                     ADD_FAILURE() << t.path << " starts under " << other.path;
-                if (!other.item && other.hasPicture && other.sortingLayer == "Foreground" &&
+                if (!other.item && other.active && other.hasPicture && other.sortingLayer == "Foreground" &&
                     other.path.find("/Wall") == std::string::npos && other.picture.Contains(cx, cy))
                     ADD_FAILURE() << t.path << " starts behind " << other.path;
             }

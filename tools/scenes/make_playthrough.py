@@ -234,6 +234,7 @@ def main():
 
     p.say("Hall: ring the bell and the boy comes down; greet him, change the plant, hand him the cap, move him.")
     p.tap(*at(D + "Doorbell"), then=2.5)
+    p.shot("12_doorbell_boy_came_in")
     # He walks in to the middle of the view and stays in the floor band there.
     bx, by = p.cam[0], 2.25 - 6.5 * 720 / 1280 + 0.1 * 13 * 720 / 1280
     boy_x, boy_y = at(U + "Boy")
@@ -309,12 +310,16 @@ def main():
     p.drag(grab(U + "Wardrobe/Inside/Dress", up=0.4), (17.0, 9.3))
     p.tap(wx + 1.1, 7.5 + 2.0)
     p.drag(grab(U + "SunHat"), (16.6, 9.5))
+    p.say("The girl goes to bed: put down on it, she lies down and sleeps.")
+    gx, gy = at(U + "Girl")
+    p.drag((gx, gy + 1.0), (18.2, 9.6), then=1.2)
+    p.shot("13_bedroom_girl_asleep")
 
     p.say("Bathroom: wash the duck and the soap in the bath, the towel into the basket.")
     p.scroll_to_limit(-1, 9.75)
     bathx, _ = at(U + "Bath")
     p.hold(grab(U + "Duck"), (bathx - 0.4, 7.5 + 1.5), 0.4, 2.5)
-    p.drag(grab(U + "Soap"), (bathx + 0.4, 7.5 + 1.4))
+    p.hold(grab(U + "Soap"), (bathx + 0.4, 7.5 + 1.4), 0.4, 1.0)
     p.drag(grab(U + "Towel"), (at(U + "Basket")[0], 7.5 + 1.3))
     p.shot("02_upstairs_bathroom")
 

@@ -131,7 +131,7 @@ class Builder:
         w, h = size(sprite)
         ox, oy = centre_offset(sprite)
         layers = surfaces or (["Floor", "Shelf", "Arms", "Mouth"] if food else ["Floor", "Shelf", "Arms"])
-        drag = {"type": "Draggable", "Surfaces": layers}
+        drag = {"type": "Draggable", "Surfaces": layers, "liftShadow": self.path(name) + "/Shadow"}
         if drop_events:
             drag["dropEvents"] = drop_events
         order = self.next_order(2)
@@ -148,7 +148,7 @@ class Builder:
         if cookable:
             sprite_comps.append({"type": "InteractionsTags", "_InteractionsTags": ["Cookable"]})
         sprite_comps += child_components or []
-        o = obj(name, (x, y + 0.02), comps, [obj("Sprite", (ox, oy), sprite_comps)])
+        o = obj(name, (x, y + 0.02), comps, [obj("Sprite", (ox, oy), sprite_comps), lift_shadow(w)])
         self.objects.append(o)
         return o
 
@@ -158,6 +158,13 @@ class Builder:
 TOUCH = 0.86
 
 CHARACTER_SCALE = {"girl": 0.8, "boy": 0.8, "mum": 1.0, "grandpa": 1.0}
+
+
+def lift_shadow(width):
+    """A soft shadow under a carried object (its Draggable shows it while carried): over the house, under whatever
+    is carried (the "Dragging" layer)."""
+    return obj("Shadow", (0, -0.12), [sr("shadow", "Foreground", 900, color=[1, 1, 1, 0.6])], active=False,
+               scale=r(max(width, 0.5) / 1.2))
 
 
 def character(b, who, x, y, flip=False):
@@ -178,7 +185,7 @@ def character(b, who, x, y, flip=False):
         {"type": "BoxCollider2D", "size": [r(1.1 * s), r(2.5 * s)], "offset": [0, r(1.3 * s)]},
         {"type": "InteractionsTags", "_InteractionsTags": ["Character"]},
         {"type": "Draggable", "Surfaces": ["Floor", "Shelf"], "_skeletonRenderer": path, "_meshRenderer": path,
-         "BeginDragClip": S("pickup"), "bounceFall": True},
+         "BeginDragClip": S("pickup"), "bounceFall": True, "liftShadow": path + "/Shadow"},
         {"type": "Character", "clips": voices, "_MeshRenderer": path},
     ]
     children = [
@@ -187,12 +194,17 @@ def character(b, who, x, y, flip=False):
                                     {"type": "Mouth", "characterAnimator": path, "CharacterRenderer": path,
                                      "eatClip": S("eat")},
                                     {"type": "BoneFollower", "skeletonRenderer": path, "boneName": "mouth",
-                                     "followBoneRotation": False, "followZPosition": False}], layer="Mouth"),
+                                     "followBoneRotation": False, "followZPosition": False},
+                                    # Food let go at the mouth sparkles.
+                                    {"type": "OveringInteraction",
+                                     "OnDrop": [listener(path + "/Mouth/Sparkle", "ParticleSystem", "Play")]}],
+            layer="Mouth", children=[particles("Sparkle", (0, 0), "particle_sparkle", burst=8, size_=0.35)]),
         obj("Hand", hand, [{"type": "CircleCollider2D", "radius": r(0.3 * s)},
                            {"type": "Arm", "CharacterSkeleton": path, "boneName": "hand_r"},
                            {"type": "BoneFollower", "skeletonRenderer": path, "boneName": "hand_r",
                             "followBoneRotation": False, "followZPosition": False}],
             layer="Arms"),
+        lift_shadow(1.1 * s),
     ]
     o = obj(name, (x, y + 0.02), comps, children)
     b.objects.append(o)
@@ -448,10 +460,14 @@ def kitchen(b):
         obj("Pan", (-0.3 + pox - so[0], 2.12 + poy - so[1]), [
             sr("pan", "Furniture", stove["components"][0]["sortingOrder"] + 5),
             {"type": "BoxCollider2D", "size": [1.0, 0.2], "offset": [r(-pox + 0.02), r(0.3 - 0.1 - poy)]},
-            {"type": "Surface"}, {"type": "InteractionsTags", "_InteractionsTags": ["container"]},
+            {"type": "Surface"},
             # Golden brown when done (6 s on a hot hob), and no further.
-            {"type": "CookChilds", "cookTime": 0.6, "cookSpeed": 0.05, "cookedColor": [0.86, 0.6, 0.36, 1]}],
+            {"type": "CookChilds", "cookTime": 0.6, "cookSpeed": 0.05, "cookedColor": [0.86, 0.6, 0.36, 1]},
+            # Food put into the pan sparkles (a zone without tags takes everything).
+            {"type": "OveringInteraction",
+             "OnDrop": [listener(b.path("Stove/PanSparkle"), "ParticleSystem", "Play")]}],
             layer="Shelf"),
+        particles("PanSparkle", (-0.3 - so[0], 2.5 - so[1]), "particle_sparkle", burst=8),
         particles("Steam", (-0.3 - so[0], 2.6 - so[1]), "particle_steam", burst=0, loop=True, rate=4,
                   gravity=-0.05, speed=0.6, life=1.4),
         # The oven front and its knobs switch the hob on and off; an invisible renderer gives the tap its rank.
@@ -568,14 +584,19 @@ def living_room(b):
     character(b, "grandpa", 19.45, 0.9)
 
 
+def stairs_arrow(b, sprite, x, y, name, go, storey, arrival):
+    """The arrow by the stairs: a tap shows the other storey; a character or item let go over it goes there too."""
+    b.decor(sprite, x, y, layer="Foreground", name=name, components=[
+        {"type": "CircleCollider2D", "radius": 0.55},
+        {"type": "Trigger", "OnTrigger": [listener("House", "Main", go)], "clickClip": S("whoosh")},
+        {"type": "CarryToStorey", "storey": "House/" + storey, "arrival": "House/" + arrival,
+         "OnCarry": [listener("House", "Main", go)]}])
+
+
 def hall(b):
     background(b, "bg_hall", 32.5, "HallBackground")
     b.decor("stairs", 28.2, 0, name="Stairs", layer="Furniture", components=[{"type": "LetDragBackground"}])
-    b.decor("ui_arrow_up", 28.6, 2.2 - 0.55, layer="Foreground", name="UpArrow", components=[
-        {"type": "CircleCollider2D", "radius": 0.55},
-        {"type": "Trigger", "OnTrigger": [listener("House", "Main", "GoUp")], "clickClip": S("whoosh")},
-        {"type": "CarryToStorey", "storey": "House/UpStairs", "arrival": "House/UpArrival",
-         "OnCarry": [listener("House", "Main", "GoUp")]}])
+    stairs_arrow(b, "ui_arrow_up", 28.6, 2.2 - 0.55, "UpArrow", "GoUp", "UpStairs", "UpArrival")
     # Ring and whoever is away (the boy, upstairs at first) walks in.
     b.decor("doorbell", 29.7, 2.4, layer="Furniture", name="Doorbell", components=[
         {"type": "CircleCollider2D", "radius": 0.42},
@@ -663,11 +684,7 @@ def bedroom(b):
 def nursery(b):
     background(b, "bg_nursery", 32.5, "NurseryBackground")
     b.decor("stairs_top", 27.9, 0, name="StairsTop", layer="Foreground")
-    b.decor("ui_arrow_down", 27.9, 2.6 - 0.55, layer="Foreground", name="DownArrow", components=[
-        {"type": "CircleCollider2D", "radius": 0.55},
-        {"type": "Trigger", "OnTrigger": [listener("House", "Main", "GoDown")], "clickClip": S("whoosh")},
-        {"type": "CarryToStorey", "storey": "House/DownStairs", "arrival": "House/DownArrival",
-         "OnCarry": [listener("House", "Main", "GoDown")]}])
+    stairs_arrow(b, "ui_arrow_down", 27.9, 2.6 - 0.55, "DownArrow", "GoDown", "DownStairs", "DownArrival")
     b.surface("cot", 31.0, 0, 1.0, width=2.3, name="Cot", tags=["bed"], kind="Bed")
     character(b, "boy", 29.95, 0, flip=True)
     b.item("baby_bottle", 30.5, 1.0, **FOOD)
