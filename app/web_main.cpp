@@ -3,7 +3,9 @@
 // lives in IndexedDB. The page may pass --scene NAME, --language CODE and --seed N (from its address).
 // The page's script reads the game through these exported calls:
 //   dollhouse_web_dump(path)   writes the same JSON dump as a headless run's --dump
-//   dollhouse_web_stats()      {"frames", "maxFrameMs", "framesOver33ms", "maxIntervalMs", "houseFrameMs", ...}
+//   dollhouse_web_stats()      {"frames", "maxFrameMs", "framesOver33ms", "maxIntervalMs", "gapsOver33ms",
+//                               "houseFrameMs", ...}: a frame's time is its input, step and drawing in the page; a
+//                               gap is the time from one frame's start to the next (the browser's frame pacing)
 //   dollhouse_web_reset_stats(), dollhouse_web_persisted()
 #include <emscripten.h>
 
@@ -35,7 +37,7 @@ extern "C" void dollhouse_web_library();
 namespace {
 
 struct Stats {
-    long frames = 0, over33 = 0;
+    long frames = 0, over33 = 0, gapsOver33 = 0;
     double maxFrameMs = 0, maxStepMs = 0, maxPresentMs = 0, maxIntervalMs = 0, totalFrameMs = 0;
     std::vector<float> frameMs; // every frame's time, for the percentiles
 };
@@ -79,6 +81,8 @@ void Frame() {
     s.maxIntervalMs = std::max(s.maxIntervalMs, interval);
     if (spent > 33.0)
         ++s.over33;
+    if (interval > 33.0 && s.frames > 1)
+        ++s.gapsOver33;
     if (a.houseFrameMs < 0) {
         const Scene* active = Scenes::Active();
         if (active && active->Name() == "02_Main")
@@ -145,6 +149,7 @@ EMSCRIPTEN_KEEPALIVE const char* dollhouse_web_stats() {
                   ",\"medianFrameMs\":" + std::to_string(percentile(0.5)) +
                   ",\"p99FrameMs\":" + std::to_string(percentile(0.99)) +
                   ",\"maxIntervalMs\":" + std::to_string(s.maxIntervalMs) +
+                  ",\"gapsOver33ms\":" + std::to_string(s.gapsOver33) +
                   ",\"houseFrameMs\":" + std::to_string(a.houseFrameMs) + "}";
     return a.statsText.c_str();
 }

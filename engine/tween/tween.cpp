@@ -265,7 +265,8 @@ public:
         bool reversed = false;
         if (t.duration > 0 && pos > 0) {
             const float total = t.Total();
-            int cycle = static_cast<int>(std::floor(pos / t.duration));
+            // In double and clamped: a tiny duration from scene data must not overflow the cycle count.
+            int cycle = static_cast<int>(std::min(std::floor(static_cast<double>(pos) / t.duration), 2e9));
             local = pos - static_cast<float>(cycle) * t.duration;
             if (pos >= total) { // the end sits at the end of the last cycle
                 cycle = t.loops - 1;

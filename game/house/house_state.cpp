@@ -256,7 +256,7 @@ std::string SerializeHouse(const HouseSnapshot& house) {
         s["progress"] = std::move(progress);
         scenes[name] = std::move(s);
     }
-    Json doc = {{"version", HouseSnapshot::kVersion}, {"scenes", std::move(scenes)}};
+    Json doc = {{"version", HouseSnapshot::kVersion}, {"generation", house.generation}, {"scenes", std::move(scenes)}};
     return doc.dump() + "\n";
 }
 
@@ -286,6 +286,12 @@ bool ParseHouse(const std::string& text, HouseSnapshot& house, std::string& erro
         return false;
     }
     HouseSnapshot parsed;
+    if (const Json* g = r.Member(doc, "generation", "", false)) {
+        if (!g->is_number_unsigned())
+            r.Fail("/generation", "not a whole number");
+        else
+            parsed.generation = g->get<uint64_t>();
+    }
     const Json* scenes = r.Member(doc, "scenes", "");
     if (scenes && !scenes->is_object())
         r.Fail("/scenes", "not an object");

@@ -53,6 +53,7 @@ struct SavedScene {
 
 struct HouseSnapshot {
     static constexpr int kVersion = 1;
+    uint64_t generation = 0; // one more on every save, across runs
     std::map<std::string, SavedScene> scenes;
 };
 

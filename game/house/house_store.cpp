@@ -38,7 +38,6 @@ HouseStore* HouseStore::Instance = nullptr;
 
 namespace {
 
-constexpr double kWriteGapSeconds = 1.0;
 constexpr size_t kMaxFileBytes = engine::kMaxDataFileBytes;
 // Frames after a load whose changes are the scene settling (first-frame falls, switches showing their state).
 constexpr int kSettleFrames = 2;
@@ -137,7 +136,7 @@ Vec3 V(const std::array<float, 3>& a) {
 
 // ---- life ----
 
-HouseStore::HouseStore(engine::World& world) : world_(world) {
+HouseStore::HouseStore(engine::World& world, double writeGapSeconds) : world_(world), writeGap_(writeGapSeconds) {
     Instance = this;
     path_ = (std::filesystem::path(engine::DataDir()) / "house.json").string();
     backupPath_ = path_ + ".bak";
@@ -152,6 +151,14 @@ HouseStore::HouseStore(engine::World& world) : world_(world) {
             engine::Log("House: " + lockPath +
                         " is held by another run; this one shows the saved house but does not "
                         "save it");
+        }
+        // Temporary files of a run killed while saving; holding the lock, this run is the only one that saves.
+        if (!readOnly_) {
+            std::error_code ec;
+            const std::string stem = std::filesystem::path(path_).filename().string() + ".tmp";
+            for (const auto& e : std::filesystem::directory_iterator(engine::DataDir(), ec))
+                if (e.path().filename().string().starts_with(stem))
+                    std::filesystem::remove(e.path(), ec);
         }
     }
 #endif
@@ -193,6 +200,7 @@ void HouseStore::LoadFile() {
     if (file.ok() && ParseHouse(file.text, parsed, error)) {
         house_ = std::move(parsed);
         diskIsGood_ = true;
+        lastWritten_ = house_.generation;
     } else {
         engine::LogError("House: " + path_ + ": " + error + "; trying the backup");
         if (!LoadBackup())
@@ -445,7 +453,7 @@ void HouseStore::EndOfFrame() {
         return;
     }
     wasPaused_ = paused;
-    if (changed_ && engine::Time::RealNow() - lastWrite_ >= kWriteGapSeconds)
+    if (changed_ && engine::Time::RealNow() - lastWrite_ >= writeGap_)
         SaveNow();
 }
 
@@ -467,17 +475,19 @@ std::string HouseStore::CaptureText() {
 void HouseStore::Submit() {
     if (readOnly_)
         return;
+    ++house_.generation;
     std::string text = SerializeHouse(house_);
     lastWrite_ = engine::Time::RealNow();
     ++writesStarted_;
 #ifdef __EMSCRIPTEN__
     // No threads in the browser build: the write happens here, and the page syncs the folder after it.
-    WriteFile(text);
+    if (WriteFile(text))
+        lastWritten_ = house_.generation;
     ++writesFinished_;
 #else
     {
         std::lock_guard lock(mutex_);
-        pending_ = std::move(text);
+        pending_.emplace(house_.generation, std::move(text));
     }
     if (!worker_.joinable())
         worker_ = std::thread([this] { WriterLoop(); });
@@ -491,13 +501,15 @@ void HouseStore::WriterLoop() {
         wake_.wait(lock, [this] { return pending_ || stop_; });
         if (!pending_)
             return; // stopped with nothing left to write
-        std::string text = std::move(*pending_);
+        auto [generation, text] = std::move(*pending_);
         pending_.reset();
         writing_ = true;
         lock.unlock();
-        WriteFile(text);
+        const bool written = WriteFile(text);
         lock.lock();
         writing_ = false;
+        if (written)
+            lastWritten_ = generation;
         ++writesFinished_;
         done_.notify_all();
     }
@@ -528,11 +540,18 @@ uint64_t HouseStore::WritesFinished() const {
     return writesFinished_;
 }
 
+uint64_t HouseStore::LastWrittenGeneration() const {
+    std::lock_guard lock(mutex_);
+    return lastWritten_;
+}
+
 // ---- a new house ----
 
 void HouseStore::NewHouse() {
     engine::Scene* active = world_.ActiveScene();
+    const uint64_t generation = house_.generation;
     house_ = HouseSnapshot{};
+    house_.generation = generation;
     backup_.reset();
     backupTried_ = true; // the old house must not come back through the backup
     changed_ = false;

@@ -30,8 +30,9 @@ class HouseStore {
 public:
     static HouseStore* Instance;
 
-    // Reads <DataDir>/house.json (or its backup) and restores every scene the world loads from now on.
-    explicit HouseStore(engine::World& world);
+    // Reads <DataDir>/house.json (or its backup) and restores every scene the world loads from now on. Changes are
+    // saved at most once every `writeGapSeconds` of real time.
+    explicit HouseStore(engine::World& world, double writeGapSeconds = 1.0);
     // Waits for the write in flight.
     ~HouseStore();
     HouseStore(const HouseStore&) = delete;
@@ -51,6 +52,8 @@ public:
     std::string CaptureText();
     uint64_t WritesStarted() const { return writesStarted_; }
     uint64_t WritesFinished() const;
+    // The generation of the last file known to be on disk (the store counts saves in the file itself).
+    uint64_t LastWrittenGeneration() const;
 
 private:
     struct SceneIndex {
@@ -87,14 +90,14 @@ private:
     uint64_t seenChanges_ = 0;
     int settleFrames_ = 0;
     bool changed_ = false, wasPaused_ = false;
-    double lastWrite_ = -1e9;
+    double lastWrite_ = -1e9, writeGap_ = 1.0;
     uint64_t writesStarted_ = 0;
 
     // The worker: one document waits at most; a newer one replaces it.
     mutable std::mutex mutex_;
     std::condition_variable wake_, done_;
-    std::optional<std::string> pending_;
+    std::optional<std::pair<uint64_t, std::string>> pending_; // generation, document
     bool writing_ = false, stop_ = false, diskIsGood_ = false;
-    uint64_t writesFinished_ = 0;
+    uint64_t writesFinished_ = 0, lastWritten_ = 0;
     std::thread worker_;
 };

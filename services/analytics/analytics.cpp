@@ -2,6 +2,7 @@
 
 #include "engine/events/main_queue.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdlib>
@@ -38,7 +39,9 @@ AnalyticsSettings SettingsFromEnvironment() {
         s.checkResult = ParseDependencyStatus(status).value_or(DependencyStatus::UnavailableOther);
     }
     if (const char* delay = std::getenv("DOLLHOUSE_ANALYTICS_DELAY_MS")) {
-        s.checkDelayMs = std::max(0, std::atoi(delay));
+        // Range-checked before the conversion: atoi's overflow is undefined.
+        const long long ms = std::strtoll(delay, nullptr, 10);
+        s.checkDelayMs = static_cast<int>(std::clamp<long long>(ms, 0, 600000));
     }
     return s;
 }

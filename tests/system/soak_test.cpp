@@ -269,11 +269,14 @@ protected:
                 EXPECT_NE(m->SortingLayerName(), "Dragging") << when << ": " << path;
             }
             if (visit_.hasHouse) {
-                const Vec3 p = d->GetTransform().Position();
+                // What rides on another draggable (food in a mouth, a toy in a hand) goes where its holder goes,
+                // and may stick out past the walls with it: the outermost holder must stay in the house.
+                const Vec3 p = Outermost(*d).GetTransform().Position();
                 const Rect& h = visit_.house;
                 EXPECT_TRUE(p.x >= h.x - 0.5f && p.x <= h.x + h.width + 0.5f && p.y >= h.y - 0.5f &&
                             p.y <= h.y + h.height + 0.5f)
-                    << when << ": " << path << " at (" << p.x << ", " << p.y << ") is outside the house";
+                    << when << ": " << path << " at (" << p.x << ", " << p.y << ") is outside the house (x " << h.x
+                    << " to " << h.x + h.width << ", y " << h.y << " to " << h.y + h.height << ")";
             }
         }
         size_t total = 0;
@@ -300,6 +303,13 @@ protected:
     Vec2 RandomPoint() {
         std::uniform_real_distribution<float> x(0, kWidth), y(0, kHeight);
         return {x(rng_), y(rng_)};
+    }
+    static Draggable& Outermost(Draggable& d) {
+        Draggable* top = &d;
+        for (Transform* t = d.GetTransform().Parent(); t; t = t->Parent())
+            if (auto* o = t->Object().GetComponent<Draggable>())
+                top = o;
+        return *top;
     }
     // Dragged, or riding on something dragged.
     static bool Carried(const Draggable& d) {

@@ -119,7 +119,7 @@ def main():
     print(f"scripted play {p['seconds']:.0f} s, {p['drags']} drags: {p['frames']} frames, longest {p['maxFrameMs']:.1f} ms,"
           f" median {p['medianFrameMs']:.1f} ms, 99th percentile {p['p99FrameMs']:.1f} ms, {p['framesOver33ms']} over 33 ms"
           f" (longest step {p['maxStepMs']:.1f} ms, longest drawing {p['maxPresentMs']:.1f} ms), longest gap between frames"
-          f" {p['maxIntervalMs']:.1f} ms")
+          f" {p['maxIntervalMs']:.1f} ms, {p['gapsOver33ms']} gaps over 33 ms")
     if a.json:
         with open(a.json, "w") as out:
             json.dump(result, out, indent=1)
