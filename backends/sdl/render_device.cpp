@@ -202,7 +202,9 @@ SDL_Texture* SdlRenderDevice::Resident(Tex* t) {
 
 void SdlRenderDevice::StreamPending() {
     constexpr std::size_t kBytesPerFrame = std::size_t(6) << 20; // about two room backgrounds
-    while (streamHead_ < streamQueue_.size() && uploadedThisFrame_ < kBytesPerFrame) {
+    // A frame that had to upload what it shows (a scene's first) streams nothing more: it is the long one.
+    const bool onDemand = uploadedThisFrame_ > 0;
+    while (!onDemand && streamHead_ < streamQueue_.size() && uploadedThisFrame_ < kBytesPerFrame) {
         Tex* t = Find(streamQueue_[streamHead_++]);
         if (t && !t->texture && !t->pending.empty())
             Upload(*t);

@@ -101,6 +101,7 @@ AudioClipRef LoadAudioClip(const std::string& path) {
     auto clip = std::make_shared<AudioClip>();
     clip->name = path;
     std::string file = ResolveContentPath(path);
+    clip->file = file;
     FileRead read = ReadRegularFile(file, kMaxSoundFileBytes);
     std::string error;
     if (!read.ok()) {

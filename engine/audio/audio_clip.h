@@ -11,6 +11,7 @@ namespace engine {
 
 struct AudioClip {
     std::string name;
+    std::string file; // the resolved file, kept so a first play makes no path
     float length = 0;
     int frequency = 0;
     int channels = 0;

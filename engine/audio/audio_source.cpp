@@ -37,7 +37,7 @@ int AudioSource::StartSound(const AudioClip* c, float vol, bool looping) {
     if (!dev || c->silent || mute)
         return -1;
     if (c->handle < 0)
-        c->handle = dev->LoadSound(ResolveContentPath(c->name));
+        c->handle = dev->LoadSound(c->file.empty() ? ResolveContentPath(c->name) : c->file);
     return dev->Play(c->handle, std::clamp(vol, 0.0f, 1.0f), looping);
 }
 

@@ -21,8 +21,11 @@ void SoundLog::Record(SoundEvent event) {
 
 void SoundLog::Record(SoundEvent::Kind kind, const std::string& clip, double time, float volume, bool loop) {
     std::lock_guard lock(g_mutex);
-    if (g_ring.size() < kKept)
+    if (g_ring.size() < kKept) {
         g_ring.resize(kKept);
+        for (SoundEvent& e : g_ring)
+            e.clip.reserve(64); // room for any clip path, so the first round allocates nothing either
+    }
     SoundEvent& e = g_ring[g_next];
     e.kind = kind;
     e.clip = clip;

@@ -100,6 +100,10 @@ public:
         CollectInChildren(out, includeInactive);
         return out;
     }
+    // The same appended to the caller's list, for code that keeps one between calls.
+    template <class T> void AppendComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const {
+        CollectInChildren(out, includeInactive);
+    }
     // Every live component, in the order added.
     std::vector<Component*> Components() const;
     const std::vector<std::unique_ptr<Component>>& RawComponents() const { return components_; }

@@ -518,8 +518,14 @@ void Draggable::AfterPlacement() {
 
 void Draggable::LayerHeldItems() {
     // Items in this object's hands are not in its sprite list: they follow its body's layer here.
-    for (Arm* arm : GetComponentsInChildren<Arm>())
-        arm->LayerHeldItem();
+    // Listed on one stack shared by nested calls (a held item may hold others), by index since it may grow.
+    static std::vector<Arm*> arms;
+    const std::size_t base = arms.size();
+    Object().AppendComponentsInChildren(arms);
+    const std::size_t end = arms.size();
+    for (std::size_t i = base; i < end; ++i)
+        arms[i]->LayerHeldItem();
+    arms.resize(base);
 }
 
 // ---- render order and masking ----

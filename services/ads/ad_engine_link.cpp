@@ -21,7 +21,7 @@ struct AdEngineLink : engine::WorldExtension {
             if (!service)
                 return false;
             if (e.type != engine::InputEvent::Type::PointerDown)
-                return service->ShownFullScreen().has_value();
+                return service->FullScreenShown();
             OverlayScreen screen{engine::Screen::Width(), engine::Screen::Height(), engine::Screen::Dpi()};
             return ClickAdOverlay(*service, screen, e.position.x, float(screen.height) - e.position.y);
         });

@@ -5,7 +5,7 @@
 namespace services::ads {
 
 bool ClickAdOverlay(AdService& service, const OverlayScreen& screen, float x, float y) {
-    if (!service.ShownFullScreen())
+    if (!service.FullScreenShown())
         return false;
     FullScreenLayout layout = LayoutFullScreen(screen.width, screen.height);
     if (layout.closeButton.Contains(x, y))

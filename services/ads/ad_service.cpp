@@ -766,6 +766,11 @@ std::optional<FullScreenOverlay> AdService::ShownFullScreen() const {
     return core_->overlay;
 }
 
+bool AdService::FullScreenShown() const {
+    std::lock_guard lock(core_->mutex);
+    return core_->overlay.has_value();
+}
+
 std::vector<BannerStrip> AdService::VisibleBanners() const {
     std::lock_guard lock(core_->mutex);
     std::vector<std::pair<uint64_t, BannerStrip>> found;

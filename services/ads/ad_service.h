@@ -226,6 +226,8 @@ public:
     std::vector<RecordedCall> Calls(const std::string& op, AdKind kind) const;
 
     std::optional<FullScreenOverlay> ShownFullScreen() const;
+    // Whether a full-screen ad is up, without copying it (asked for every pointer event).
+    bool FullScreenShown() const;
     std::vector<BannerStrip> VisibleBanners() const;
     // The same into the caller's storage, which keeps its capacity: painting every frame allocates nothing.
     bool ShownFullScreen(FullScreenOverlay& out) const;
