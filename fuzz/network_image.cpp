@@ -1,6 +1,7 @@
 // Pictures downloaded for the cross-promotion button: any bytes must either decode into a sprite no larger than
 // the button's side (larger pictures are scaled down) or be refused with a reason, on the same drawing device the
-// game uses headless. frame_6000x6000.gif is a 35-byte GIF whose frame would unpack to 6000x6000 pixels.
+// game uses headless. frame_6000x6000.gif (35 bytes) and oom_gif_frame_after_a_failed_one.gif are GIFs that the
+// decoder would unpack into gigabytes; GIFs are refused.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

@@ -191,6 +191,12 @@ bool PrepareCrossPromoPicture(const std::string& bytes, engine::Picture& out) {
                     std::to_string(header->height) + " pixels is larger than allowed";
         return false;
     }
+    if (std::string_view(header->format) == "GIF") {
+        // The drawing library's GIF decoder steps over bytes it does not know into frames no block walk reaches,
+        // and fails badly on some (fuzzing found a frame of 65535x65535 that way, and a bad free).
+        out.error = "GIF pictures are not taken from the network";
+        return false;
+    }
     const std::span<const std::uint8_t> data(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
     if (!engine::DecodePictureBytes(data, out) || out.width <= 0 || out.height <= 0) {
         out.error = "the picture does not decode" + (out.error.empty() ? std::string() : ": " + out.error);

@@ -78,7 +78,7 @@ std::string Gif(int left, int top, int w, int h, const std::string& between = {}
 
 const std::string kSeed = DOLLHOUSE_SOURCE_DIR "/fuzz/corpus/network_image/frame_6000x6000.gif";
 
-TEST(CrossPromoPicture, AGifIsSizedByEveryFrameNotOnlyItsScreen) {
+TEST(CrossPromoPicture, AGifIsSizedByEveryFrameAndRefused) {
     EXPECT_EQ(ReadFile(kSeed), Gif(0, 0, 6000, 6000));
     struct Case {
         const char* name;
@@ -99,10 +99,10 @@ TEST(CrossPromoPicture, AGifIsSizedByEveryFrameNotOnlyItsScreen) {
         EXPECT_EQ(h->width, c.w) << c.name;
         EXPECT_EQ(h->height, c.h) << c.name;
         std::string why;
-        if (c.w > kMaxPictureSide || c.h > kMaxPictureSide) {
-            EXPECT_EQ(DecodeCrossPromoPicture(c.name, c.bytes, &why), nullptr) << c.name;
-            EXPECT_NE(why.find("larger than allowed"), std::string::npos) << c.name << ": " << why;
-        }
+        EXPECT_EQ(DecodeCrossPromoPicture(c.name, c.bytes, &why), nullptr) << c.name;
+        const bool large = c.w > kMaxPictureSide || c.h > kMaxPictureSide;
+        EXPECT_NE(why.find(large ? "larger than allowed" : "GIF pictures are not taken"), std::string::npos)
+            << c.name << ": " << why;
     }
 }
 
@@ -148,6 +148,15 @@ TEST(CrossPromoPicture, TheHostileGifCostsNoMoreMemoryThanANormalPicture) {
     ASSERT_GE(normal, 0);
     ASSERT_GE(hostile, 0);
     EXPECT_LE(hostile, normal + (20l << 20)) << "normal " << normal << " bytes, hostile " << hostile;
+    // Found by the fuzzer: a frame of 0 rows fails, and the decoder, stepping on through its data, meets a frame of
+    // 65535x65535 that no block walk reaches. GIFs are not decoded at all.
+    const std::string resync = ReadFile(DOLLHOUSE_SOURCE_DIR "/fuzz/corpus/network_image/oom_gif_frame_after_a_failed_one.gif");
+    ASSERT_FALSE(resync.empty());
+    std::string why;
+    EXPECT_EQ(DecodeCrossPromoPicture("resync", resync, &why), nullptr);
+    EXPECT_FALSE(why.empty());
+    const long resynced = DecodePeakGrowth(resync);
+    EXPECT_LE(resynced, normal + (20l << 20)) << "normal " << normal << " bytes, resynced " << resynced;
     RecordProperty("normal_bytes", static_cast<int>(normal));
     RecordProperty("hostile_bytes", static_cast<int>(hostile));
 }
