@@ -1,5 +1,6 @@
 #include "backends/sdl/audio.h"
 
+#include "engine/events/main_queue.h"
 #include "engine/render/render_log.h"
 
 #include <SDL.h>
@@ -62,7 +63,9 @@ void SdlAudioDevice::PrepareSound(const std::string& file) {
     std::lock_guard lock(mutex_);
     if (loaded_.contains(file) || preparing_.contains(file))
         return;
-    preparing_.emplace(file, std::async(std::launch::async, [file] { return Mix_LoadWAV(file.c_str()); }).share());
+    // Without threads (the browser) the sound is read when it is first played.
+    const auto policy = engine::ThreadsAvailable() ? std::launch::async : std::launch::deferred;
+    preparing_.emplace(file, std::async(policy, [file] { return Mix_LoadWAV(file.c_str()); }).share());
 }
 
 int SdlAudioDevice::LoadSound(const std::string& file) {
