@@ -31,6 +31,8 @@
 #include "engine/platform/script.h"
 #include "engine/render/renderer.h"
 #include "game/components.h"
+#include "game/house/house_store.h"
+#include "game/play/house_changes.h"
 
 namespace {
 
@@ -431,6 +433,117 @@ void BM_ScriptedPlayAllocations(benchmark::State& state) {
     state.SetLabel("baseline=BM_EmptyFrameBaseline");
 }
 BENCHMARK(BM_ScriptedPlayAllocations)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The saved house. One save's main-thread share (the capture of every item and prop and its serialisation; the
+// file is written by the store's worker) against one drawn house frame; goal: under 5 % of a frame.
+void BM_HouseSaveCapture(benchmark::State& state) {
+    Front();
+    World world;
+    HouseStore store(world);
+    if (!Scenes::LoadNow("02_Main")) {
+        state.SkipWithError("cannot load 02_Main");
+        return;
+    }
+    for (int i = 0; i < 60; ++i)
+        Frame(world);
+    size_t bytes = 0;
+    for (auto _ : state)
+        bytes = store.CaptureText().size();
+    state.counters["file_bytes"] = static_cast<double>(bytes);
+    state.SetLabel("baseline=BM_HouseFrame");
+}
+BENCHMARK(BM_HouseSaveCapture)->Unit(benchmark::kMillisecond);
+
+// A drawn house frame on which a save starts (something changed, the gap is over) against a house frame: what a
+// child could feel on that frame. The worker's write and sync finish between iterations, untimed, as they do in
+// play, where a save comes at most once a second.
+void BM_HouseFrameStartingAWrite(benchmark::State& state) {
+    Front();
+    World world;
+    HouseStore store(world, 0.0);
+    if (!Scenes::LoadNow("02_Main")) {
+        state.SkipWithError("cannot load 02_Main");
+        return;
+    }
+    for (int i = 0; i < 180; ++i)
+        Frame(world);
+    const uint64_t before = store.WritesStarted();
+    for (auto _ : state) {
+        HouseChanges::Mark();
+        Frame(world);
+        state.PauseTiming();
+        store.Flush();
+        state.ResumeTiming();
+    }
+    state.counters["writes/frame"] =
+        static_cast<double>(store.WritesStarted() - before) / static_cast<double>(state.iterations());
+    state.SetLabel("baseline=BM_HouseFrame");
+}
+BENCHMARK(BM_HouseFrameStartingAWrite)->Unit(benchmark::kMillisecond);
+
+// Loading the house and its first frame with the store on, with a saved house to restore against none: the
+// restore's own cost, the part of the cold start it adds.
+void HouseLoad(benchmark::State& state, bool restored) {
+    Front();
+    const fs::path data = Scratch() / (restored ? "load-restored" : "load-empty");
+    fs::create_directories(data);
+    SetDataDir(data.string());
+    if (restored) {
+        World world;
+        HouseStore store(world);
+        if (Scenes::LoadNow("02_Main"))
+            for (int i = 0; i < 30; ++i)
+                world.Step(kStep);
+        store.SaveNow();
+        store.Flush();
+    }
+    for (auto _ : state) {
+        World world;
+        HouseStore store(world);
+        if (!Scenes::LoadNow("02_Main")) {
+            state.SkipWithError("cannot load 02_Main");
+            break;
+        }
+        world.Step(kStep);
+    }
+    SetDataDir((Scratch() / "data").string());
+}
+void BM_HouseLoadBaseline(benchmark::State& state) {
+    HouseLoad(state, false);
+}
+BENCHMARK(BM_HouseLoadBaseline)->Unit(benchmark::kMillisecond);
+void BM_HouseLoadRestored(benchmark::State& state) {
+    HouseLoad(state, true);
+    state.SetLabel("baseline=BM_HouseLoadBaseline");
+}
+BENCHMARK(BM_HouseLoadRestored)->Unit(benchmark::kMillisecond);
+
+// Cold start into the house with a saved house to restore (every item placed, the props set) against the same
+// start with none: the restore's share of the cold start.
+void BM_ColdStartHouseRestored(benchmark::State& state) {
+    const fs::path data = Scratch() / "restored";
+    if (!fs::exists(data / "house.json")) {
+        Front();
+        fs::create_directories(data);
+        SetDataDir(data.string());
+        {
+            World world;
+            HouseStore store(world);
+            if (Scenes::LoadNow("02_Main"))
+                for (int i = 0; i < 30; ++i)
+                    Frame(world);
+            store.SaveNow();
+            store.Flush();
+        }
+        SetDataDir((Scratch() / "data").string());
+        // One start first, so its picture cache is as warm as the other cold starts' folder.
+        RunGame({"--content", Content(), "--scene", "02_Main", "--data-dir", data.string()}, "02_Main", 1);
+    }
+    ColdStart(state, "BM_ColdStartHouseRestored",
+              {"--content", Content(), "--scene", "02_Main", "--data-dir", data.string()}, "02_Main");
+    state.SetLabel("baseline=BM_ColdStartHouse");
+}
+BENCHMARK(BM_ColdStartHouseRestored)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 

@@ -1,18 +1,14 @@
 #include "game/house/house_state.h"
 
+#include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <nlohmann/json.hpp>
+#include <string_view>
 
 using Json = nlohmann::json;
 
 namespace {
-
-Json Floats(const float* v, size_t n) {
-    Json a = Json::array();
-    for (size_t i = 0; i < n; ++i)
-        a.push_back(v[i]);
-    return a;
-}
 
 // Reads typed fields and remembers the first fault with its place in the document.
 class Reader {
@@ -209,55 +205,143 @@ bool ParseScene(Reader& r, const Json& j, const std::string& where, SavedScene& 
 
 } // namespace
 
-std::string SerializeHouse(const HouseSnapshot& house) {
-    Json scenes = Json::object();
-    for (const auto& [name, scene] : house.scenes) {
-        Json items = Json::array();
-        for (const SavedItem& item : scene.items) {
-            Json sprites = Json::array();
-            for (const SavedRenderer& s : item.sprites)
-                sprites.push_back({{"path", s.path},
-                                   {"layer", s.layer},
-                                   {"order", s.order},
-                                   {"mask", s.mask},
-                                   {"color", Floats(s.color.data(), 4)}});
-            Json o = {{"path", item.path},
-                      {"parent", item.parent},
-                      {"position", Floats(item.position.data(), 3)},
-                      {"rotation", item.rotation},
-                      {"scale", Floats(item.scale.data(), 3)},
-                      {"active", item.active},
-                      {"sprites", std::move(sprites)}};
-            if (item.lost)
-                o["lost"] = true;
-            if (item.hasMesh)
-                o["mesh"] = {{"layer", item.meshLayer}, {"order", item.meshOrder}};
-            if (item.skeletonMask >= 0)
-                o["skeletonMask"] = item.skeletonMask;
-            items.push_back(std::move(o));
-        }
-        Json s = {{"items", std::move(items)}};
-        Json hands = Json::array(), openables = Json::array(), switches = Json::array(), images = Json::array(),
-             progress = Json::array();
-        for (const auto& [arm, item] : scene.hands)
-            hands.push_back({{"arm", arm}, {"item", item}});
-        for (const auto& [path, open] : scene.openables)
-            openables.push_back({{"path", path}, {"open", open}});
-        for (const auto& sw : scene.switches)
-            switches.push_back({{"path", sw.path}, {"state", sw.state}, {"lock", sw.lock}});
-        for (const auto& [path, index] : scene.images)
-            images.push_back({{"path", path}, {"index", index}});
-        for (const auto& p : scene.progress)
-            progress.push_back({{"path", p.path}, {"value", p.value}, {"done", p.done}});
-        s["hands"] = std::move(hands);
-        s["openables"] = std::move(openables);
-        s["switches"] = std::move(switches);
-        s["images"] = std::move(images);
-        s["progress"] = std::move(progress);
-        scenes[name] = std::move(s);
+namespace {
+
+// The file is written by hand rather than through a JSON tree: a save runs on the main thread, and this is several
+// times quicker. ParseHouse reads it back like any other JSON.
+class Writer {
+public:
+    std::string out;
+
+    Writer& Raw(std::string_view s) {
+        out += s;
+        return *this;
     }
-    Json doc = {{"version", HouseSnapshot::kVersion}, {"generation", house.generation}, {"scenes", std::move(scenes)}};
-    return doc.dump() + "\n";
+    Writer& Str(std::string_view s) {
+        out += '"';
+        for (const char c : s) {
+            switch (c) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            default:
+                if (static_cast<unsigned char>(c) < 0x20) {
+                    char buf[8];
+                    std::snprintf(buf, sizeof buf, "\\u%04x", c);
+                    out += buf;
+                } else {
+                    out += c;
+                }
+            }
+        }
+        out += '"';
+        return *this;
+    }
+    Writer& Key(std::string_view k) {
+        Str(k);
+        out += ':';
+        return *this;
+    }
+    Writer& Num(double v) {
+        char buf[32];
+        const auto r = std::to_chars(buf, buf + sizeof buf, v);
+        out.append(buf, r.ptr);
+        return *this;
+    }
+    Writer& Int(long long v) {
+        char buf[24];
+        const auto r = std::to_chars(buf, buf + sizeof buf, v);
+        out.append(buf, r.ptr);
+        return *this;
+    }
+    Writer& Bool(bool v) { return Raw(v ? "true" : "false"); }
+    // ,"key":[{...},{...}] with `each` writing one entry's members.
+    template <class T, class Fn> void List(std::string_view key, const std::vector<T>& list, Fn each) {
+        Raw(",").Key(key).Raw("[");
+        for (size_t i = 0; i < list.size(); ++i) {
+            Raw(i ? ",{" : "{");
+            each(list[i]);
+            Raw("}");
+        }
+        Raw("]");
+    }
+    template <size_t N> Writer& Floats(const std::array<float, N>& a) {
+        out += '[';
+        for (size_t i = 0; i < N; ++i) {
+            if (i)
+                out += ',';
+            Num(a[i]);
+        }
+        out += ']';
+        return *this;
+    }
+};
+
+} // namespace
+
+std::string SerializeHouse(const HouseSnapshot& house) {
+    Writer w;
+    w.out.reserve(32768);
+    w.Raw("{")
+        .Key("version")
+        .Int(HouseSnapshot::kVersion)
+        .Raw(",")
+        .Key("generation")
+        .Int(static_cast<long long>(house.generation));
+    w.Raw(",").Key("scenes").Raw("{");
+    bool firstScene = true;
+    for (const auto& [name, scene] : house.scenes) {
+        w.Raw(firstScene ? "" : ",").Key(name).Raw("{").Key("items").Raw("[");
+        firstScene = false;
+        for (size_t i = 0; i < scene.items.size(); ++i) {
+            const SavedItem& item = scene.items[i];
+            w.Raw(i ? ",{" : "{").Key("path").Str(item.path).Raw(",").Key("parent").Str(item.parent);
+            w.Raw(",").Key("position").Floats(item.position).Raw(",").Key("rotation").Num(item.rotation);
+            w.Raw(",").Key("scale").Floats(item.scale).Raw(",").Key("active").Bool(item.active);
+            if (item.lost)
+                w.Raw(",").Key("lost").Bool(true);
+            w.Raw(",").Key("sprites").Raw("[");
+            for (size_t k = 0; k < item.sprites.size(); ++k) {
+                const SavedRenderer& s = item.sprites[k];
+                w.Raw(k ? ",{" : "{").Key("path").Str(s.path).Raw(",").Key("layer").Str(s.layer);
+                w.Raw(",").Key("order").Int(s.order).Raw(",").Key("mask").Int(s.mask);
+                w.Raw(",").Key("color").Floats(s.color).Raw("}");
+            }
+            w.Raw("]");
+            if (item.hasMesh)
+                w.Raw(",")
+                    .Key("mesh")
+                    .Raw("{")
+                    .Key("layer")
+                    .Str(item.meshLayer)
+                    .Raw(",")
+                    .Key("order")
+                    .Int(item.meshOrder)
+                    .Raw("}");
+            if (item.skeletonMask >= 0)
+                w.Raw(",").Key("skeletonMask").Int(item.skeletonMask);
+            w.Raw("}");
+        }
+        w.Raw("]");
+        w.List("hands", scene.hands,
+               [&](const auto& h) { w.Key("arm").Str(h.first).Raw(",").Key("item").Str(h.second); });
+        w.List("openables", scene.openables,
+               [&](const auto& o) { w.Key("path").Str(o.first).Raw(",").Key("open").Bool(o.second); });
+        w.List("switches", scene.switches, [&](const auto& o) {
+            w.Key("path").Str(o.path).Raw(",").Key("state").Bool(o.state).Raw(",").Key("lock").Bool(o.lock);
+        });
+        w.List("images", scene.images,
+               [&](const auto& o) { w.Key("path").Str(o.first).Raw(",").Key("index").Int(o.second); });
+        w.List("progress", scene.progress, [&](const auto& o) {
+            w.Key("path").Str(o.path).Raw(",").Key("value").Num(o.value).Raw(",").Key("done").Bool(o.done);
+        });
+        w.Raw("}");
+    }
+    w.Raw("}}\n");
+    return std::move(w.out);
 }
 
 bool ParseHouse(const std::string& text, HouseSnapshot& house, std::string& error) {

@@ -241,6 +241,18 @@ void HouseStore::OnSceneLoaded(engine::Scene& scene) {
     index.name = scene.Name();
     EachObject(scene, [&](SceneObject& o) {
         std::string p = o.Path();
+        if (auto* c = o.GetComponent<Draggable>())
+            index.draggables.emplace_back(c);
+        if (auto* c = o.GetComponent<Arm>())
+            index.arms.emplace_back(c, p);
+        if (auto* c = o.GetComponent<Opneable>())
+            index.openables.emplace_back(c, p);
+        if (auto* c = o.GetComponent<Switch>())
+            index.switches.emplace_back(c, p);
+        if (auto* c = o.GetComponent<ImageCollection>())
+            index.images.emplace_back(c, p);
+        if (auto* c = o.GetComponent<Progress>())
+            index.progress.emplace_back(c, p);
         index.pathOf[&o] = p;
         index.byPath.emplace(std::move(p), engine::Ref<SceneObject>(&o));
     });
@@ -279,9 +291,27 @@ std::string HouseStore::IdentityOf(const SceneIndex& index, const SceneObject* o
 }
 
 void HouseStore::Capture(const SceneIndex& index, SavedScene& out) const {
-    out = SavedScene{};
-    EachObject(*index.scene, [&](SceneObject& o) {
-        if (auto* d = o.GetComponent<Draggable>()) {
+    out.items.clear();
+    out.hands.clear();
+    out.openables.clear();
+    out.switches.clear();
+    out.images.clear();
+    out.progress.clear();
+    // Items in the hierarchy's present order, so that re-parenting them in turn keeps their sibling order.
+    std::vector<std::pair<std::vector<int>, Draggable*>> order;
+    order.reserve(index.draggables.size());
+    for (const engine::Ref<Draggable>& ref : index.draggables)
+        if (Draggable* d = ref.Get()) {
+            std::vector<int> key;
+            for (const Transform* t = &d->GetTransform(); t; t = t->Parent())
+                key.push_back(t->GetSiblingIndex());
+            std::reverse(key.begin(), key.end());
+            order.emplace_back(std::move(key), d);
+        }
+    std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [key, d] : order) {
+        SceneObject& o = d->Object();
+        {
             const Draggable::RestingPlace place = d->Resting();
             SavedItem item;
             item.path = IdentityOf(index, &o);
@@ -315,20 +345,24 @@ void HouseStore::Capture(const SceneIndex& index, SavedScene& out) const {
                 item.skeletonMask = static_cast<int>(s->maskInteraction);
             out.items.push_back(std::move(item));
         }
-        if (auto* arm = o.GetComponent<Arm>())
+    }
+    for (const auto& [ref, path] : index.arms)
+        if (const Arm* arm = ref.Get())
             if (Draggable* held = arm->holdingItem.Get();
-                held && !held->IsDragging() && held->GetTransform().Parent() == &o.GetTransform())
-                out.hands.emplace_back(IdentityOf(index, &o), IdentityOf(index, &held->Object()));
-        const std::string path = IdentityOf(index, &o);
-        if (auto* c = o.GetComponent<Opneable>())
+                held && !held->IsDragging() && held->GetTransform().Parent() == &arm->GetTransform())
+                out.hands.emplace_back(path, IdentityOf(index, &held->Object()));
+    for (const auto& [ref, path] : index.openables)
+        if (const Opneable* c = ref.Get())
             out.openables.emplace_back(path, c->_open);
-        if (auto* c = o.GetComponent<Switch>())
+    for (const auto& [ref, path] : index.switches)
+        if (const Switch* c = ref.Get())
             out.switches.push_back({path, c->currentState, c->lockState});
-        if (auto* c = o.GetComponent<ImageCollection>())
+    for (const auto& [ref, path] : index.images)
+        if (const ImageCollection* c = ref.Get())
             out.images.emplace_back(path, c->currentSprite);
-        if (auto* c = o.GetComponent<Progress>())
+    for (const auto& [ref, path] : index.progress)
+        if (const Progress* c = ref.Get())
             out.progress.push_back({path, c->currentValue, c->progressDone});
-    });
 }
 
 bool HouseStore::Apply(const SceneIndex& index, const SavedScene& saved, const std::string& file) {

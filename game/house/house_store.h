@@ -16,6 +16,8 @@
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "engine/core/ref.h"
 #include "engine/core/world.h"
@@ -25,6 +27,13 @@ namespace engine {
 class Scene;
 class SceneObject;
 } // namespace engine
+
+class Arm;
+class Draggable;
+class ImageCollection;
+class Opneable;
+class Progress;
+class Switch;
 
 class HouseStore {
 public:
@@ -61,6 +70,14 @@ private:
         engine::Scene* scene = nullptr; // until it unloads
         std::unordered_map<std::string, engine::Ref<engine::SceneObject>> byPath;
         std::unordered_map<const engine::SceneObject*, std::string> pathOf;
+        // What a capture reads, found once at load.
+        std::vector<engine::Ref<Draggable>> draggables;
+        template <class T> using Named = std::vector<std::pair<engine::Ref<T>, std::string>>;
+        Named<Arm> arms;
+        Named<Opneable> openables;
+        Named<Switch> switches;
+        Named<ImageCollection> images;
+        Named<Progress> progress;
     };
 
     void OnSceneLoaded(engine::Scene& scene);

@@ -17,6 +17,38 @@
 namespace system_support {
 
 class HeadlessRun : public ::testing::Test {
+public:
+    // The dumped object at `path`; null when it is missing.
+    static const nlohmann::json* Find(const nlohmann::json& dump, const std::string& path) {
+        if (dump.contains("objects"))
+            for (const auto& o : dump["objects"])
+                if (o["path"] == path)
+                    return &o;
+        return nullptr;
+    }
+    static bool Active(const nlohmann::json& dump, const std::string& path) {
+        const nlohmann::json* o = Find(dump, path);
+        return o && (*o)["active"].get<bool>();
+    }
+    static std::string ActiveScene(const nlohmann::json& dump) {
+        if (dump.contains("scenes"))
+            for (const auto& s : dump["scenes"])
+                if (s["active"].get<bool>())
+                    return s["name"];
+        return {};
+    }
+    static int Pref(const nlohmann::json& dump, const std::string& key) {
+        const auto& p = dump["prefs"];
+        return p.contains(key) ? p[key].get<int>() : -1;
+    }
+    static int LogCount(const nlohmann::json& dump, const std::string& line) {
+        int n = 0;
+        if (dump.contains("log"))
+            for (const auto& l : dump["log"])
+                n += l == line;
+        return n;
+    }
+
 protected:
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -54,37 +86,6 @@ protected:
         return nlohmann::json::parse(in);
     }
     std::filesystem::path Shot(const std::string& name) const { return dir_ / "shots" / (name + ".png"); }
-
-    // The dumped object at `path`; null when it is missing.
-    static const nlohmann::json* Find(const nlohmann::json& dump, const std::string& path) {
-        if (dump.contains("objects"))
-            for (const auto& o : dump["objects"])
-                if (o["path"] == path)
-                    return &o;
-        return nullptr;
-    }
-    static bool Active(const nlohmann::json& dump, const std::string& path) {
-        const nlohmann::json* o = Find(dump, path);
-        return o && (*o)["active"].get<bool>();
-    }
-    static std::string ActiveScene(const nlohmann::json& dump) {
-        if (dump.contains("scenes"))
-            for (const auto& s : dump["scenes"])
-                if (s["active"].get<bool>())
-                    return s["name"];
-        return {};
-    }
-    static int Pref(const nlohmann::json& dump, const std::string& key) {
-        const auto& p = dump["prefs"];
-        return p.contains(key) ? p[key].get<int>() : -1;
-    }
-    static int LogCount(const nlohmann::json& dump, const std::string& line) {
-        int n = 0;
-        if (dump.contains("log"))
-            for (const auto& l : dump["log"])
-                n += l == line;
-        return n;
-    }
 
     std::filesystem::path dir_;
 };

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "tests/system/headless_run.h"
 #include "tests/system/system_support.h"
 
 namespace fs = std::filesystem;
@@ -59,15 +60,12 @@ protected:
         ADD_FAILURE() << "no object " << path << " in the dump";
         return &missing;
     }
+    // The shared dump readers.
     static std::string ActiveScene(const nlohmann::json& dump) {
-        for (const auto& s : dump["scenes"])
-            if (s["active"].get<bool>())
-                return s["name"];
-        return {};
+        return system_support::HeadlessRun::ActiveScene(dump);
     }
     static int Pref(const nlohmann::json& dump, const std::string& key) {
-        const auto& p = dump["prefs"];
-        return p.contains(key) ? p[key].get<int>() : -1;
+        return system_support::HeadlessRun::Pref(dump, key);
     }
 
     fs::path dir_;

@@ -276,7 +276,9 @@ protected:
                 EXPECT_TRUE(p.x >= h.x - 0.5f && p.x <= h.x + h.width + 0.5f && p.y >= h.y - 0.5f &&
                             p.y <= h.y + h.height + 0.5f)
                     << when << ": " << path << " at (" << p.x << ", " << p.y << ") is outside the house (x " << h.x
-                    << " to " << h.x + h.width << ", y " << h.y << " to " << h.y + h.height << ")";
+                    << " to " << h.x + h.width << ", y " << h.y << " to " << h.y + h.height << "), on "
+                    << (Outermost(*d).GetTransform().Parent() ? Outermost(*d).GetTransform().Parent()->Object().Path()
+                                                              : std::string("nothing"));
             }
         }
         size_t total = 0;

@@ -135,7 +135,7 @@ TEST_F(TwoChildren, AStoreyChosenByAnotherFingerTakesTheCarriedCharacterAlong) {
 TEST_F(TwoChildren, OfTwoItemsPutDownOnOneSpotTheLaterShowsInFront) {
     const nlohmann::json final = Run("wait 2.5\n"
                                      "down 295 290 1\nmove 300 340 1\nmove 330 380 1\nmove 300 300 1\nup 300 300 1\n"
-                                     "wait 0.5\n"
+                                     "wait 0.5\nshot banana\n"
                                      "down 216 290 1\nmove 240 340 1\nmove 280 380 1\nmove 300 300 1\nup 300 300 1\n"
                                      "wait 0.5\nshot tie\n",
                                      kHouse);
@@ -146,11 +146,15 @@ TEST_F(TwoChildren, OfTwoItemsPutDownOnOneSpotTheLaterShowsInFront) {
     ASSERT_NE(banana, nullptr);
     EXPECT_EQ((*apple)["renderers"][0]["sortingLayer"], (*banana)["renderers"][0]["sortingLayer"]);
     EXPECT_EQ((*apple)["renderers"][0]["order"], (*banana)["renderers"][0]["order"]);
-    const std::vector<double> at = Vec(*apple, "screen");
-    const SDL_Color c = PixelAt(Shot("tie"), static_cast<int>(at[0]), static_cast<int>(at[1]));
-    // The apple's red, not the banana's yellow.
-    EXPECT_GT(c.r, 180);
-    EXPECT_LT(c.g, 110) << "g " << int(c.g) << " b " << int(c.b);
+    // A spot of the banana's body that the apple covers once it lies on top.
+    const std::vector<double> at = Vec(*banana, "screen");
+    const int x = static_cast<int>(at[0]), y = static_cast<int>(at[1]) - 16;
+    const SDL_Color before = PixelAt(Shot("banana"), x, y);
+    EXPECT_GT(before.r, 200);
+    EXPECT_GT(before.g, 170) << "the banana's yellow";
+    const SDL_Color after = PixelAt(Shot("tie"), x, y);
+    EXPECT_GT(after.r, 180);
+    EXPECT_LT(after.g, 120) << "the apple's red, not the banana's yellow: g " << int(after.g);
     Keep(Shot("tie"), "two_children_tie.png");
 }
 

@@ -2,7 +2,8 @@
 """The game in a real browser: headless Chromium, driven through the DevTools protocol, loads the page from a local
 static file server, waits for the house, drags the apple from the counter onto the kitchen table with real mouse
 events and the banana and the bread together with two fingers, reads the page's dump (the headless runner's JSON), takes a screenshot, switches storey, reloads and checks
-that the storey choice and the moved apple survived in the browser's storage.
+that the storey choice and the moved apple survived in the browser's storage; hides the page (the data is copied
+at once) and presses Escape in a room (back to the house).
     browser_test.py SITE_DIR [--screenshot FILE]"""
 import argparse
 import functools
@@ -37,11 +38,41 @@ def css(screen):
     return screen[0], H - screen[1]
 
 
+def tap(b, x, y):
+    b.mouse("mouseMoved", x, y, buttons=0)
+    b.mouse("mousePressed", x, y)
+    time.sleep(0.05)
+    b.mouse("mouseReleased", x, y)
+
+
 def wait_for_house(b):
     b.wait_for("window.dollhouse && dollhouse.stats() && dollhouse.stats().houseFrameMs > 0", 90, "the house")
-    # The start-up cover stands for up to 2 s over a first house frame.
-    b.wait_for("(() => { const d = dollhouse.dump(); return d && d.objects.some(o => o.path.endsWith('Apple')) &&"
-               " d.time > 3.5; })()", 60, "the house under its cover")
+    # The start-up cover stands over the first house frames; on every second launch it waits for an app-open ad,
+    # which a child closes with its close button (top right). Play starts when the cover has gone.
+    state = ("(() => { const d = window.dollhouse && dollhouse.dump(); if (!d) return 'loading';"
+             " if (!d.scenes.some(s => s.name === '02_Main' && s.active) ||"
+             " !d.objects.some(o => o.path.endsWith('/Apple'))) return 'loading';"
+             " return d.objects.some(o => o.activeInHierarchy && o.path.startsWith('StartupCanvas/Loading'))"
+             " ? 'covered' : 'ready'; })()")
+    deadline = time.time() + 90
+    since = None
+    closed = False
+    while True:
+        try:
+            now = b.evaluate(state)
+        except RuntimeError:
+            now = "loading"  # navigating
+        if now == "ready":
+            break
+        if time.time() > deadline:
+            raise TimeoutError(f"the house stayed {now}; page console:\n" + "\n".join(b.console[-30:]))
+        if now == "covered":
+            since = since or time.time()
+            if not closed and time.time() - since > 3:
+                tap(b, W - 54, 54)  # the app-open ad's close button
+                closed = True
+        time.sleep(0.2)
+    time.sleep(0.5)
     return b.evaluate("dollhouse.dump()")
 
 
@@ -102,10 +133,7 @@ def main():
 
         # The storey: the up button (top right) stores the choice; the page copies it into IndexedDB.
         before = b.evaluate("dollhouse.persisted()")
-        b.mouse("mouseMoved", W - 68, 68, buttons=0)
-        b.mouse("mousePressed", W - 68, 68)
-        time.sleep(0.05)
-        b.mouse("mouseReleased", W - 68, 68)
+        tap(b, W - 68, 68)
         b.wait_for("dollhouse.dump().prefs.Downstairs === 1", 20, "the upstairs choice")
         b.wait_for(f"dollhouse.persisted() > {before}", 20, "the choice saved into IndexedDB")
 
@@ -120,7 +148,27 @@ def main():
         check(up and up["active"] and down and not down["active"], "the house did not open upstairs", b)
         errors = [line for line in dump["log"] if "error" in line.lower()]
         check(not errors, f"error lines in the page's log: {errors}", b)
-        print("browser test: house, drag onto the table, dump, screenshot, storey and house kept across a reload: ok")
+
+        # Hidden, the page pauses and copies the data folder at once; shown again, it resumes.
+        before = b.evaluate("dollhouse.persisted()")
+        b.evaluate("(() => { Object.defineProperty(document, 'hidden', {value: true, configurable: true});"
+                   " Object.defineProperty(document, 'visibilityState', {value: 'hidden', configurable: true});"
+                   " document.dispatchEvent(new Event('visibilitychange')); return true; })()")
+        b.wait_for(f"dollhouse.persisted() > {before}", 20, "the data copied when the page was hidden")
+        b.evaluate("(() => { delete document.hidden; delete document.visibilityState;"
+                   " document.dispatchEvent(new Event('visibilitychange')); return true; })()")
+
+        # Escape is the back key: from a room it leads back to the house.
+        b.navigate(url + "&scene=05_Room")
+        b.wait_for("(() => { const d = dollhouse.dump(); return d && d.time > 1 &&"
+                   " d.scenes.some(s => s.name === '05_Room' && s.active); })()", 60, "the room")
+        for kind in ("keyDown", "keyUp"):
+            b.call("Input.dispatchKeyEvent", type=kind, key="Escape", code="Escape", windowsVirtualKeyCode=27,
+                   nativeVirtualKeyCode=27)
+        b.wait_for("dollhouse.dump().scenes.some(s => s.name === '02_Main' && s.active)", 30,
+                   "the house after Escape in the room")
+        print("browser test: house, mouse and two-finger drags, dump, screenshot, storey and house kept across a reload,"
+              " hidden page saved, Escape back from a room: ok")
     finally:
         b.close()
         server.shutdown()

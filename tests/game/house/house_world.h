@@ -97,6 +97,19 @@ protected:
         engine::InputQueue::Push(engine::InputEvent::Up(screen));
         Frames(1);
     }
+    // How many lines the ad manager writes about the banner while `scene` loads and runs its first frames: a
+    // scene that asks for the banner gets at least one (even with banners off, the refusal is one).
+    int BannerLinesLoading(const std::string& scene) {
+        int lines = 0;
+        const auto token =
+            AdmobAdsManager::OnLogSent.Subscribe([&](const std::string&, AdmobAdsManager::AdLogContext c) {
+                lines += c == AdmobAdsManager::AdLogContext::BANNER;
+            });
+        Load(scene);
+        Frames(2);
+        AdmobAdsManager::OnLogSent.Unsubscribe(token);
+        return lines;
+    }
     static engine::SceneObject* Find(const std::string& path) { return engine::FindObject(path, true); }
     static std::string ActiveName() {
         engine::Scene* s = engine::Scenes::Active();

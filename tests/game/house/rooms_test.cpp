@@ -2,7 +2,6 @@
 
 #include "engine/platform/screen.h"
 #include "engine/render/camera.h"
-#include "game/ads/admob_ads_manager.h"
 #include "game/house/camera_drag.h"
 #include "game/house/rooms.h"
 #include "tests/game/house/house_world.h"
@@ -91,14 +90,7 @@ TEST_F(Rooms, AHeightFittedViewScrollsAsFarTowardsEachEnd) {
 }
 
 TEST_F(Rooms, TheHouseAsksForTheBanner) {
-    int asks = 0;
-    const auto token = AdmobAdsManager::OnLogSent.Subscribe([&](const std::string&, AdmobAdsManager::AdLogContext c) {
-        asks += c == AdmobAdsManager::AdLogContext::BANNER;
-    });
-    Load("02_Main");
-    Frames(2);
-    AdmobAdsManager::OnLogSent.Unsubscribe(token);
-    EXPECT_GE(asks, 1);
+    EXPECT_GE(BannerLinesLoading("02_Main"), 1);
 }
 
 TEST_F(Rooms, FreshStartShowsTheLowerStoreyAndStaysPut) {

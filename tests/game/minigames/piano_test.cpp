@@ -3,7 +3,6 @@
 #include "engine/anim/animator.h"
 #include "engine/audio/audio_source.h"
 #include "engine/render/camera.h"
-#include "game/ads/admob_ads_manager.h"
 #include "game/minigames/piano.h"
 #include "tests/game/house/house_world.h"
 
@@ -113,14 +112,7 @@ TEST_F(Piano, NoteOutsideTheListIsSilentButTheKeyStillPlays) {
 }
 
 TEST_F(Piano, ThePianoAsksForTheBanner) {
-    int asks = 0;
-    const auto token = AdmobAdsManager::OnLogSent.Subscribe([&](const std::string&, AdmobAdsManager::AdLogContext c) {
-        asks += c == AdmobAdsManager::AdLogContext::BANNER;
-    });
-    Load("07_Piano");
-    Frames(2);
-    AdmobAdsManager::OnLogSent.Unsubscribe(token);
-    EXPECT_GE(asks, 1);
+    EXPECT_GE(BannerLinesLoading("07_Piano"), 1);
 }
 
 TEST_F(Piano, BackControlReturnsToTheHouse) {
