@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 namespace engine::sdl {
 
@@ -40,6 +41,9 @@ SdlAudioDevice::~SdlAudioDevice() {
     if (!ok_)
         return;
     Mix_HaltChannel(-1);
+    for (auto& [file, chunk] : preparing_)
+        if (Mix_Chunk* c = chunk.get())
+            Mix_FreeChunk(c);
     for (Mix_Chunk* c : chunks_)
         if (c)
             Mix_FreeChunk(c);
@@ -48,12 +52,34 @@ SdlAudioDevice::~SdlAudioDevice() {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
+void SdlAudioDevice::PrepareSound(const std::string& file) {
+    // Only long sounds (music): a short effect decodes in well under a millisecond when first played, and
+    // decoding all of them ahead would hold every one of them decoded whether played or not.
+    constexpr std::uintmax_t kLongSoundBytes = 256 * 1024;
+    std::error_code ec;
+    if (!ok_ || std::filesystem::file_size(file, ec) < kLongSoundBytes || ec)
+        return;
+    std::lock_guard lock(mutex_);
+    if (loaded_.contains(file) || preparing_.contains(file))
+        return;
+    preparing_.emplace(file, std::async(std::launch::async, [file] { return Mix_LoadWAV(file.c_str()); }).share());
+}
+
 int SdlAudioDevice::LoadSound(const std::string& file) {
     if (!ok_)
         return -1;
-    Mix_Chunk* c = Mix_LoadWAV(file.c_str());
+    std::shared_future<Mix_Chunk*> prepared;
+    {
+        std::lock_guard lock(mutex_);
+        loaded_.insert(file);
+        if (auto it = preparing_.find(file); it != preparing_.end()) {
+            prepared = std::move(it->second);
+            preparing_.erase(it);
+        }
+    }
+    Mix_Chunk* c = prepared.valid() ? prepared.get() : Mix_LoadWAV(file.c_str());
     if (!c) {
-        RenderLog("sound \"" + file + "\": " + Mix_GetError());
+        RenderLog("sound \"" + file + "\": " + (prepared.valid() ? std::string("cannot decode") : Mix_GetError()));
         return -1;
     }
     chunks_.push_back(c);

@@ -3,6 +3,10 @@
 #pragma once
 #include "engine/audio/audio_clip.h"
 
+#include <future>
+#include <map>
+#include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,6 +23,8 @@ public:
     bool Ok() const { return ok_; }
 
     int LoadSound(const std::string& file) override;
+    // Decodes on a thread of its own (SDL_mixer's loaders keep no shared state once the device is open).
+    void PrepareSound(const std::string& file) override;
     int Play(int sound, float volume, bool loop) override;
     void Stop(int channel) override;
     bool IsPlaying(int channel) override;
@@ -28,6 +34,9 @@ public:
 
 private:
     bool ok_ = false;
+    std::mutex mutex_; // guards preparing_ and loaded_, which PrepareSound may touch from a parsing thread
+    std::map<std::string, std::shared_future<Mix_Chunk*>> preparing_;
+    std::set<std::string> loaded_;
     std::vector<Mix_Chunk*> chunks_;
     std::vector<Mix_Chunk*> playing_; // chunk started on each channel, to tell reused channels apart
 };

@@ -38,6 +38,8 @@ class AudioDevice {
 public:
     virtual ~AudioDevice() = default;
     virtual int LoadSound(const std::string& file) = 0; // -1 on failure
+    // Starts decoding a file ahead of its LoadSound, off the calling thread when the device can; any thread.
+    virtual void PrepareSound(const std::string& /*file*/) {}
     virtual int Play(int sound, float volume, bool loop) = 0;
     virtual void Stop(int channel) = 0;
     virtual bool IsPlaying(int channel) = 0;

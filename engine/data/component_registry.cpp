@@ -33,6 +33,13 @@ const Operation* ComponentType::FindOperation(std::string_view n) const {
     return nullptr;
 }
 
+const Operation* ComponentType::FindOperation(std::string_view n, bool withArgument) const {
+    for (auto& o : ops)
+        if (o.name == n && (o.argKind != OpArg::Kind::None) == withArgument)
+            return &o;
+    return nullptr;
+}
+
 ComponentType& ComponentRegistry::Add(ComponentType t) {
     Registry& r = registry();
     auto it = r.byName.find(t.name);

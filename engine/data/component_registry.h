@@ -27,6 +27,8 @@ struct ComponentType {
 
     const FieldInfo* FindField(std::string_view n) const;
     const Operation* FindOperation(std::string_view n) const;
+    // The form of operation `n` that takes an argument (`withArgument`) or none; null when it has no such form.
+    const Operation* FindOperation(std::string_view n, bool withArgument) const;
 };
 
 class ComponentRegistry {

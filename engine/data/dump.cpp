@@ -3,6 +3,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "engine/anim/animator.h"
 #include "engine/audio/sound_log.h"
 #include "engine/core/inspect.h"
 #include "engine/core/world.h"
@@ -65,6 +66,8 @@ void DumpObject(const SceneObject& o, Json& out, std::vector<RendererInfo>& scra
             rs.back()["sprite"] = r.sprite;
     }
     j["renderers"] = std::move(rs);
+    if (const auto* animator = o.GetComponent<Animator>())
+        j["animatorState"] = animator->CurrentStateName();
     std::vector<std::pair<std::string, double>> states;
     Inspect::ListStates(o, states);
     if (!states.empty()) {

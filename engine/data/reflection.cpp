@@ -313,10 +313,15 @@ bool ReadListeners(DataNode n, LoadContext& ctx, std::vector<PersistentListener>
         const Operation* operation = type->FindOperation(l.operation);
         if (!operation)
             return fail(l.component + " has no operation '" + l.operation + "'");
-        l.op = operation;
         auto arg = e.Get("argument");
         if (!arg)
             arg = e.Get("arg");
+        // An operation with a form that takes an argument and one that does not: the listener picks by what it gives.
+        if (const bool given = arg && !arg->IsNull(); (operation->argKind != OpArg::Kind::None) != given)
+            if (const Operation* other = type->FindOperation(l.operation, given);
+                other && !(floatEvent && !given && operation->argKind == OpArg::Kind::Float))
+                operation = other;
+        l.op = operation;
         using K = OpArg::Kind;
         std::optional<DataNode> objectArg;
         if (arg && !arg->IsNull()) {

@@ -33,13 +33,25 @@ std::map<std::string, std::string, std::less<>> g_registry;
 std::mutex g_hookMutex;
 std::function<void(const std::vector<std::string>&)> g_pictureHook;
 std::function<void()> g_builtHook;
+std::function<void(const std::vector<std::string>&)> g_soundHook;
 
-bool IsPicturePath(const std::string& s) {
+// The lower-case four-character extension of a file name longer than that ("" otherwise).
+std::string Extension(const std::string& s) {
     if (s.size() < 5)
-        return false;
+        return {};
     std::string ext = s.substr(s.size() - 4);
     for (char& c : ext)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext;
+}
+
+bool IsSoundPath(const std::string& s) {
+    const std::string ext = Extension(s);
+    return ext == ".wav" || ext == ".ogg";
+}
+
+bool IsPicturePath(const std::string& s) {
+    const std::string ext = Extension(s);
     return ext == ".svg" || ext == ".png";
 }
 
@@ -48,7 +60,7 @@ void CollectPictures(const nlohmann::json& j, std::vector<std::string>& out, int
         return;
     if (j.is_string()) {
         const auto& s = j.get_ref<const std::string&>();
-        if (IsPicturePath(s) && std::find(out.begin(), out.end(), s) == out.end())
+        if ((IsPicturePath(s) || IsSoundPath(s)) && std::find(out.begin(), out.end(), s) == out.end())
             out.push_back(s);
     } else if (j.is_structured()) {
         for (const auto& v : j)
@@ -57,17 +69,24 @@ void CollectPictures(const nlohmann::json& j, std::vector<std::string>& out, int
 }
 
 void HandOverPictures(const nlohmann::json& doc) {
-    std::function<void(const std::vector<std::string>&)> hook;
+    std::function<void(const std::vector<std::string>&)> hook, sounds;
     {
         std::lock_guard lock(g_hookMutex);
         hook = g_pictureHook;
+        sounds = g_soundHook;
     }
-    if (!hook)
+    if (!hook && !sounds)
         return;
-    std::vector<std::string> pictures;
-    CollectPictures(doc, pictures);
-    if (!pictures.empty())
-        hook(pictures);
+    std::vector<std::string> files;
+    CollectPictures(doc, files);
+    // Sounds first: a scene's music is one long decode, best started before the many pictures.
+    std::vector<std::string> heard, seen;
+    for (auto& f : files)
+        (IsSoundPath(f) ? heard : seen).push_back(std::move(f));
+    if (sounds && !heard.empty())
+        sounds(heard);
+    if (hook && !seen.empty())
+        hook(seen);
 }
 
 struct Prefetched {
@@ -529,8 +548,8 @@ AsyncOperationPtr Scenes::LoadAsync(std::string_view name, LoadMode mode) {
     if (!s)
         return nullptr;
     if (mode == LoadMode::Additive && s->AlreadyIn(name))
-        return FailedRequest(*s, std::string(name), "'" + std::string(name) + "' is loaded already; not adding it again",
-                             mode);
+        return FailedRequest(*s, std::string(name),
+                             "'" + std::string(name) + "' is loaded already; not adding it again", mode);
     auto file = Resolve(name);
     if (!file)
         return FailedRequest(*s, std::string(name), "no scene named '" + std::string(name) + "'", mode);
@@ -567,6 +586,11 @@ void Scenes::Prefetch(std::string_view name) {
         it->second = std::move(p);
     else
         g_prefetched.emplace(std::string(name), std::move(p));
+}
+
+void Scenes::SetSoundHook(std::function<void(const std::vector<std::string>&)> hook) {
+    std::lock_guard lock(g_hookMutex);
+    g_soundHook = std::move(hook);
 }
 
 void Scenes::SetPictureHooks(std::function<void(const std::vector<std::string>&)> hook, std::function<void()> done) {

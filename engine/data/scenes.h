@@ -38,6 +38,8 @@ public:
     // Picture files (.png, .svg) a parsed scene names are handed to `hook` on the parsing thread, so the drawing
     // layer can prepare them off the main thread; `done` runs on the main thread after each scene is built.
     static void SetPictureHooks(std::function<void(const std::vector<std::string>&)> hook, std::function<void()> done);
+    // Sound files (.wav, .ogg) a parsed scene names, handed to `hook` on the parsing thread likewise.
+    static void SetSoundHook(std::function<void(const std::vector<std::string>&)> hook);
     // Same from text (tests); `fileLabel` is the name used in messages.
     static AsyncOperationPtr LoadTextAsync(std::string text, std::string sceneName, LoadMode mode,
                                            std::string fileLabel = "<text>");

@@ -119,6 +119,11 @@ void RegisterDrawingLayer() {
             [](const std::string& p) { return std::const_pointer_cast<AnimatorController>(LoadController(p)); });
         Assets::SetResolver<SkeletonData>([](const std::string& p) { return LoadSkeleton(p); });
         Scenes::SetPictureHooks(PrepareSceneSprites, DiscardPreparedPictures);
+        Scenes::SetSoundHook([](const std::vector<std::string>& paths) {
+            if (AudioDevice* device = CurrentAudioDevice())
+                for (const std::string& p : paths)
+                    device->PrepareSound(ResolveContentPath(p));
+        });
     });
     // The seams are process-wide and tests may replace them, so they are set on every call.
     Inspect::SetRendererLister(ListRenderers);

@@ -247,8 +247,14 @@ public:
     }
     Writer& Num(double v) {
         char buf[32];
+#ifdef __EMSCRIPTEN__
+        // The browser build's C++ library has no floating-point to_chars; 17 digits read back to the same double.
+        const int n = std::snprintf(buf, sizeof buf, "%.17g", v);
+        out.append(buf, n > 0 ? static_cast<size_t>(n) : 0);
+#else
         const auto r = std::to_chars(buf, buf + sizeof buf, v);
         out.append(buf, r.ptr);
+#endif
         return *this;
     }
     Writer& Int(long long v) {

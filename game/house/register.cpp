@@ -2,6 +2,7 @@
 
 #include "engine/data/component_registry.h"
 #include "game/house/camera_drag.h"
+#include "game/house/carry_to_storey.h"
 #include "game/house/match_width.h"
 #include "game/house/rooms.h"
 
@@ -17,4 +18,5 @@ void RegisterHouseComponents() {
     engine::ComponentRegistry::Register<RoomDoor>("RoomDoor");
     engine::ComponentRegistry::Register<Room>("Room");
     engine::ComponentRegistry::Register<ExitRoomDoor>("ExitRoomDoor");
+    engine::ComponentRegistry::Register<CarryToStorey>("CarryToStorey");
 }

@@ -10,17 +10,34 @@
 #include "game/play/audio_manager.h"
 #include "game/play/draggable.h"
 #include "game/play/game_manager.h"
+#include "game/play/surface.h"
 
 namespace {
 constexpr float kWalkInSeconds = 1.5f;
 constexpr float kWalkStateAt = 0.1f;
-constexpr int kResting = 0, kWalking = 1, kHeld = 2;
+constexpr int kResting = 0, kWalking = 1, kHeld = 2, kSitting = 3, kLying = 4;
 } // namespace
 
 void Character::Awake() {
     if (GameManager::Instance)
         _camera = GameManager::Instance->MainCamera;
     _characterAnimator = GetComponentInChildren<engine::Animator>(true);
+}
+
+void Character::Start() {
+    // The first-frame fall has just given the character its place (the Draggable starts first).
+    TakePose();
+}
+
+void Character::TakePose() {
+    const engine::Transform* parent = GetTransform().Parent();
+    const Surface* surface = parent ? parent->Object().GetComponent<Surface>() : nullptr;
+    int pose = kResting;
+    if (surface && surface->surfaceType == Surface::SurfaceType::Seat)
+        pose = kSitting;
+    else if (surface && surface->surfaceType == Surface::SurfaceType::Bed)
+        pose = kLying;
+    SetAnimationState(pose);
 }
 
 void Character::OnPointerClick(engine::PointerEventData&) {
@@ -36,7 +53,8 @@ void Character::OnBeginDrag(engine::PointerEventData&) {
 }
 
 void Character::OnEndDrag(engine::PointerEventData&) {
-    SetAnimationState(kResting);
+    // The Draggable on the same object has placed the character already: it comes first on the object.
+    TakePose();
 }
 
 void Character::Interaction() {
@@ -100,6 +118,7 @@ void Character::EndWalkIn() {
     SetAnimationState(kResting);
     if (Draggable* d = GetComponent<Draggable>())
         d->Fall();
+    TakePose();
 }
 
 void Character::Reflect(engine::StructBuilder<Character>& r) {

@@ -2,7 +2,8 @@
 // without clips); a drag sets "animationState" 2 and its end 0. Call() greets when the character is on screen,
 // otherwise walks it in from half a view left of the view to the view's middle in 1.5 s ("animationState" 1 from
 // 0.1 s, 0 at the end) and then lets its Draggable fall. A drag started during a walk-in ends the walk-in, so the
-// character stays in the finger.
+// character stays in the finger. Put down (its first fall, a drop, the end of a walk-in) on a Surface of type Seat
+// it sits ("animationState" 3), on a Bed it lies down (4); anywhere else it stands (0).
 #pragma once
 
 #include <vector>
@@ -34,6 +35,7 @@ public:
     engine::Ref<engine::MeshRenderer> MeshRenderer; // scene key "_MeshRenderer"
 
     void Awake() override;
+    void Start() override;
     void OnPointerClick(engine::PointerEventData& eventData) override;
     void OnBeginDrag(engine::PointerEventData& eventData) override;
     void OnEndDrag(engine::PointerEventData& eventData) override;
@@ -42,6 +44,8 @@ public:
 
     void Call();
     bool WalkingIn() const;
+    // The pose for where the character rests now: sitting, lying or standing.
+    void TakePose();
 
     static void Reflect(engine::StructBuilder<Character>& r);
 

@@ -175,6 +175,9 @@ void Draggable::OnPointerDown(engine::PointerEventData& eventData) {
     // Another finger on an object already carried leaves the carrying finger's routine alone.
     if (dragging_ && eventData.pointerId != dragPointer_)
         return;
+    // The point of the object under the finger stays under it once carried: no leap of the pivot to the finger.
+    if (!dragging_)
+        grabOffset_ = GetTransform().Position().XY() - PressWorldPoint(eventData);
     StartDraggingRoutine(eventData.pointerId);
 }
 
@@ -227,6 +230,9 @@ void Draggable::OnBeginDrag(engine::PointerEventData& eventData) {
         hand->Release(*this);
     heldBy_.Reset();
     engine::TweenScale(t, kDragScale, kMoveSeconds);
+    // Its shadow shows that it is up in the air.
+    if (liftShadow)
+        liftShadow->SetActive(true);
     restingScale_ = Vec3(kDragScale, kDragScale, kDragScale);
     eventData.eligibleForClick = false;
     DragEvents.onBeginDrag.Invoke();
@@ -266,9 +272,14 @@ void Draggable::OnEndDrag(engine::PointerEventData& eventData) {
     engine::TweenScale(GetTransform(), 1.0f, kMoveSeconds);
     restingScale_ = Vec3(1, 1, 1);
     SetCurrentLayer();
+    // Down again: the shadow goes before placement re-lists the renderers, so it never joins them.
+    if (liftShadow)
+        liftShadow->SetActive(false);
     const Vec2 pointerWorld = PointerWorldPoint(eventData);
     BringIntoView(pointerWorld);
-    if (!CloseSurface(pointerWorld) && !FallOnto())
+    // Placed from where the object is, its pivot under the kept grab offset, not from the finger.
+    const Vec2 released = pointerWorld + grabOffset_;
+    if (!CloseSurface(released) && !FallOnto())
         RestorePreDragPlace();
     FinishDrag(false);
 }
@@ -279,6 +290,9 @@ void Draggable::FinishDrag(bool interrupted) {
         return;
     dragging_ = false;
     dragPointer_ = -1;
+    grabOffset_ = Vec2{};
+    if (liftShadow)
+        liftShadow->SetActive(false);
     if (AutoCollider)
         EnableCollider();
     if (interrupted) {
@@ -295,6 +309,13 @@ void Draggable::FinishDrag(bool interrupted) {
     HouseChanges::Mark();
 }
 
+Vec2 Draggable::PressWorldPoint(const engine::PointerEventData& eventData) const {
+    // Where the finger went down, not where it is once the drag has started past the threshold.
+    if (_camera)
+        return _camera->ScreenToWorldPoint(Vec3(eventData.pressPosition.x, eventData.pressPosition.y, 0)).XY();
+    return PointerWorldPoint(eventData);
+}
+
 Vec2 Draggable::PointerWorldPoint(const engine::PointerEventData& eventData) const {
     if (eventData.pointerCurrentRaycast.IsValid())
         return eventData.pointerCurrentRaycast.worldPosition.XY();
@@ -307,7 +328,7 @@ Vec2 Draggable::PointerWorldPoint(const engine::PointerEventData& eventData) con
 // ---- movement ----
 
 void Draggable::SetPosition(const engine::PointerEventData& eventData) {
-    MoveTo(PointerWorldPoint(eventData), Ease::OutQuad, Placement::Clamped);
+    MoveTo(PointerWorldPoint(eventData) + grabOffset_, Ease::OutQuad, Placement::Clamped);
 }
 
 void Draggable::SetPosition(Vec2 position, Ease ease) {
@@ -362,7 +383,7 @@ engine::Routine Draggable::DraggingRoutine() {
             // Only a carried object is pulled: a tap in an edge zone must not move it off its surface. A view that
             // moved under a still finger takes the carried object along.
             if ((left || right || viewMoved) && dragging_)
-                SetPosition(_camera->ScreenToWorldPoint(Vec3(p.x, p.y, 0)).XY(), Ease::OutQuad);
+                SetPosition(_camera->ScreenToWorldPoint(Vec3(p.x, p.y, 0)).XY() + grabOffset_, Ease::OutQuad);
         }
         co_await engine::NextFrame();
     }
@@ -674,5 +695,6 @@ void Draggable::Reflect(engine::StructBuilder<Draggable>& r) {
         .Field("DropClip", &Draggable::DropClip)
         .Field("_DragEvents", &Draggable::DragEvents)
         .Field("dropEvents", &Draggable::dropEvents)
+        .Field("liftShadow", &Draggable::liftShadow)
         .Op("Fall", &Draggable::Fall);
 }

@@ -5,7 +5,9 @@
 // Every object also falls once on its first frame, so a scene settles. Each drag belongs to the pointer that started
 // it: its movement, its edge notifications and its drop follow that pointer alone, so several fingers can each
 // carry an item. While any drag runs, placement leaves every auto-collider draggable out of its queries through a
-// query group (no collider is switched for that); they stay pickable by other fingers.
+// query group (no collider is switched for that); they stay pickable by other fingers. The point of the object
+// that the finger pressed stays under the finger while it is carried (the view band still limits the pivot), and
+// the release is placed from the pivot; `liftShadow`, when set, shows while it is carried.
 #pragma once
 
 #include <cstdint>
@@ -73,6 +75,7 @@ public:
     engine::AssetRef<engine::AudioClip> DropClip;
     ::DragEvents DragEvents; // scene key "_DragEvents"
     std::vector<DropEvent> dropEvents;
+    engine::Ref<engine::SceneObject> liftShadow; // shown while the object is carried (scene data; may be empty)
     int32_t currentLayer = 0;
     engine::Ref<engine::Collider2D> _collider;
     bool firstTimeFalling = true;
@@ -142,6 +145,7 @@ private:
     void OfferDrop(engine::SceneObject& catcher);
     void FinishDrag(bool interrupted);
     engine::Vec2 PointerWorldPoint(const engine::PointerEventData& eventData) const;
+    engine::Vec2 PressWorldPoint(const engine::PointerEventData& eventData) const;
     bool InOwnHierarchy(const engine::SceneObject& o) const;
     static bool InCarriedHierarchy(const engine::SceneObject& o);
     bool SkipAsSurface(const engine::SceneObject& o) const;
@@ -158,13 +162,14 @@ private:
     void LayerHeldItems();
 
     bool dragging_ = false;
+    engine::Vec2 grabOffset_{}; // from the finger to the pivot, kept while carried
     int dragPointer_ = -1;
     int pressPointer_ = -1; // the pointer the dragging routine follows
     bool isCharacter_ = false;
     engine::Ref<engine::Transform> preDragParent_;
     engine::Vec3 preDragPosition_{};
-    engine::Vec3 movingTo_{}; // where goToTwee ends
-    float preDragRotation_ = 0;   // local, under preDragParent_
+    engine::Vec3 movingTo_{};   // where goToTwee ends
+    float preDragRotation_ = 0; // local, under preDragParent_
     engine::Vec3 preDragScale_{1, 1, 1};
     engine::Vec3 restingScale_{1, 1, 1}; // where the scale tweens end
     bool restored_ = false;

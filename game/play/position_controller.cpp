@@ -9,7 +9,8 @@
 using engine::Vec3;
 
 void PositionController::Awake() {
-    if (GameManager::Instance)
+    // A camera given in scene data stays; otherwise the manager's.
+    if (!_camera && GameManager::Instance)
         _camera = GameManager::Instance->MainCamera;
 }
 
@@ -30,4 +31,11 @@ void PositionController::SetPosition(engine::Vec2 position, bool lerp) {
         GetTransform().SetPosition(target);
 }
 
-void PositionController::Reflect(engine::StructBuilder<PositionController>&) {}
+void PositionController::SetPositionOf(engine::SceneObject* target) {
+    if (target)
+        SetPosition(target->GetTransform().Position().XY(), true);
+}
+
+void PositionController::Reflect(engine::StructBuilder<PositionController>& r) {
+    r.Field("_camera", &PositionController::_camera).Op("SetPosition", &PositionController::SetPositionOf);
+}

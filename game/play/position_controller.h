@@ -21,6 +21,8 @@ public:
 
     void SetPosition(const engine::PointerEventData& eventData);
     void SetPosition(engine::Vec2 position, bool lerp);
+    // For bound events: a tweened move to where `target` stands (clamped like the others).
+    void SetPositionOf(engine::SceneObject* target);
 
     static void Reflect(engine::StructBuilder<PositionController>& r);
 };

@@ -46,5 +46,6 @@ void Progress::Reflect(engine::StructBuilder<Progress>& r) {
         .Field("OnValueMax", &Progress::OnValueMax)
         .Op("AddValue", &Progress::AddValue)
         .Op("SetValue", static_cast<void (Progress::*)(float)>(&Progress::SetValue))
+        .Op("SetValue", static_cast<void (Progress::*)()>(&Progress::SetValue))
         .Op("ResetValue", &Progress::ResetValue);
 }

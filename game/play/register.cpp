@@ -28,6 +28,10 @@ void InteractionsTags::Reflect(engine::StructBuilder<InteractionsTags>& r) {
     r.Field("_InteractionsTags", &InteractionsTags::Tags);
 }
 
+void Surface::Reflect(engine::StructBuilder<Surface>& r) {
+    r.Field("surfaceType", &Surface::surfaceType);
+}
+
 void RegisterPlayComponents() {
     static bool done = false;
     if (done)
@@ -51,6 +55,8 @@ void RegisterPlayComponents() {
         {"Floor", Surface::SurfaceType::Floor},
         {"Flat", Surface::SurfaceType::Flat},
         {"Wall", Surface::SurfaceType::Wall},
+        {"Seat", Surface::SurfaceType::Seat},
+        {"Bed", Surface::SurfaceType::Bed},
     });
     engine::ComponentRegistry::Register<AudioManager>("AudioManager");
     engine::ComponentRegistry::Register<EventManager>("EventManager");

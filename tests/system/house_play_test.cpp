@@ -25,7 +25,8 @@ namespace {
 constexpr double kPixelsPerUnit = 1280.0 / 13.0;
 constexpr double kDownY = 2.25, kUpY = 9.75;
 constexpr double kDownStart = 6.5, kUpStart = 28.5; // where each storey opens
-// A background drag loses the drag threshold (7.5 px) before it starts; then 100 px move the camera 2 units.
+// 100 px of a background drag move the camera 2 units; a drag that moves the camera left loses the drag threshold
+// (7.5 px) before it starts, one to the right does not.
 constexpr double kUnitsPerPixel = 0.02, kThreshold = 7.5;
 
 // Builds a script against where the camera stands.
@@ -49,9 +50,16 @@ public:
         script_ << l << '\n';
         return *this;
     }
-    // Scrolls the camera by `units` (positive: to the right) with one slow drag over the upper wall.
+    // Scrolls the camera by `units` (positive: to the right) with slow drags over the upper wall, 13 units at most
+    // each.
     Play& Scroll(double units) {
-        const double px = std::abs(units) / kUnitsPerPixel + kThreshold;
+        if (std::abs(units) < 1e-9)
+            return *this;
+        if (std::abs(units) > 13) {
+            Scroll(std::copysign(13.0, units));
+            return Scroll(units - std::copysign(13.0, units));
+        }
+        const double px = std::abs(units) / kUnitsPerPixel + (units < 0 ? kThreshold : 0);
         const double from = units > 0 ? 640 + px / 2 : 640 - px / 2, to = units > 0 ? from - px : from + px;
         Line("drag " + Num(from) + " 640 " + Num(to) + " 640 1");
         x_ += units;
@@ -89,6 +97,9 @@ protected:
 
     // Runs `scene` with `script`; `prefs` is the preference file the run starts from. The final dump.
     json Run(const std::string& scene, const std::string& script, const json& prefs = json::object()) {
+        // Each run starts from a fresh house: nothing kept from an earlier case.
+        fs::remove_all(dir_ / "data");
+        fs::create_directories(dir_ / "data");
         std::ofstream(dir_ / "data" / "prefs.json") << prefs.dump();
         std::ofstream(dir_ / "script.txt") << script;
         const fs::path dump = dir_ / "final.json";
@@ -226,11 +237,7 @@ TEST_P(EveryActionHeard, StartsItsClip) {
     const bool room = h.storey < 0;
     Play p(room ? 6.5 : (h.storey ? kUpStart : kDownStart), h.storey > 0 ? kUpY : kDownY);
     p.Wait(2.5); // the start-up cover holds the buttons for a moment
-    for (double left = h.scroll; std::abs(left) > 1e-9;) {
-        const double step = std::abs(left) > 13 ? std::copysign(13.0, left) : left;
-        p.Scroll(step);
-        left -= step;
-    }
+    p.Scroll(h.scroll);
     const std::string mark = "dump before";
     p.Line(mark);
     if (std::isnan(h.toX)) {
@@ -255,21 +262,21 @@ TEST_P(EveryActionHeard, StartsItsClip) {
 
 INSTANTIATE_TEST_SUITE_P(
     ShippedScenes, EveryActionHeard,
-    ::testing::Values(Action{"FridgeOpens", "02_Main", 0, 0, 0, 7.9, 1.5, kTap, 0, 1, "cupboard_open.wav",
+    ::testing::Values(Action{"FridgeOpens", "02_Main", 0, 0, 0, 7.9, 2.88, kTap, 0, 1, "cupboard_open.wav",
                              "House/DownStairs/Fridge", "sprites/fridge_open.svg"},
-                      Action{"FridgeCloses", "02_Main", 0, 0, 0, 7.9, 1.5, kTap, 0, 2, "cupboard_close.wav",
+                      Action{"FridgeCloses", "02_Main", 0, 0, 0, 7.9, 2.88, kTap, 0, 2, "cupboard_close.wav",
                              "House/DownStairs/Fridge", "sprites/fridge_closed.svg"},
                       Action{"WardrobeOpens", "02_Main", 1, 0, -9, 22.0, 9.15, kTap, 0, 1, "cupboard_open.wav",
                              "House/UpStairs/Wardrobe", "sprites/wardrobe_open.svg"},
                       Action{"BedLampSwitches", "02_Main", 1, 0, -9, 14.5, 8.7, kTap, 0, 1, "switch.wav",
                              "House/UpStairs/BedLamp", "sprites/lamp_on.svg"},
-                      Action{"TvTappedItself", "02_Main", 0, 0, 13, 15.4, 1.62, kTap, 0, 1, "switch.wav",
+                      Action{"TvTappedItself", "02_Main", 0, 0, 13, 16.0, 1.62, kTap, 0, 1, "switch.wav",
                              "House/DownStairs/Tv", "sprites/tv_on.svg"},
-                      Action{"FloorLampTappedItself", "02_Main", 0, 0, 13, 22.0, 1.4, kTap, 0, 1, "switch.wav",
+                      Action{"FloorLampTappedItself", "02_Main", 0, 0, 13, 14.0, 1.4, kTap, 0, 1, "switch.wav",
                              "House/DownStairs/Lamp", "sprites/lamp_on.svg"},
                       Action{"HallDoor", "02_Main", 0, 0, 26, 31.0, 1.6, kTap, 0, 1, "door.wav", nullptr, nullptr},
                       Action{"ExitDoor", "05_Room", -1, 0, 0, 12.0, 1.5, kTap, 0, 1, "door.wav", nullptr, nullptr},
-                      Action{"ToyPutAway", "02_Main", 1, 0, 4, 35.9, 7.8, 34.2, 8.3, 1, "sparkle.wav", nullptr,
+                      Action{"ToyPutAway", "02_Main", 1, 0, 4, 36.45, 7.8, 34.2, 8.3, 1, "sparkle.wav", nullptr,
                              nullptr},
                       Action{"Drum", "05_Room", -1, 2, 0, 8.4, 0.36, kTap, 0, 1, "drum.wav", nullptr, nullptr},
                       Action{"Trumpet", "05_Room", -1, 2, 0, 6.6, 0.3, kTap, 0, 1, "trumpet.wav", nullptr, nullptr},
@@ -315,6 +322,91 @@ TEST_F(HousePlay, MusicLoopsQuietlyAndHoldsWhileTheGameIsPaused) {
         ASSERT_GE(events.size(), 3u) << Heard(d);
         EXPECT_EQ(std::vector<std::string>(events.begin(), events.begin() + 3),
                   (std::vector<std::string>{"start", "pause", "resume"}));
+    }
+}
+
+// ---- characters ----
+
+// Put down on a seat a character sits, on a bed it lies down, elsewhere it stands (the animator's state, chosen by
+// the surface's type). Grandpa starts on the sofa and so sits from the first frame.
+TEST_F(HousePlay, ACharacterSitsOnASeatLiesOnABedAndStandsElsewhere) {
+    struct Case {
+        const char* name;
+        int storey;
+        double scroll;
+        const char* who;
+        double x, y, toX, toY; // no drag when x is 0
+        const char* surface;   // the parent afterwards, or null for anywhere
+        const char* state;
+    } cases[] = {
+        {"grandpa on the sofa", 0, 13, "Grandpa", 0, 0, 0, 0, "House/DownStairs/Sofa", "Sit"},
+        {"grandpa off the sofa", 0, 13, "Grandpa", 19.45, 2.0, 17.0, 1.2, nullptr, "Idle"},
+        {"girl on the bed", 1, -9, "Girl", 20.2, 8.5, 17.5, 9.0, "House/UpStairs/Bed", "Lie"},
+        {"girl on the chair", 1, -9, "Girl", 20.2, 8.5, 24.6, 8.5, "House/UpStairs/Chair", "Sit"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Play p(c.storey ? kUpStart : kDownStart, c.storey ? kUpY : kDownY);
+        p.Wait(0.5);
+        p.Scroll(c.scroll);
+        if (c.x != 0)
+            p.Drag(c.x, c.y, c.toX, c.toY).Wait(1);
+        const json d = Run("02_Main", p.Text(), {{"Downstairs", c.storey}});
+        const json* who = nullptr;
+        for (const json& o : d["objects"])
+            if (o["path"].get<std::string>().ends_with(std::string("/") + c.who))
+                who = &o;
+        ASSERT_NE(who, nullptr);
+        if (c.surface) {
+            EXPECT_EQ((*who)["parent"], c.surface);
+        }
+        EXPECT_EQ(who->value("animatorState", ""), c.state) << (*who)["path"];
+    }
+}
+
+// The doorbell in the hall calls the boy, who is upstairs at first: he walks into the middle of the view, falls onto
+// the hall's floor and stands; the bell rang.
+TEST_F(HousePlay, TheDoorbellBringsTheBoyIn) {
+    Play p(kDownStart, kDownY);
+    p.Wait(0.5).Scroll(13).Scroll(13); // the hall
+    p.Tap(29.7, 2.4).Wait(2.5);
+    const json d = Run("02_Main", p.Text());
+    const json& boy = Object(d, "House/DownStairs/Floor/Boy");
+    ASSERT_TRUE(boy.contains("world")) << d["log"].dump(1);
+    EXPECT_TRUE(boy["activeInHierarchy"].get<bool>());
+    EXPECT_NEAR(boy["world"][0].get<double>(), p.CameraX(), 0.3);
+    EXPECT_NEAR(boy["world"][1].get<double>(), -0.6, 0.6); // in the floor band
+    EXPECT_EQ(boy.value("animatorState", ""), "Idle");
+    EXPECT_EQ(Started(d, "doorbell.wav"), 1) << Heard(d);
+}
+
+// Let go over the stairs' arrow, a character goes to the other storey: that storey is shown where it comes out, and
+// it stands on the floor there.
+TEST_F(HousePlay, ACharacterIsCarriedUpAndDownTheStairs) {
+    struct Case {
+        const char* name;
+        int storey;
+        double scroll;
+        double x, y, arrowX, arrowY;
+        const char* arrives; // the object's path afterwards
+        double floorY, arrivalX;
+    } cases[] = {
+        {"grandpa up", 0, 17.5, 19.45, 2.0, 28.6, 1.65, "House/UpStairs/Floor/Grandpa", 7.5, 29.2},
+        {"the boy down", 1, 0, 29.95, 8.3, 27.9, 9.55, "House/DownStairs/Floor/Boy", 0.0, 27.2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Play p(c.storey ? kUpStart : kDownStart, c.storey ? kUpY : kDownY);
+        p.Wait(0.5);
+        p.Scroll(c.scroll);
+        p.Drag(c.x, c.y, c.arrowX, c.arrowY).Wait(1.5);
+        const json d = Run("02_Main", p.Text(), {{"Downstairs", c.storey}});
+        EXPECT_EQ(d["prefs"].value("Downstairs", -1), 1 - c.storey);
+        const json& who = Object(d, c.arrives);
+        ASSERT_TRUE(who.contains("world")) << d["log"].dump(1);
+        EXPECT_TRUE(who["activeInHierarchy"].get<bool>());
+        EXPECT_NEAR(who["world"][1].get<double>(), c.floorY, 0.1);
+        EXPECT_NEAR(Object(d, "Main Camera")["world"][0].get<double>(), c.arrivalX, 0.01);
     }
 }
 

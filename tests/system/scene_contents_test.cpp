@@ -85,11 +85,11 @@ TEST_F(SceneContents, HouseHasItsRoomsPeopleItemsAndProps) {
     EXPECT_EQ(n["Arm"], n["Character"]);
     EXPECT_GE(n["Draggable"] - n["Character"], 40);
     EXPECT_GE(n["Surface"], 10);
-    EXPECT_GE(n["Opneable"], 4);           // fridge, wardrobe, lamps, television
-    EXPECT_GE(n["Switch"], 3);             // lamp switch, remote, stove knobs
-    EXPECT_EQ(n["CookChilds"], 1);         // the pan
-    EXPECT_EQ(n["OveringInteraction"], 3); // bath, bin and toy box
-    EXPECT_GE(n["SpriteMask"], 3);         // bath, bin, toy box
+    EXPECT_GE(n["Opneable"], 4);                            // fridge, wardrobe, lamps, television
+    EXPECT_GE(n["Switch"], 3);                              // lamp switch, remote, stove knobs
+    EXPECT_EQ(n["CookChilds"], 1);                          // the pan
+    EXPECT_EQ(n["OveringInteraction"], 4 + n["Character"]); // bath, bin, toy box, pan and every mouth
+    EXPECT_GE(n["SpriteMask"], 3);                          // bath, bin, toy box
     EXPECT_EQ(n["RoomDoor"], 4);
     EXPECT_EQ(n["RemoteButton"], 1);
     EXPECT_EQ(n["ParentalController"], 1);

@@ -60,8 +60,8 @@ TEST_F(TwoChildren, EachFingerCarriesItsOwnItemAndAThirdScrollsNothing) {
                                      "wait 0.3\nshot air\ndump air\n"
                                      "down 700 600 3\nmove 660 600 3\nmove 620 600 3\nmove 580 600 3\nmove 540 600 3\n"
                                      "wait 0.5\ndump slid\nup 540 600 3\n"
-                                     "move 250 480 1\nmove 1000 310 2\nwait 0.3\n"
-                                     "up 250 480 1\nwait 0.2\nup 1000 310 2\nwait 1\nshot placed\n",
+                                     "move 250 490 1\nmove 1000 310 2\nwait 0.3\n"
+                                     "up 250 490 1\nwait 0.2\nup 1000 310 2\nwait 1\nshot placed\n",
                                      kHouse);
     ASSERT_FALSE(final.is_null());
     const nlohmann::json air = Read("air");
@@ -73,15 +73,16 @@ TEST_F(TwoChildren, EachFingerCarriesItsOwnItemAndAThirdScrollsNothing) {
     EXPECT_NEAR(Vec(*Find(air, kCamera), "world")[0], cameraX, 1e-3);
     EXPECT_NEAR(Vec(*Find(slid, kCamera), "world")[0], cameraX, 1e-3) << "the resting hand scrolled the house";
 
-    // In the air at once, each under its own finger.
+    // In the air at once, each under its own finger, the point each finger pressed still under it: the apple was
+    // pressed 12 px above its foot, the glass 22 px above its foot.
     const nlohmann::json* apple = Find(air, "Apple");
     const nlohmann::json* glass = Find(air, "Glass");
     ASSERT_NE(apple, nullptr) << air["log"].dump(1);
     ASSERT_NE(glass, nullptr);
     EXPECT_NEAR(Vec(*apple, "screen")[0], 540, 1);
-    EXPECT_NEAR(Vec(*apple, "screen")[1], 470, 1);
+    EXPECT_NEAR(Vec(*apple, "screen")[1], 470 - 11.7, 1);
     EXPECT_NEAR(Vec(*glass, "screen")[0], 960, 1);
-    EXPECT_NEAR(Vec(*glass, "screen")[1], 440, 1);
+    EXPECT_NEAR(Vec(*glass, "screen")[1], 440 - 21.5, 1);
     EXPECT_EQ((*apple)["renderers"][0]["sortingLayer"], "Dragging");
     EXPECT_EQ((*glass)["renderers"][0]["sortingLayer"], "Dragging");
 
@@ -116,12 +117,13 @@ TEST_F(TwoChildren, AStoreyChosenByAnotherFingerTakesTheCarriedCharacterAlong) {
         if (o["path"].get<std::string>().ends_with("/Mum") || o["path"] == "Mum")
             mum = &o;
     ASSERT_NE(mum, nullptr);
-    // Still carried, she went up with the view under the still finger.
+    // Still carried, she went up with the view under the still finger, held where it pressed her (62 px above her
+    // feet).
     const nlohmann::json carried = Read("carried");
     const nlohmann::json* held = Find(carried, "Mum");
     ASSERT_NE(held, nullptr) << "carried, she is a root object";
     EXPECT_NEAR(Vec(*held, "screen")[0], 900, 2);
-    EXPECT_NEAR(Vec(*held, "screen")[1], 300, 2);
+    EXPECT_NEAR(Vec(*held, "screen")[1], 300 - 61.5, 2);
     ASSERT_TRUE((*mum)["parent"].is_string()) << "let go with nothing under her";
     EXPECT_TRUE((*mum)["parent"].get<std::string>().starts_with("House/UpStairs")) << (*mum)["parent"];
     EXPECT_TRUE((*mum)["activeInHierarchy"].get<bool>());

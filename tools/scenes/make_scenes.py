@@ -107,12 +107,13 @@ class Builder:
         return o
 
     # Furniture whose top (height `top` above the pivot) catches dropped items.
+    # `kind` is the Surface's type: a character put down on a "Seat" sits, on a "Bed" it lies down.
     def surface(self, sprite, x, y, top, width=None, name=None, components=None, children=None, tags=None,
-                drag_background=True, collider=None):
+                drag_background=True, collider=None, kind=None):
         w, h = size(sprite)
         ox, oy = centre_offset(sprite)
         width = width or w * 0.9
-        comps = [{"type": "Surface"},
+        comps = [{"type": "Surface", "surfaceType": kind} if kind else {"type": "Surface"},
                  # A thin strip whose upper edge is the resting height; offsets are from the sprite's centre.
                  collider or {"type": "BoxCollider2D", "size": [r(width), 0.3], "offset": [r(-ox), r(top - 0.15 - oy)]}]
         if tags:
@@ -130,7 +131,7 @@ class Builder:
         w, h = size(sprite)
         ox, oy = centre_offset(sprite)
         layers = surfaces or (["Floor", "Shelf", "Arms", "Mouth"] if food else ["Floor", "Shelf", "Arms"])
-        drag = {"type": "Draggable", "Surfaces": layers}
+        drag = {"type": "Draggable", "Surfaces": layers, "liftShadow": self.path(name) + "/Shadow"}
         if drop_events:
             drag["dropEvents"] = drop_events
         order = self.next_order(2)
@@ -138,7 +139,8 @@ class Builder:
         # An invisible renderer on the object itself lets pointer hits rank it by the item's drawing order.
         comps = [{"type": "SpriteRenderer", "sprite": P("ui_white"), "color": [1, 1, 1, 0], "sortingLayerName": "Items",
                   "sortingOrder": order},
-                 {"type": "BoxCollider2D", "size": [r(w * 0.9), r(h * 0.95)], "offset": [0, r(h / 2)]}, drag]
+                 {"type": "BoxCollider2D", "size": [r(max(w * 0.9, TOUCH)), r(max(h * 0.95, TOUCH))],
+                  "offset": [0, r(h / 2)]}, drag]
         if tags:
             comps.append({"type": "InteractionsTags", "_InteractionsTags": tags})
         comps += extra or []
@@ -146,12 +148,23 @@ class Builder:
         if cookable:
             sprite_comps.append({"type": "InteractionsTags", "_InteractionsTags": ["Cookable"]})
         sprite_comps += child_components or []
-        o = obj(name, (x, y + 0.02), comps, [obj("Sprite", (ox, oy), sprite_comps)])
+        o = obj(name, (x, y + 0.02), comps, [obj("Sprite", (ox, oy), sprite_comps), lift_shadow(w)])
         self.objects.append(o)
         return o
 
 
+# The smallest touch area, world units: 9 mm on a 6.1-inch 19.5:9 phone, where 13 units span the long side
+# (10.8 mm a unit). Small items are padded to it beyond their art.
+TOUCH = 0.86
+
 CHARACTER_SCALE = {"girl": 0.8, "boy": 0.8, "mum": 1.0, "grandpa": 1.0}
+
+
+def lift_shadow(width):
+    """A soft shadow under a carried object (its Draggable shows it while carried): over the house, under whatever
+    is carried (the "Dragging" layer)."""
+    return obj("Shadow", (0, -0.12), [sr("shadow", "Foreground", 900, color=[1, 1, 1, 0.6])], active=False,
+               scale=r(max(width, 0.5) / 1.2))
 
 
 def character(b, who, x, y, flip=False):
@@ -172,16 +185,26 @@ def character(b, who, x, y, flip=False):
         {"type": "BoxCollider2D", "size": [r(1.1 * s), r(2.5 * s)], "offset": [0, r(1.3 * s)]},
         {"type": "InteractionsTags", "_InteractionsTags": ["Character"]},
         {"type": "Draggable", "Surfaces": ["Floor", "Shelf"], "_skeletonRenderer": path, "_meshRenderer": path,
-         "BeginDragClip": S("pickup"), "bounceFall": True},
+         "BeginDragClip": S("pickup"), "bounceFall": True, "liftShadow": path + "/Shadow"},
         {"type": "Character", "clips": voices, "_MeshRenderer": path},
     ]
     children = [
+        # Mouth and hand follow their bones, so they stay on the figure when it sits or lies down.
         obj("Mouth", (0, mouth_y), [{"type": "CircleCollider2D", "radius": r(0.32 * s)},
                                     {"type": "Mouth", "characterAnimator": path, "CharacterRenderer": path,
-                                     "eatClip": S("eat")}], layer="Mouth"),
+                                     "eatClip": S("eat")},
+                                    {"type": "BoneFollower", "skeletonRenderer": path, "boneName": "mouth",
+                                     "followBoneRotation": False, "followZPosition": False},
+                                    # Food let go at the mouth sparkles.
+                                    {"type": "OveringInteraction",
+                                     "OnDrop": [listener(path + "/Mouth/Sparkle", "ParticleSystem", "Play")]}],
+            layer="Mouth", children=[particles("Sparkle", (0, 0), "particle_sparkle", burst=8, size_=0.35)]),
         obj("Hand", hand, [{"type": "CircleCollider2D", "radius": r(0.3 * s)},
-                           {"type": "Arm", "CharacterSkeleton": path, "boneName": "hand_r"}],
+                           {"type": "Arm", "CharacterSkeleton": path, "boneName": "hand_r"},
+                           {"type": "BoneFollower", "skeletonRenderer": path, "boneName": "hand_r",
+                            "followBoneRotation": False, "followZPosition": False}],
             layer="Arms"),
+        lift_shadow(1.1 * s),
     ]
     o = obj(name, (x, y + 0.02), comps, children)
     b.objects.append(o)
@@ -358,9 +381,9 @@ def storey_buttons():
     return obj("StoreyButtons", components=[
         {"type": "Canvas", "referenceResolution": [1280, 720], "matchWidthOrHeight": 0.5, "sortingOrder": 6},
         {"type": "RectTransform"}], children=[safe_area([
-            button("UpButton", (1, 1), (-68, -68), (88, 88), "ui_arrow_up",
+            button("UpButton", (1, 1), (-68, -68), (96, 96), "ui_arrow_up",
                    [listener("House", "Main", "GoUp")]),
-            button("DownButton", (1, 1), (-68, -176), (88, 88), "ui_arrow_down",
+            button("DownButton", (1, 1), (-68, -180), (96, 96), "ui_arrow_down",
                    [listener("House", "Main", "GoDown")])])])
 
 
@@ -437,10 +460,14 @@ def kitchen(b):
         obj("Pan", (-0.3 + pox - so[0], 2.12 + poy - so[1]), [
             sr("pan", "Furniture", stove["components"][0]["sortingOrder"] + 5),
             {"type": "BoxCollider2D", "size": [1.0, 0.2], "offset": [r(-pox + 0.02), r(0.3 - 0.1 - poy)]},
-            {"type": "Surface"}, {"type": "InteractionsTags", "_InteractionsTags": ["container"]},
+            {"type": "Surface"},
             # Golden brown when done (6 s on a hot hob), and no further.
-            {"type": "CookChilds", "cookTime": 0.6, "cookSpeed": 0.05, "cookedColor": [0.86, 0.6, 0.36, 1]}],
+            {"type": "CookChilds", "cookTime": 0.6, "cookSpeed": 0.05, "cookedColor": [0.86, 0.6, 0.36, 1]},
+            # Food put into the pan sparkles (a zone without tags takes everything).
+            {"type": "OveringInteraction",
+             "OnDrop": [listener(b.path("Stove/PanSparkle"), "ParticleSystem", "Play")]}],
             layer="Shelf"),
+        particles("PanSparkle", (-0.3 - so[0], 2.5 - so[1]), "particle_sparkle", burst=8),
         particles("Steam", (-0.3 - so[0], 2.6 - so[1]), "particle_steam", burst=0, loop=True, rate=4,
                   gravity=-0.05, speed=0.6, life=1.4),
         # The oven front and its knobs switch the hob on and off; an invisible renderer gives the tap its rank.
@@ -474,53 +501,47 @@ def kitchen(b):
     fb.item("tomato", 0.4, 1.4 - fo[1], **FOOD)
     fb.item("watermelon", 0, 0.8 - fo[1], **FOOD)
     fridge["children"] = [obj("Inside", (0, 0), [], fridge_items + fb.objects)]
-    b.surface("table", 11.6, 0, 1.6, name="Table")
+    # Clear of the right edge of the view (its outer tenth scrolls the house), with a shelf above.
+    b.surface("table", 10.5, 0, 1.6, name="Table")
+    b.surface("shelf", 10.5, 2.65, 0.52, name="TableShelf")
 
     # Food and dishes.
     b.item("apple", 2.2, 1.42, **FOOD)
     b.item("banana", 3.0, 1.42, **FOOD)
-    b.item("bread", 3.9, 1.42, **FOOD)
+    b.item("bread", 3.85, 1.42, **FOOD)
     # Already on the pan: it cooks when the stove goes on (its first-frame fall must not start the cooking).
     b.item("sausage", 5.3, 2.42, cookable=True, **FOOD)
     # A raw egg: in a hot pan it fries (its picture turns into a fried egg once cooked).
-    b.item("egg", 2.2, 3.52, cookable=True, name="Egg", child_components=[
+    b.item("egg", 1.95, 3.52, cookable=True, name="Egg", child_components=[
         {"type": "ImageCollection", "_spriteRenderer": b.path("Egg/Sprite"), "_sprites": [P("egg"), P("egg_fried")]}],
         **FOOD)
-    b.item("cup", 3.0, 3.52)
-    b.item("teapot", 3.7, 3.52)
+    b.item("cup", 2.7, 3.52)
+    b.item("teapot", 3.45, 3.52)
+    b.item("bowl", 4.05, 3.52)
     b.surface("shelf", 3.0, 3.0, 0.52, name="KitchenShelf")
-    b.item("plate", 10.8, 1.6)
-    b.item("pizza", 10.8, 2.0, **FOOD)
-    b.item("bowl", 11.9, 1.6)
-    b.item("spoon", 12.5, 1.6)
-    b.item("milk", 10.25, 1.6, **FOOD)
-    b.item("fried_egg", 11.4, 0, cookable=True, **FOOD)
-    b.item("fish", 10.4, 0, cookable=True, **FOOD)
-    b.item("carrot", 12.4, 0, **FOOD)
-    b.item("cupcake", 11.3, 1.6, **FOOD)
+    # Mum stands in front of the table: what is on it stays clear of her (nothing hides behind her), the plate is
+    # beside the pizza rather than under it, and the milk, the plate and the spoon are up on the shelf.
+    b.item("pizza", 10.75, 1.6, **FOOD)
+    b.item("cupcake", 11.25, 1.6, **FOOD)
+    b.item("milk", 9.6, 3.17, **FOOD)
+    b.item("plate", 10.4, 3.17)
+    b.item("spoon", 11.2, 3.17)
+    b.item("fried_egg", 4.0, 0, cookable=True, **FOOD)
     b.item("glass", 6.9, 0, name="Glass")
+    b.item("carrot", 8.4, 0, **FOOD)
+    b.item("fish", 11.15, 0, cookable=True, **FOOD)
     character(b, "mum", 9.8, 0)
 
 
 def living_room(b):
+    """Left to right: the floor lamp and its wall switch, the TV on its cabinet, the sofa, a side table and the
+    bookcase. The side table stands beside the sofa, not in front of it, so a release over the seat lands on it."""
     background(b, "bg_living_room", 19.5, "LivingBackground")
-    b.surface("tv_cabinet", 15.6, 0, 0.82, name="TvCabinet")
-    tvo = b.decor("tv_off", 15.4, 0.82, name="Tv")
-    tvo["components"].append({"type": "Opneable", "OpenSprite": P("tv_on"), "CloseSprite": P("tv_off")})
-    b.item("remote", 16.7, 0.82, extra=[
-        {"type": "Switch", "State1": [listener(b.path("Tv"), "Opneable", "Close")],
-         "State2": [listener(b.path("Tv"), "Opneable", "Open")], "click1Clip": S("switch"),
-         "click2Clip": S("switch"), "_draggableFamiliar": None}],
-        name="Remote")
-    b.objects[-1]["components"][-1].pop("_draggableFamiliar")
-    tap_area(tvo, (2.2, 1.5), (0, 0), b.path("Remote"))
-    b.surface("sofa", 19.4, 0, 0.9, name="Sofa", tags=["bed"])
-    b.surface("table_small", 19.6, 0, 0.92, width=1.5, name="CoffeeTable")
-    lamp = b.decor("lamp_off", 22.0, 0, name="Lamp")
+    lamp = b.decor("lamp_off", 14.0, 0, name="Lamp")
     lamp["components"].append({"type": "Opneable", "OpenSprite": P("lamp_on"), "CloseSprite": P("lamp_off")})
     tap_area(lamp, (1.1, 2.3), (0, 0), b.path("LampSwitch"))
-    sw = b.decor("light_switch_off", 17.9, 2.5, name="LampSwitch")
-    sw["components"] += [{"type": "BoxCollider2D", "size": [0.7, 0.9]},
+    sw = b.decor("light_switch_off", 14.4, 2.95, name="LampSwitch")
+    sw["components"] += [{"type": "BoxCollider2D", "size": [0.9, 1.0]},
                          {"type": "Opneable", "OpenSprite": P("light_switch_on"),
                           "CloseSprite": P("light_switch_off")},
                          {"type": "Switch",
@@ -529,35 +550,60 @@ def living_room(b):
                           "State2": [listener(b.path("Lamp"), "Opneable", "Open"),
                                      listener(b.path("LampSwitch"), "Opneable", "Open")],
                           "click1Clip": S("switch"), "click2Clip": S("switch")}]
-    case = b.decor("bookcase", 24.2, 0, name="Bookcase")
+    b.surface("tv_cabinet", 16.2, 0, 0.82, name="TvCabinet")
+    tvo = b.decor("tv_off", 16.0, 0.82, name="Tv")
+    tvo["components"].append({"type": "Opneable", "OpenSprite": P("tv_on"), "CloseSprite": P("tv_off")})
+    b.item("remote", 17.3, 0.82, extra=[
+        {"type": "Switch", "State1": [listener(b.path("Tv"), "Opneable", "Close")],
+         "State2": [listener(b.path("Tv"), "Opneable", "Open")], "click1Clip": S("switch"),
+         "click2Clip": S("switch"), "_draggableFamiliar": None}],
+        name="Remote")
+    b.objects[-1]["components"][-1].pop("_draggableFamiliar")
+    tap_area(tvo, (2.2, 1.5), (0, 0), b.path("Remote"))
+    b.surface("sofa", 19.5, 0, 0.9, name="Sofa", tags=["bed"], kind="Seat")
+    b.surface("table_small", 22.25, 0, 0.92, width=1.5, name="CoffeeTable")
+    case = b.decor("bookcase", 24.0, 0, name="Bookcase")
     bo = centre_offset("bookcase")
     case["components"].append({"type": "LetDragBackground"})
     shelves = [obj("Shelf%d" % (i + 1), (0, hy - bo[1]), [
         {"type": "BoxCollider2D", "size": [1.5, 0.2], "offset": [0, -0.1]}, {"type": "Surface"}], layer="Shelf")
         for i, hy in enumerate((0.96, 1.76, 2.54))]
     case["children"] = shelves
-    b.item("book_red", 23.8, 0.96)
-    b.item("book_blue", 24.5, 0.96)
-    b.item("plant_leafy", 24.2, 1.76)
-    b.item("clock", 24.2, 2.54)
-    b.item("book_open", 19.2, 0.92)
-    b.item("mug", 19.9, 0.92)
-    b.item("teddy", 18.3, 0.9)
-    b.item("ball", 14.6, 0)
-    instrument(b, "guitar", 17.25, 0, "guitar")
-    b.item("cookie", 20.25, 0.92, **FOOD)
-    character(b, "girl", 20.7, 0.9)
-    character(b, "grandpa", 22.75, 0)
+    b.item("book_red", 23.65, 0.96)
+    b.item("book_blue", 24.25, 0.96)
+    b.item("clock", 24.0, 2.54)
+    # Too tall for a gap between two shelves: it stands on the side table.
+    b.item("plant_leafy", 22.6, 0.92)
+    b.item("mug", 21.8, 0.92)
+    b.item("book_open", 20.6, 0.9)
+    b.item("teddy", 18.35, 0.9)
+    b.item("ball", 15.0, 0)
+    instrument(b, "guitar", 18.2, 0, "guitar")
+    b.item("cookie", 21.2, 0, **FOOD)
+    # Grandpa has a seat on the sofa.
+    character(b, "grandpa", 19.45, 0.9)
+
+
+def stairs_arrow(b, sprite, x, y, name, go, storey, arrival):
+    """The arrow by the stairs: a tap shows the other storey; a character or item let go over it goes there too."""
+    b.decor(sprite, x, y, layer="Foreground", name=name, components=[
+        {"type": "CircleCollider2D", "radius": 0.55},
+        {"type": "Trigger", "OnTrigger": [listener("House", "Main", go)], "clickClip": S("whoosh")},
+        {"type": "CarryToStorey", "storey": "House/" + storey, "arrival": "House/" + arrival,
+         "OnCarry": [listener("House", "Main", go)]}])
 
 
 def hall(b):
     background(b, "bg_hall", 32.5, "HallBackground")
     b.decor("stairs", 28.2, 0, name="Stairs", layer="Furniture", components=[{"type": "LetDragBackground"}])
-    b.decor("ui_arrow_up", 28.6, 2.2 - 0.55, layer="Foreground", name="UpArrow", components=[
-        {"type": "CircleCollider2D", "radius": 0.55},
-        {"type": "Trigger", "OnTrigger": [listener("House", "Main", "GoUp")], "clickClip": S("whoosh")}])
+    stairs_arrow(b, "ui_arrow_up", 28.6, 2.2 - 0.55, "UpArrow", "GoUp", "UpStairs", "UpArrival")
+    # Ring and whoever is away (the boy, upstairs at first) walks in.
+    b.decor("doorbell", 29.7, 2.4, layer="Furniture", name="Doorbell", components=[
+        {"type": "CircleCollider2D", "radius": 0.42},
+        {"type": "Trigger", "clickClip": S("doorbell"), "OnTrigger": [
+            listener("House/UpStairs/Boy", "Character", "Call")]}])
     plant = b.decor("plant_flowers", 29.95, 0, name="HallPlant", components=[
-        {"type": "BoxCollider2D", "size": [0.8, 1.0], "offset": [0, 0]},
+        {"type": "BoxCollider2D", "size": [0.9, 1.0], "offset": [0, 0]},
         {"type": "ImageCollection", "_spriteRenderer": b.path("HallPlant"),
          "_sprites": [P("plant_flowers"), P("plant_leafy"), P("cactus"), P("sunflower")]},
     ])
@@ -569,9 +615,8 @@ def hall(b):
         do = centre_offset(sprite)
         d["components"] += [{"type": "BoxCollider2D", "size": [1.4, 3.0]}, {"type": "RoomDoor", "RoomNumber": i},
                             {"type": "AudioSource", "clip": S("door")}]
-    b.item("shoes", 36.2, 0)
-    b.item("cap", 37.3, 0)
-    character(b, "boy", 34.3, 0, flip=True)
+    b.item("shoes", 36.1, 0)
+    b.item("cap", 37.05, 0)
 
 
 def bathroom(b):
@@ -598,10 +643,10 @@ def bathroom(b):
     b.surface("shelf", 6.4, 3.2, 0.52, name="BathShelf")
     b.item("toothbrush", 6.0, 3.72)
     b.item("soap", 6.8, 3.72, name="Soap", tags=["Holdable"])
-    b.surface("laundry_basket", 11.0, 0, 0.85, width=1.0, name="Basket")
-    b.item("tshirt", 11.0, 0.85)
-    b.item("towel", 9.9, 0)
-    b.item("socks", 12.1, 0)
+    b.surface("laundry_basket", 10.3, 0, 0.85, width=1.0, name="Basket")
+    b.item("tshirt", 10.3, 0.85)
+    b.item("towel", 9.2, 0)
+    b.item("socks", 11.25, 0)
 
 
 def bedroom(b):
@@ -610,7 +655,7 @@ def bedroom(b):
         {"type": "BoxCollider2D", "size": [0.9, 2.3]},
         {"type": "Opneable", "OpenSprite": P("lamp_on"), "CloseSprite": P("lamp_off"), "OpenClip": S("switch"),
          "CloseClip": S("switch")}])
-    b.surface("bed", 17.5, 0, 1.3, width=3.4, name="Bed", tags=["bed"])
+    b.surface("bed", 17.5, 0, 1.3, width=3.4, name="Bed", tags=["bed"], kind="Bed")
     b.item("pillow", 16.4, 1.3)
     b.item("sun_hat", 18.6, 1.3)
     wardrobe = b.decor("wardrobe_closed", 22.0, 0, name="Wardrobe")
@@ -629,7 +674,8 @@ def bedroom(b):
     wb.item("scarf", 0.5, 0.3 - wo[1])
     wb.item("book_green", 0.0, 2.24 - wo[1])
     wardrobe["children"] = [obj("Inside", (0, 0), [], wshelves + wb.objects)]
-    b.decor("chair", 24.6, 0, name="Chair")
+    b.surface("chair", 24.6, 0, 0.8, width=0.9, name="Chair", kind="Seat")
+    character(b, "girl", 20.2, 0)
     b.surface("shelf", 19.0, 3.4, 0.52, name="BedroomShelf")
     b.item("phone", 18.6, 3.92)
     b.item("plant_flowers", 19.5, 3.92, name="ShelfFlowers")
@@ -638,10 +684,9 @@ def bedroom(b):
 def nursery(b):
     background(b, "bg_nursery", 32.5, "NurseryBackground")
     b.decor("stairs_top", 27.9, 0, name="StairsTop", layer="Foreground")
-    b.decor("ui_arrow_down", 27.9, 2.6 - 0.55, layer="Foreground", name="DownArrow", components=[
-        {"type": "CircleCollider2D", "radius": 0.55},
-        {"type": "Trigger", "OnTrigger": [listener("House", "Main", "GoDown")], "clickClip": S("whoosh")}])
-    b.surface("cot", 31.0, 0, 1.0, width=2.3, name="Cot", tags=["bed"])
+    stairs_arrow(b, "ui_arrow_down", 27.9, 2.6 - 0.55, "DownArrow", "GoDown", "DownStairs", "DownArrival")
+    b.surface("cot", 31.0, 0, 1.0, width=2.3, name="Cot", tags=["bed"], kind="Bed")
+    character(b, "boy", 29.95, 0, flip=True)
     b.item("baby_bottle", 30.5, 1.0, **FOOD)
     instrument(b, "drum", 31.5, 1.0, "drum")
     toy_box = b.surface("toy_box", 34.2, 0, 0.9, width=1.5, name="ToyBox", tags=["container"], drag_background=False,
@@ -660,12 +705,14 @@ def nursery(b):
         particles("Sparkle", (0, 0.5), "particle_sparkle", burst=10)]
     toy_box["children"][1]["components"].append({"type": "AudioSource", "clip": S("sparkle")})
     b.item("dinosaur", 34.2, 0.8)
-    b.item("block_a", 35.9, 0)
-    b.item("block_b", 36.6, 0)
-    b.item("block_c", 37.3, 0)
-    b.item("rocket", 38.1, 0)
-    b.item("toy_car", 32.8, 0)
-    b.item("robot", 29.6, 0)
+    # Clear of the view's right edge: the third block stands on the second, the rocket in the cot.
+    b.item("toy_car", 35.55, 0)
+    b.item("block_a", 36.45, 0)
+    b.item("block_b", 37.15, 0)
+    b.item("block_c", 37.15, 0.64)
+    b.item("rocket", 31.0, 1.0)
+    # Out from behind the landing's railing.
+    b.item("robot", 32.85, 0)
 
 
 def scroller():
@@ -699,6 +746,9 @@ def house_scene():
         children=[obj("DownStairs", (0, 0), [], down.objects),
                   obj("UpStairs", (0, 7.5), [], up.objects, active=False),
                   obj("DownCamera", (6.5, 2.25), [], z=-10),
+                  # Where a character or item carried over the stairs' arrow comes out on the other storey.
+                  obj("UpArrival", (29.2, 8.5)),
+                  obj("DownArrival", (27.2, 1.0)),
                   obj("UpCamera", (28.5, 9.75), [], z=-10)])
     return {"objects": [persistent_root(), camera(6.5, 2.25, scene_height=7.5), scroller(), house, hud(), storey_buttons(), parents_panel(),
                         rate_prompt(), startup_cover(), music("music_house")]}
@@ -716,15 +766,15 @@ def room_common(b, bg, bgname):
 def garden(b):
     room_common(b, "bg_garden", "GardenBackground")
     b.surface("garden_table", 5.2, 0, 1.3, width=2.3, name="GardenTable")
-    b.item("watering_can", 1.6, 0)
-    b.item("bucket", 2.9, 0)
+    b.item("watering_can", 2.0, 0)
+    b.item("bucket", 3.05, 0)
     b.item("sunflower", 9.0, 0)
     b.item("ball", 10.3, 0)
     b.item("strawberry", 4.6, 1.3, **FOOD)
     b.item("grapes", 5.4, 1.3, **FOOD)
     b.item("pear", 6.0, 1.3, **FOOD)
     b.item("cactus", 7.4, 0)
-    character(b, "boy", 3.8, 0)
+    character(b, "boy", 4.05, 0)
 
 
 def garage(b):
@@ -732,9 +782,10 @@ def garage(b):
     b.surface("workbench", 3.0, 0, 1.36, width=2.8, name="Workbench")
     b.item("hammer", 2.3, 1.36)
     b.item("wrench", 3.5, 1.36)
-    b.item("toy_car", 7.8, 0)
-    b.item("rocket", 9.4, 0)
-    character(b, "grandpa", 5.8, 0)
+    # Grandpa stands back from where toys are put down, so his hand does not catch them.
+    b.item("toy_car", 8.3, 0)
+    b.item("rocket", 9.6, 0)
+    character(b, "grandpa", 5.4, 0)
 
 
 def music_room(b):
@@ -791,7 +842,7 @@ def piano(path):
     kids.append(obj("PianoCanvas", components=[
         {"type": "Canvas", "referenceResolution": [1280, 720], "matchWidthOrHeight": 0.5, "sortingOrder": 6},
         {"type": "RectTransform"}], children=[safe_area([
-            button("BackButton", (1, 1), (-68, -68), (88, 88), "ui_back_arrow",
+            button("BackButton", (1, 1), (-68, -68), (96, 96), "ui_back_arrow",
                    [listener(path, "MusicMiniGameManager", "LoadMainMenu")])])]))
     return obj("Piano", (0, 0), [
         {"type": "MusicMiniGameManager", "zonaPArticulas": path + "/ParticleZone", "partiucla": path + "/Templates/Note",

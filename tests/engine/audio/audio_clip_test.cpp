@@ -1,5 +1,6 @@
 #include "backends/sdl/audio.h"
 #include "engine/audio/audio_clip.h"
+#include "engine/data/log.h"
 #include "engine/render/render_log.h"
 
 #include <gtest/gtest.h>
@@ -107,6 +108,31 @@ TEST(AudioClip, MixerPlaysOnTheDummyDriver) {
     EXPECT_TRUE(dev.IsPlaying(a));
     dev.Stop(a);
     EXPECT_FALSE(dev.IsPlaying(a));
+}
+
+// A long sound decoded ahead (as a scene's music is, while the scene is read) is the one LoadSound hands out; a
+// broken one prepared the same way fails there with one line, as an unprepared one would.
+TEST(AudioClip, APreparedLongSoundIsTakenReadyAndABrokenOneFailsWithOneLine) {
+    const std::string file = ::testing::TempDir() + "/music.wav";
+    auto w = Wav(22050, 1, 16, 22050 * 2 * 8); // eight seconds: long enough to be prepared
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(w.data()), static_cast<std::streamsize>(w.size()));
+    const std::string broken = ::testing::TempDir() + "/broken_music.wav";
+    std::ofstream(broken, std::ios::binary) << std::string(400 * 1024, 'x');
+    sdl::SdlAudioDevice dev;
+    if (!dev.Ok())
+        GTEST_SKIP() << "no audio driver";
+    dev.PrepareSound(file);
+    dev.PrepareSound(broken);
+    dev.PrepareSound(file); // asked twice: decoded once
+    const int s = dev.LoadSound(file);
+    ASSERT_GE(s, 0);
+    const int ch = dev.Play(s, 1, true);
+    EXPECT_TRUE(dev.IsPlaying(ch));
+    dev.Stop(ch);
+    LogCapture log;
+    EXPECT_EQ(dev.LoadSound(broken), -1);
+    EXPECT_EQ(log.Lines().size(), 1u);
 }
 
 } // namespace

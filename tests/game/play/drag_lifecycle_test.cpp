@@ -190,6 +190,37 @@ TEST_F(DragFixture, MovementStaysInsideTheViewBand) {
     }
 }
 
+// Pressed off its pivot, an item keeps that point under the finger while carried, instead of its pivot leaping to
+// the finger; the view band still limits the pivot, the release is placed from the pivot, and the lift's shadow
+// shows only while it is carried.
+TEST_F(DragFixture, TheGrabOffsetIsKeptAndTheShadowShowsWhileCarried) {
+    Draggable& item = w().Item("Doll", Vec3(-5, -3.5f, 0));
+    engine::SceneObject& shadow = engine::CreateObject("Shadow", &item.GetTransform());
+    shadow.SetActive(false);
+    item.liftShadow = &shadow;
+    w().Settle();
+    const Vec2 pivot = WorldXY(item);
+    const Vec2 grab = pivot + Vec2(0.3f, 0.4f); // its forehead, say
+    w().Press(grab);
+    w().Move(grab + Vec2(0.5f, 0));
+    w().Move(Vec2(2, 2));
+    w().Settle();
+    EXPECT_TRUE(shadow.ActiveSelf());
+    EXPECT_NEAR(WorldXY(item).x, 2 - 0.3f, 1e-3f);
+    EXPECT_NEAR(WorldXY(item).y, 2 - 0.4f, 1e-3f);
+    w().Move(Vec2(2, -4.8f)); // below the band: the pivot stops at its bottom, -3.5
+    w().Settle();
+    EXPECT_NEAR(WorldXY(item).y, -3.5f, 0.02f);
+    // Let go with the finger just above the shelf (top at 1.25): the pivot, 0.4 lower, is inside it and stays.
+    w().Move(Vec2(1.3f, 1.55f));
+    w().Release(Vec2(1.3f, 1.55f));
+    w().Settle();
+    EXPECT_FALSE(shadow.ActiveSelf());
+    EXPECT_EQ(item.GetTransform().Parent(), &shelf->GetTransform());
+    EXPECT_NEAR(WorldXY(item).x, 1.0f, 1e-3f);
+    EXPECT_NEAR(WorldXY(item).y, 1.15f, 1e-3f);
+}
+
 TEST_F(DragFixture, ReleaseAfterDragIsNotATap) {
     Draggable& item = w().Item("Cup", Vec3(0, 1, 0));
     auto& taps = item.Object().AddComponent<TapCounter>();

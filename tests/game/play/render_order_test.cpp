@@ -235,14 +235,14 @@ TEST_F(OrderFixture, AmongEqualsTheItemPlacedLastDrawsInFront) {
     w().Move(Vec2(0, 2.5f));
     EXPECT_TRUE(apple.IsDragging());
     EXPECT_FALSE(cupcake.IsDragging());
-    w().Release(Vec2(0, 2.5f));
+    w().Release(Vec2(0.3f, 2.5f)); // pressed 0.3 right of its middle, which stays under the finger
     w().Settle();
     // Put back down, the apple is placed last once more; the cupcake dropped again goes in front.
     ASSERT_NEAR(WorldXY(apple).x, 0, 1e-3f);
     w().Press(WorldXY(cupcake) + Vec2(0.45f, 0)); // its edge beyond the apple
     w().Move(Vec2(3, 3));
-    w().Move(Vec2(0.6f, 1.1f));
-    w().Release(Vec2(0.6f, 1.1f));
+    w().Move(Vec2(1.05f, 1.1f)); // pressed 0.45 right of its middle: down with its middle at 0.6
+    w().Release(Vec2(1.05f, 1.1f));
     w().Settle();
     EXPECT_GT(drawnIndex(cupcake), drawnIndex(apple));
     // Now the cupcake, created after the apple, is on top: it takes the press where they overlap.

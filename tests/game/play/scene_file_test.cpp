@@ -5,6 +5,9 @@
 #include "engine/audio/audio_source.h"
 #include "engine/data/log.h"
 #include "engine/data/scenes.h"
+#include "game/play/position_controller.h"
+#include "game/play/progress.h"
+#include "game/play/trigger.h"
 #include "tests/game/play/play_world.h"
 
 using namespace playtest;
@@ -117,6 +120,44 @@ TEST_F(SceneFixture, PosesOutsideTheWorldFailTheLoadWithTheirPlace) {
     engine::FindObject("Toy")->GetTransform().SetPosition({2e19f, 3e38f, 0});
     engine::FindObject("Toy")->GetComponent<Draggable>()->Fall();
     Frame(2);
+}
+
+} // namespace
+
+namespace {
+
+// Scene data reaches Progress.SetValue without an argument (a check without a change) beside its form with one,
+// and moves a PositionController to an object's place with the camera it names.
+const char* kMeter = R"({"objects": [
+  {"name": "Camera", "transform": {"position": [0, 0, -10]}, "components": [{"type": "Camera"}]},
+  {"name": "Managers", "components": [{"type": "EventManager"}, {"type": "AudioManager"}, {"type": "GameManager"}]},
+  {"name": "Meter", "components": [{"type": "Progress", "minValue": 0, "maxValue": 1, "currentValue": 2,
+   "OnValueMax": [{"target": "Marker", "component": "PositionController", "operation": "SetPosition",
+                   "argument": "Goal"}]}]},
+  {"name": "Button", "components": [{"type": "Trigger", "OnTrigger": [
+     {"target": "Meter", "component": "Progress", "operation": "SetValue"}]}]},
+  {"name": "Setter", "components": [{"type": "Trigger", "OnTrigger": [
+     {"target": "Meter", "component": "Progress", "operation": "SetValue", "argument": 0.25}]}]},
+  {"name": "Marker", "components": [{"type": "PositionController", "_camera": "Camera"}]},
+  {"name": "Goal", "transform": {"position": [3, 1]}}
+]})";
+
+TEST_F(SceneFixture, SetValueWithoutAnArgumentAndAPositionControllerFromSceneData) {
+    std::string error;
+    ASSERT_NE(engine::Scenes::LoadTextNow(kMeter, "meter", engine::LoadMode::Single, &error), nullptr) << error;
+    Frame();
+    auto* meter = engine::FindObject("Meter")->GetComponent<Progress>();
+    auto* marker = engine::FindObject("Marker");
+    ASSERT_TRUE(meter && marker);
+    EXPECT_NE(marker->GetComponent<PositionController>()->_camera.Get(), nullptr);
+    engine::FindObject("Button")->GetComponent<Trigger>()->SetTrigger(); // a check: 2 is past the mark
+    EXPECT_TRUE(meter->progressDone);
+    EXPECT_FLOAT_EQ(meter->currentValue, 2);
+    Frame(20);
+    EXPECT_NEAR(marker->GetTransform().Position().x, 3, 1e-3f);
+    EXPECT_NEAR(marker->GetTransform().Position().y, 1, 1e-3f);
+    engine::FindObject("Setter")->GetComponent<Trigger>()->SetTrigger();
+    EXPECT_FLOAT_EQ(meter->currentValue, 0.25f);
 }
 
 } // namespace
