@@ -109,13 +109,17 @@ bool WriteFileAtomic(const std::string& path, std::string_view data, const std::
     bool ok = WriteAll(fd, data) && ::fsync(fd) == 0;
     std::string why = ok ? std::string() : Errno();
     ::close(fd);
+    // The file being replaced is kept under a temporary name first and becomes the backup only after the new file is
+    // in place, so a kill at any moment leaves a backup strictly older than the file.
+    std::string kept;
     if (ok && !backup.empty()) {
         struct stat st {};
         if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-            ::unlink(backup.c_str());
-            if (::link(path.c_str(), backup.c_str()) != 0) {
+            kept = backup + ".tmp" + std::to_string(::getpid());
+            ::unlink(kept.c_str());
+            if (::link(path.c_str(), kept.c_str()) != 0) {
                 std::string copyError;
-                if (!CopyWhole(path, backup, &copyError)) {
+                if (!CopyWhole(path, kept, &copyError)) {
                     ok = false;
                     why = "cannot keep the backup " + backup + ": " + copyError;
                 }
@@ -128,9 +132,13 @@ bool WriteFileAtomic(const std::string& path, std::string_view data, const std::
     }
     if (!ok) {
         ::unlink(tmp.c_str());
+        if (!kept.empty())
+            ::unlink(kept.c_str());
         SetError(error, "writing " + path + " failed: " + why);
         return false;
     }
+    if (!kept.empty() && ::rename(kept.c_str(), backup.c_str()) != 0)
+        ::unlink(kept.c_str());
     const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd >= 0) {
         ::fsync(dirFd);

@@ -32,8 +32,8 @@ FileRead ReadRegularFile(const std::string& path, std::size_t maxBytes);
 
 // Replaces `path` with `data` so that a crash at any moment leaves the old file or the new one whole: a temporary
 // file beside it, synced, renamed over it, then the folder synced. With a `backup` name, the file being replaced is
-// first kept under that name (a hard link, so `path` itself never goes missing). False with `error` set on failure;
-// the old file is then untouched.
+// kept under that name (a hard link, so `path` itself never goes missing), moved there only once the new file is in
+// place, so the backup is always an older save. False with `error` set on failure; the old file is then untouched.
 bool WriteFileAtomic(const std::string& path, std::string_view data, const std::string& backup = {},
                      std::string* error = nullptr);
 

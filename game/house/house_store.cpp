@@ -192,6 +192,7 @@ HouseStore::~HouseStore() {
 
 void HouseStore::LoadFile() {
     engine::RemoveStaleTemporaries(path_);
+    engine::RemoveStaleTemporaries(backupPath_);
     const engine::FileRead file = engine::ReadRegularFile(path_, kMaxFileBytes);
     if (file.status == engine::FileRead::Status::Missing)
         return; // a first run
