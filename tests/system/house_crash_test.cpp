@@ -145,10 +145,10 @@ pid_t StartChild(const fs::path& dir, int report, unsigned seed) {
 
 // The child's body; skipped unless the test below started it.
 TEST(HouseCrashChild, PlaysUntilKilled) {
-    const char* spec = std::getenv("DOLLHOUSE_HOUSE_CRASH_CHILD");
-    if (!spec)
+    const char* setting = std::getenv("DOLLHOUSE_HOUSE_CRASH_CHILD");
+    if (!setting)
         GTEST_SKIP() << "runs only as the crash test's child";
-    const std::string s = spec;
+    const std::string s = setting;
     const size_t bar = s.rfind('|');
     PlayAndSave(s.substr(0, bar), 3, static_cast<unsigned>(std::stoul(s.substr(bar + 1))));
 }
