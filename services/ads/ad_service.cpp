@@ -192,12 +192,34 @@ struct Core : std::enable_shared_from_this<Core> {
             hook(paused);
     }
 
+    // The first task whose strand is free; tasks of one strand run one at a time, in order.
+    auto NextRunnable() {
+        auto it = tasks.begin();
+        while (it != tasks.end() && it->second.strand != 0 && busyStrands.count(it->second.strand))
+            ++it;
+        return it;
+    }
+
+    // Runs one task with the lock released; `lock` is held again on return.
+    template <class It> void RunTask(std::unique_lock<std::mutex>& lock, It it) {
+        Task task = std::move(it->second);
+        tasks.erase(it);
+        if (task.strand)
+            busyStrands.insert(task.strand);
+        ++running;
+        lock.unlock();
+        task.run();
+        task.run = nullptr; // release what the step captured outside the lock
+        lock.lock();
+        if (task.strand)
+            busyStrands.erase(task.strand);
+        --running;
+    }
+
     void WorkerLoop() {
         std::unique_lock lock(mutex);
         while (!stopping) {
-            auto it = tasks.begin();
-            while (it != tasks.end() && it->second.strand != 0 && busyStrands.count(it->second.strand))
-                ++it;
+            auto it = NextRunnable();
             if (it == tasks.end()) {
                 wake.wait(lock);
                 continue;
@@ -207,18 +229,7 @@ struct Core : std::enable_shared_from_this<Core> {
                 wake.wait_until(lock, due);
                 continue;
             }
-            Task task = std::move(it->second);
-            tasks.erase(it);
-            if (task.strand)
-                busyStrands.insert(task.strand);
-            ++running;
-            lock.unlock();
-            task.run();
-            task.run = nullptr; // release what the step captured outside the lock
-            lock.lock();
-            if (task.strand)
-                busyStrands.erase(task.strand);
-            --running;
+            RunTask(lock, it);
             wake.notify_all();
             idle.notify_all();
         }
@@ -228,23 +239,10 @@ struct Core : std::enable_shared_from_this<Core> {
     void RunDue() {
         std::unique_lock lock(mutex);
         while (!stopping) {
-            auto it = tasks.begin();
-            while (it != tasks.end() && it->second.strand != 0 && busyStrands.count(it->second.strand))
-                ++it;
+            auto it = NextRunnable();
             if (it == tasks.end() || it->first.first > Clock::now())
                 return;
-            Task task = std::move(it->second);
-            tasks.erase(it);
-            if (task.strand)
-                busyStrands.insert(task.strand);
-            ++running;
-            lock.unlock();
-            task.run();
-            task.run = nullptr;
-            lock.lock();
-            if (task.strand)
-                busyStrands.erase(task.strand);
-            --running;
+            RunTask(lock, it);
         }
     }
 
