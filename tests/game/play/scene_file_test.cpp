@@ -90,9 +90,8 @@ TEST_F(SceneFixture, EveryTagLoadsUnderItsOneName) {
         std::string text = kRoom;
         text.replace(text.find("\"_InteractionsTags\": [\"bed\"]"), 28,
                      std::string("\"_InteractionsTags\": [\"") + name + "\"]");
-        std::string error;
-        ASSERT_NE(engine::Scenes::LoadTextNow(text, "room", engine::LoadMode::Single, &error), nullptr)
-            << name << ": " << error;
+        auto loaded = engine::Scenes::LoadTextNow(text, "room", engine::LoadMode::Single);
+        ASSERT_TRUE(loaded) << name << ": " << loaded.error();
         auto* tags = engine::FindObject("Bed")->GetComponent<InteractionsTags>();
         ASSERT_NE(tags, nullptr);
         EXPECT_EQ(tags->Tags, std::vector<InteractionTag>{tag}) << name;
