@@ -59,9 +59,8 @@ protected:
             const int n = std::stoi(req.matches[1]);
             res.set_redirect(n > 1 ? "/hop/" + std::to_string(n - 1) : "/good");
         });
-        http.Get("/to-http", [this](const httplib::Request&, httplib::Response& res) {
-            res.set_redirect(plain_.Url("/good"));
-        });
+        http.Get("/to-http",
+                 [this](const httplib::Request&, httplib::Response& res) { res.set_redirect(plain_.Url("/good")); });
         plain_.Http().Get("/good", [](const httplib::Request&, httplib::Response& res) {
             res.set_content(R"({"entries": {"cross_promo_img_android": "https://x/img.png"}})", "application/json");
         });
@@ -114,7 +113,8 @@ TEST_F(RemoteConfigTest, OnlyHttpsWithAtMostThreeRedirectsAndNoChangeOfScheme) {
         const auto [status, error] = Fetch(service);
         EXPECT_EQ(status, c.status) << c.url << ": " << error;
         EXPECT_NE(error.find(c.reason), std::string::npos) << c.url << ": " << error;
-        EXPECT_EQ(service.GetString("cross_promo_img_android"), c.status == FetchStatus::Completed ? "http://x/img.png" : "DEFAULT")
+        EXPECT_EQ(service.GetString("cross_promo_img_android"),
+                  c.status == FetchStatus::Completed ? "http://x/img.png" : "DEFAULT")
             << c.url;
     }
 }
