@@ -20,6 +20,8 @@ const char* ErrorCodeName(ErrorCode code) {
         return "FileWriteFailed";
     case ErrorCode::DataDirUnavailable:
         return "DataDirUnavailable";
+    case ErrorCode::ContentBadName:
+        return "ContentBadName";
     case ErrorCode::SceneUnknownName:
         return "SceneUnknownName";
     case ErrorCode::SceneAlreadyLoaded:

@@ -23,6 +23,7 @@ enum class ErrorCode {
     ContentTooLarge, // a file over its size limit
     FileWriteFailed,
     DataDirUnavailable,
+    ContentBadName, // a content name with a path separator or ".."
 
     // Scene data (200s).
     SceneUnknownName = 200, // no scene registered or found under that name
@@ -80,7 +81,7 @@ struct Error {
 std::ostream& operator<<(std::ostream& out, ErrorCode code);
 std::ostream& operator<<(std::ostream& out, const Error& error);
 
-template <class T> class [[nodiscard]] Result {
+template <class T> class Result {
 public:
     Result(T value) : v_(std::in_place_index<0>, std::move(value)) {}
     Result(Error error) : v_(std::in_place_index<1>, std::move(error)) {
@@ -89,6 +90,7 @@ public:
     Result(ErrorCode code, std::string message) : Result(Error{code, std::move(message)}) {}
 
     bool ok() const { return v_.index() == 0; }
+    bool has_value() const { return ok(); }
     explicit operator bool() const { return ok(); }
 
     T& value() & { return assert(ok()), std::get<0>(v_); }
@@ -112,7 +114,7 @@ private:
     std::variant<T, Error> v_;
 };
 
-template <> class [[nodiscard]] Result<void> {
+template <> class Result<void> {
 public:
     Result() = default;
     Result(Error error) : error_(std::move(error)) { assert(error_.code != ErrorCode::None); }
