@@ -116,7 +116,7 @@ engine::Routine RemoteConfigManager::CargarRemoteConfigCross() {
     const services::HttpResult& result = download->result;
     if (!result.Ok()) {
         engine::Log("cross-promotion picture not loaded (" + std::string(services::HttpStatusName(result.status)) +
-                    "): " + result.error);
+                    "): " + result.error.message);
         state_ = ReadState::Defaults;
         co_return;
     }

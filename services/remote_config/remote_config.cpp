@@ -203,8 +203,7 @@ void RemoteConfigService::Fetch(const FetchDone& done) {
             if (!alive.lock())
                 return;
             if (stop_.exchange(false) && result.Ok()) {
-                result.status = HttpStatus::Cancelled;
-                result.body.clear();
+                result = HttpFailure(HttpStatus::Cancelled, "fetch cancelled", result.httpCode);
             }
             Finish(std::move(result), done);
         });
@@ -226,7 +225,7 @@ void RemoteConfigService::Finish(HttpResult result, const FetchDone& done) {
         status = FetchStatus::Cancelled;
         error = "fetch cancelled";
     } else if (!result.Ok()) {
-        error = std::string(HttpStatusName(result.status)) + ": " + result.error;
+        error = std::string(HttpStatusName(result.status)) + ": " + result.error.message;
     } else if (auto entries = ParseRemoteConfigDocument(result.body, &error)) {
         std::lock_guard lock(mutex_);
         active_ = std::move(*entries);
