@@ -88,6 +88,8 @@ const char* ErrorCodeName(ErrorCode code) {
         return "HttpScheme";
     case ErrorCode::HttpCancelled:
         return "HttpCancelled";
+    case ErrorCode::RemoteConfigBadDocument:
+        return "RemoteConfigBadDocument";
     }
     return "Unknown";
 }

@@ -65,6 +65,9 @@ enum class ErrorCode {
     HttpTooManyRedirects,
     HttpScheme, // a URL or a redirect with a scheme the call does not allow
     HttpCancelled,
+
+    // Remote configuration (600s).
+    RemoteConfigBadDocument = 600, // not JSON, or not an object whose "entries" map keys to strings
 };
 
 // The code's name as written here ("SceneUnknownType"), for test messages and logs.
