@@ -90,6 +90,10 @@ const char* ErrorCodeName(ErrorCode code) {
         return "HttpCancelled";
     case ErrorCode::RemoteConfigBadDocument:
         return "RemoteConfigBadDocument";
+    case ErrorCode::ControllerSyntax:
+        return "ControllerSyntax";
+    case ErrorCode::ControllerBadData:
+        return "ControllerBadData";
     }
     return "Unknown";
 }

@@ -68,6 +68,10 @@ enum class ErrorCode {
 
     // Remote configuration (600s).
     RemoteConfigBadDocument = 600, // not JSON, or not an object whose "entries" map keys to strings
+
+    // Animation controllers (700s).
+    ControllerSyntax = 700, // not JSON
+    ControllerBadData,      // JSON, but not a controller: a missing key, a wrong kind, an unknown state
 };
 
 // The code's name as written here ("SceneUnknownType"), for test messages and logs.

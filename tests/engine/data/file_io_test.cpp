@@ -121,9 +121,9 @@ TEST(FileIoTest, SpecialFilesInPlaceOfContentNeitherHangNorFillMemory) {
 }
 
 TEST(FileIoTest, ABrokenControllerSaysWhereItBroke) {
-    std::string error;
-    EXPECT_EQ(ParseController("{\n  \"parameters\": [\n    {\"name\": \"a\",, }\n  ]\n}", error), nullptr);
-    EXPECT_NE(error.find("line 3, column"), std::string::npos) << error;
+    const auto parsed = ParseController("{\n  \"parameters\": [\n    {\"name\": \"a\",, }\n  ]\n}");
+    EXPECT_EQ(parsed.code(), ErrorCode::ControllerSyntax) << parsed.error();
+    EXPECT_NE(parsed.error().message.find("line 3, column"), std::string::npos) << parsed.error(); // the place
 }
 
 } // namespace
