@@ -1,5 +1,7 @@
 #include "engine/data/content.h"
 
+#include "engine/core/context.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
@@ -60,11 +62,11 @@ std::string DataDir() {
         return env;
     std::string xdg = Env("XDG_DATA_HOME");
     if (!xdg.empty())
-        return (std::filesystem::path(xdg) / "dollhouse").string();
+        return (std::filesystem::path(xdg) / CurrentContext().names.folderName).string();
     // Built as a path rather than by assigning "." to the string: g++ 12 at -O3 warns falsely (-Wrestrict) there.
     const std::string home = Env("HOME");
     const std::filesystem::path base = home.empty() ? std::filesystem::path(".") : std::filesystem::path(home);
-    return (base / ".local" / "share" / "dollhouse").string();
+    return (base / ".local" / "share" / CurrentContext().names.folderName).string();
 }
 
 std::string CacheDir() {
@@ -81,10 +83,10 @@ std::string CacheDir() {
         return (std::filesystem::path(env) / "cache").string();
     std::string xdg = Env("XDG_CACHE_HOME");
     if (!xdg.empty())
-        return (std::filesystem::path(xdg) / "dollhouse").string();
+        return (std::filesystem::path(xdg) / CurrentContext().names.folderName).string();
     const std::string home = Env("HOME");
     const std::filesystem::path base = home.empty() ? std::filesystem::path(".") : std::filesystem::path(home);
-    return (base / ".cache" / "dollhouse").string();
+    return (base / ".cache" / CurrentContext().names.folderName).string();
 }
 
 void SetDataDir(std::string dir) {

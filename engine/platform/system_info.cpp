@@ -1,5 +1,7 @@
 #include "engine/platform/system_info.h"
 
+#include "engine/core/context.h"
+
 #include <cctype>
 #include <cstdlib>
 
@@ -11,7 +13,7 @@ namespace engine {
 namespace {
 struct Info {
     std::string language = SystemInfo::DetectLanguage();
-    std::string appId = "com.dollhouse.game";
+    std::string appId = CurrentContext().names.applicationId;
     std::string version = DOLLHOUSE_VERSION;
     std::string platform = "Android";
 };

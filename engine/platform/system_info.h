@@ -24,6 +24,7 @@ public:
     static const std::string& Platform(); // "Android" by default: the game's links follow the Android forms
     static void SetPlatform(std::string platform);
     static bool IsEditor() { return false; }
+    // Back to the start-up values: the detected language, the installed context's application id.
     static void Reset();
 };
 
