@@ -22,8 +22,26 @@ struct Vocabulary {
     std::string folderName = "engine";                          // the data and cache folders' name
 };
 
+// The service stand-ins' scripted outcomes, as the environment gives them; each service parses its own.
+struct ServiceKnobs {
+    std::string reviewRequestError, reviewLaunchError; // error names ("NetworkError"); empty: none
+    std::string reviewLatencyMs;                       // empty: at once
+    std::optional<std::string> analyticsStatus;        // a dependency status name; absent: available
+    std::optional<std::string> analyticsDelayMs;       // absent: the default delay
+    std::string remoteConfigUrl;                       // empty: the document in the content folder
+};
+
 struct Context {
     Vocabulary names;
+    std::optional<std::uint64_t> seed; // a fixed random sequence; absent: a fresh one each run
+    bool noThreads = false;            // run a desktop build the browser's way, with no worker threads
+    std::string renderer;              // "software" forces the headless front end's software renderer
+    std::string language;              // the system language as a name ("Spanish"); empty: "English"
+    // Folders. Explicit ones win over the defaults, which come from the platform's conventions (XDG) and the
+    // vocabulary's folder name. The cache defaults to "cache" in an explicit data folder.
+    std::string contentDir, dataDir, cacheDir;
+    std::string defaultDataDir, defaultCacheDir;
+    ServiceKnobs services;
 };
 
 // The installed context; a default one until a program installs its own.

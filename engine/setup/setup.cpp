@@ -1,6 +1,8 @@
 #include "engine/setup/setup.h"
 
 #include "engine/core/layers.h"
+#include "engine/core/random.h"
+#include "engine/events/main_queue.h"
 #include "engine/platform/system_info.h"
 #include "engine/render/sorting_layers.h"
 
@@ -12,6 +14,9 @@ void InstallContext(Context context) {
     Layers::SetNames(c.names.physicsLayers);
     SortingLayer::SetOrder(c.names.sortingLayers);
     SystemInfo::Reset();
+    if (c.seed)
+        Random::SetSeed(*c.seed);
+    SetThreadsAvailable(!c.noThreads);
 }
 
 } // namespace engine
