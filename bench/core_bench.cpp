@@ -100,7 +100,7 @@ void LoadScene(benchmark::State& state, int objects) {
     const long long before = AllocationCount();
     long loads = 0;
     for (auto _ : state) {
-        Scene* s = Scenes::LoadTextNow(text, "Big", LoadMode::Single);
+        Scene* s = Scenes::LoadTextNow(text, "Big", LoadMode::Single).value_or(nullptr);
         benchmark::DoNotOptimize(s);
         ++loads;
     }
@@ -109,10 +109,14 @@ void LoadScene(benchmark::State& state, int objects) {
 }
 
 // A scene file of one room (four objects): the 2,000-object load over it shows the cost per object.
-void BM_LoadScene4ObjectsBaseline(benchmark::State& state) { LoadScene(state, 4); }
+void BM_LoadScene4ObjectsBaseline(benchmark::State& state) {
+    LoadScene(state, 4);
+}
 BENCHMARK(BM_LoadScene4ObjectsBaseline)->Unit(benchmark::kMicrosecond);
 
-void BM_LoadScene2kObjects(benchmark::State& state) { LoadScene(state, 2000); }
+void BM_LoadScene2kObjects(benchmark::State& state) {
+    LoadScene(state, 2000);
+}
 BENCHMARK(BM_LoadScene2kObjects)->Unit(benchmark::kMillisecond);
 
 } // namespace

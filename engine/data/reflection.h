@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "engine/core/component.h"
+#include "engine/core/error.h"
 #include "engine/core/layers.h"
 #include "engine/core/math.h"
 #include "engine/core/ref.h"
@@ -50,9 +51,13 @@ public:
     std::string Location() const;
 
     // Records the first error with its location; later ones are ignored. Returns false for `return ctx.Fail(..)`.
-    bool Fail(std::string_view message);
+    // Without a code the value is of the wrong kind or shape (SceneBadValue).
+    bool Fail(ErrorCode code, std::string_view message);
+    bool Fail(std::string_view message) { return Fail(ErrorCode::SceneBadValue, message); }
     bool HasError() const { return !error_.empty(); }
     const std::string& ErrorText() const { return error_; }
+    // The first error: its code and its text with the location.
+    Error Failure() const { return {code_, error_}; }
 
     // Runs after all objects exist, with the location restored.
     void Defer(std::function<void(LoadContext&)> fixup);
@@ -71,6 +76,7 @@ private:
     Frame at_;
     std::vector<size_t> fieldMarks_;
     std::string error_;
+    ErrorCode code_ = ErrorCode::None;
     std::vector<std::pair<Frame, std::function<void(LoadContext&)>>> fixups_;
 };
 
@@ -248,7 +254,7 @@ struct FieldTraits<M, std::enable_if_t<std::is_integral_v<M> && !std::is_same_v<
         if (x < static_cast<long long>(std::numeric_limits<M>::min()) ||
             (x > 0 &&
              static_cast<unsigned long long>(x) > static_cast<unsigned long long>(std::numeric_limits<M>::max())))
-            return ctx.Fail("integer out of range");
+            return ctx.Fail(ErrorCode::SceneOutOfRange, "integer out of range");
         v = static_cast<M>(x);
         return true;
     }
@@ -261,7 +267,7 @@ template <class M> struct FieldTraits<M, std::enable_if_t<std::is_floating_point
             return false;
         if (x > static_cast<double>(std::numeric_limits<M>::max()) ||
             x < static_cast<double>(std::numeric_limits<M>::lowest()))
-            return ctx.Fail("number out of range");
+            return ctx.Fail(ErrorCode::SceneOutOfRange, "number out of range");
         v = static_cast<M>(x);
         return true;
     }
@@ -377,7 +383,8 @@ template <class T> struct FieldTraits<Ref<T>> {
                     found = o->template GetComponent<T>();
                 }
                 if (!found) {
-                    c.Fail("object '" + n.Text() + "' has no " + (typeName.empty() ? "such" : typeName) + " component");
+                    c.Fail(ErrorCode::SceneMissingComponent,
+                           "object '" + n.Text() + "' has no " + (typeName.empty() ? "such" : typeName) + " component");
                     return;
                 }
                 *field = Ref<T>(found);

@@ -51,8 +51,8 @@ struct SceneFixture : ::testing::Test {
 };
 
 TEST_F(SceneFixture, DesignersPlaceDraggablesWithTheirSettings) {
-    std::string error;
-    ASSERT_NE(engine::Scenes::LoadTextNow(kRoom, "room", engine::LoadMode::Single, &error), nullptr) << error;
+    auto loaded = engine::Scenes::LoadTextNow(kRoom, "room", engine::LoadMode::Single);
+    ASSERT_TRUE(loaded) << loaded.error();
     engine::SceneObject* toyObject = engine::FindObject("Toy");
     ASSERT_NE(toyObject, nullptr);
     auto* toy = toyObject->GetComponent<Draggable>();
@@ -86,8 +86,9 @@ TEST_F(SceneFixture, DesignersPlaceDraggablesWithTheirSettings) {
 TEST_F(SceneFixture, UnknownTagFailsTheLoadWithItsPlace) {
     std::string text = kRoom;
     text.replace(text.find("[\"bed\"]"), 7, "[\"sofa\"]");
-    std::string error;
-    EXPECT_EQ(engine::Scenes::LoadTextNow(text, "room", engine::LoadMode::Single, &error), nullptr);
+    auto loaded = engine::Scenes::LoadTextNow(text, "room", engine::LoadMode::Single);
+    EXPECT_EQ(loaded.code(), engine::ErrorCode::SceneUnknownValue) << loaded.error();
+    const std::string& error = loaded.error().message; // names the object and the field
     EXPECT_NE(error.find("Bed"), std::string::npos) << error;
     EXPECT_NE(error.find("_InteractionsTags"), std::string::npos) << error;
 }
@@ -107,15 +108,16 @@ TEST_F(SceneFixture, PosesOutsideTheWorldFailTheLoadWithTheirPlace) {
     for (const Case& c : cases) {
         std::string text = kRoom;
         text.replace(text.find(c.from), std::string(c.from).size(), c.to);
-        std::string error;
-        EXPECT_EQ(engine::Scenes::LoadTextNow(text, "room", engine::LoadMode::Single, &error), nullptr) << c.to;
+        auto loaded = engine::Scenes::LoadTextNow(text, "room", engine::LoadMode::Single);
+        EXPECT_EQ(loaded.code(), engine::ErrorCode::SceneOutOfRange) << c.to << ": " << loaded.error();
+        const std::string& error = loaded.error().message;           // names the file, the object and the field
         EXPECT_NE(error.find("<text>"), std::string::npos) << error; // where a file's name goes
         EXPECT_NE(error.find("Toy"), std::string::npos) << error;
         EXPECT_NE(error.find(c.field), std::string::npos) << error;
     }
     // Without the loader's check the far toy falls on its first frame; that must not abort either.
-    std::string error;
-    ASSERT_NE(engine::Scenes::LoadTextNow(kRoom, "room", engine::LoadMode::Single, &error), nullptr) << error;
+    auto loaded = engine::Scenes::LoadTextNow(kRoom, "room", engine::LoadMode::Single);
+    ASSERT_TRUE(loaded) << loaded.error();
     engine::FindObject("Toy")->GetTransform().SetPosition({2e19f, 3e38f, 0});
     engine::FindObject("Toy")->GetComponent<Draggable>()->Fall();
     Frame(2);
@@ -142,8 +144,8 @@ const char* kMeter = R"({"objects": [
 ]})";
 
 TEST_F(SceneFixture, SetValueWithoutAnArgumentAndAPositionControllerFromSceneData) {
-    std::string error;
-    ASSERT_NE(engine::Scenes::LoadTextNow(kMeter, "meter", engine::LoadMode::Single, &error), nullptr) << error;
+    auto loaded = engine::Scenes::LoadTextNow(kMeter, "meter", engine::LoadMode::Single);
+    ASSERT_TRUE(loaded) << loaded.error();
     Frame();
     auto* meter = engine::FindObject("Meter")->GetComponent<Progress>();
     auto* marker = engine::FindObject("Marker");
