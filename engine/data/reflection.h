@@ -14,6 +14,7 @@
 #include <initializer_list>
 #include <limits>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -106,11 +107,16 @@ SceneObject* ResolveObjectPath(DataNode n, LoadContext& ctx, std::string* typeNa
 
 template <class E>
 requires std::is_enum_v<E>
-void RegisterEnum(std::initializer_list<std::pair<const char*, E>> names) {
+void RegisterEnum(std::span<const std::pair<const char*, E>> names) {
     std::vector<std::pair<std::string, long long>> v;
     for (auto& [n, e] : names)
         v.emplace_back(n, static_cast<long long>(e));
     detail::RegisterEnumNames(typeid(E), std::move(v));
+}
+template <class E>
+requires std::is_enum_v<E>
+void RegisterEnum(std::initializer_list<std::pair<const char*, E>> names) {
+    RegisterEnum(std::span<const std::pair<const char*, E>>(names.begin(), names.size()));
 }
 
 template <class M, class = void> struct FieldTraits; // an unsupported field type fails to compile here

@@ -83,6 +83,22 @@ TEST_F(SceneFixture, DesignersPlaceDraggablesWithTheirSettings) {
     EXPECT_EQ(toy->SpriteRenderers().front()->sortingOrder, 6);
 }
 
+TEST_F(SceneFixture, EveryTagLoadsUnderItsOneName) {
+    ASSERT_EQ(InteractionTagNames().size(), 12u);
+    for (const auto& [name, tag] : InteractionTagNames()) {
+        std::string text = kRoom;
+        text.replace(text.find("\"_InteractionsTags\": [\"bed\"]"), 28,
+                     std::string("\"_InteractionsTags\": [\"") + name + "\"]");
+        auto loaded = engine::Scenes::LoadTextNow(text, "room", engine::LoadMode::Single);
+        ASSERT_TRUE(loaded) << name << ": " << loaded.error();
+        auto* tags = engine::FindObject("Bed")->GetComponent<InteractionsTags>();
+        ASSERT_NE(tags, nullptr);
+        EXPECT_EQ(tags->Tags, std::vector<InteractionTag>{tag}) << name;
+        EXPECT_STREQ(InteractionTagName(tag), name);
+    }
+    EXPECT_EQ(InteractionTagName(static_cast<InteractionTag>(12)), nullptr);
+}
+
 TEST_F(SceneFixture, UnknownTagFailsTheLoadWithItsPlace) {
     std::string text = kRoom;
     text.replace(text.find("[\"bed\"]"), 7, "[\"sofa\"]");
