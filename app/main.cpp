@@ -23,6 +23,7 @@
 
 #include <signal.h>
 
+#include "app/environment.h"
 #include "engine/core/random.h"
 #include "engine/core/world.h"
 #include "engine/data/content.h"
@@ -315,6 +316,7 @@ int main(int argc, char** argv) {
     // where freed pages stay resident.
     mallopt(M_MMAP_THRESHOLD, 256 * 1024);
 #endif
+    InstallContextFromEnvironment();
     Options opt;
     std::string problem;
     if (!ParseArgs(argc, argv, opt, problem))

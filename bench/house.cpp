@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "app/context_at_load.h"
 #include "bench/alloc_counter.h"
 #include "engine/core/world.h"
 #include "engine/data/content.h"

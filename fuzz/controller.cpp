@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/context_at_load.h"
 #include "engine/anim/controller.h"
 #include "engine/data/log.h"
 

@@ -1,9 +1,9 @@
-// Where files live. Content (scenes, sprites, texts): DOLLHOUSE_CONTENT_DIR or the app's --content flag, else the
-// installed content beside the executable (share/dollhouse/content under its prefix), else "content" beside the
-// working directory. Data (prefs, analytics): DOLLHOUSE_DATA_DIR or --data-dir, else
-// $XDG_DATA_HOME/dollhouse, else ~/.local/share/dollhouse. Cache (files that can be made again):
-// DOLLHOUSE_CACHE_DIR, else "cache" inside a data folder that was chosen (flag or variable), else
-// $XDG_CACHE_HOME/dollhouse, else ~/.cache/dollhouse.
+// Where files live. Content (scenes, sprites, texts): SetContentDir (the app's --content flag), else the context's
+// content folder (DOLLHOUSE_CONTENT_DIR), else the installed content beside the executable (share/dollhouse/content
+// under its prefix), else "content" beside the working directory. Data (prefs, analytics): SetDataDir (--data-dir),
+// else the context's data folder (DOLLHOUSE_DATA_DIR), else its default ($XDG_DATA_HOME/<folder name>). Cache (files
+// that can be made again): the context's cache folder (DOLLHOUSE_CACHE_DIR), else "cache" inside a data folder that
+// was chosen (flag or variable), else the context's default ($XDG_CACHE_HOME/<folder name>).
 #pragma once
 
 #include <optional>

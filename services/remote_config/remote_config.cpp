@@ -1,5 +1,6 @@
 #include "services/remote_config/remote_config.h"
 
+#include "engine/core/context.h"
 #include "engine/events/main_queue.h"
 
 #include <cctype>
@@ -35,9 +36,7 @@ RemoteConfigSettings GetRemoteConfigSettings() {
     std::lock_guard lock(settingsMutex);
     if (!settingsValue) {
         settingsValue = RemoteConfigSettings{};
-        if (const char* url = std::getenv("DOLLHOUSE_REMOTE_CONFIG_URL"); url && *url) {
-            settingsValue->url = url;
-        }
+        settingsValue->url = engine::CurrentContext().services.remoteConfigUrl;
     }
     RemoteConfigSettings s = *settingsValue;
     if (s.url.empty()) {

@@ -39,7 +39,7 @@ struct RemoteConfigSettings {
 };
 
 // Process-wide settings: the URL comes from SetRemoteConfigUrl() (the --remote-config flag), else from
-// DOLLHOUSE_REMOTE_CONFIG_URL, else the default document.
+// the installed context (DOLLHOUSE_REMOTE_CONFIG_URL), else the default document.
 RemoteConfigSettings GetRemoteConfigSettings();
 void SetRemoteConfigSettings(const RemoteConfigSettings& settings);
 void SetRemoteConfigUrl(const std::string& url);
