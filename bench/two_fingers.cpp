@@ -10,6 +10,7 @@
 #include <chrono>
 #include <memory>
 
+#include "app/context_at_load.h"
 #include "bench/alloc_counter.h"
 #include "bench/shelved_world.h"
 #include "engine/core/world.h"

@@ -1,4 +1,5 @@
-// Shared main of the test programs: gives every test the headless drivers, the source tree's content folder and a
+// Shared main of the test programs: installs the game's context (its layer names, identity and the environment's
+// knobs) the way the app does, and gives every test the headless drivers, the source tree's content folder and a
 // private temporary folder per test process (TMPDIR, so gtest's TempDir() and std::filesystem's temporary path both
 // point there) holding the data folder, unless the caller chose otherwise. Test processes run in parallel, also from
 // other checkouts on the same machine, so no two of them may share a file by a fixed name.
@@ -7,6 +8,8 @@
 #include <string>
 
 #include <gtest/gtest.h>
+
+#include "app/environment.h"
 
 int main(int argc, char** argv) {
     setenv("SDL_AUDIODRIVER", "dummy", 0);
@@ -24,6 +27,7 @@ int main(int argc, char** argv) {
         setenv("DOLLHOUSE_DATA_DIR", DOLLHOUSE_TEST_DATA_DIR, 0);
     }
 
+    InstallContextFromEnvironment();
     testing::InitGoogleTest(&argc, argv);
     const int rc = RUN_ALL_TESTS();
     if (own)

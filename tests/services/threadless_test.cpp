@@ -115,7 +115,7 @@ TEST_F(ThreadlessTest, RemoteConfigRunsItsStepsInOrderAndFetchesALocalDocument) 
                              [&] { order += "defaults "; });
     std::optional<services::FetchStatus> status;
     std::thread::id where;
-    service.FetchAndActivateAsync([&](services::FetchStatus s, std::string) {
+    service.FetchAndActivateAsync([&](services::FetchStatus s, engine::Error) {
         order += "fetched ";
         where = std::this_thread::get_id();
         status = s;
