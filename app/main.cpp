@@ -189,8 +189,7 @@ bool ParseArgs(int argc, char** argv, Options& o, std::string& problem) {
             if (!value(v))
                 return false;
             services::SetRemoteConfigUrl(v);
-        }
-        else if (a == "--scene") {
+        } else if (a == "--scene") {
             if (!value(o.scene))
                 return false;
         } else if (a == "--script") {
@@ -247,11 +246,21 @@ bool ParseArgs(int argc, char** argv, Options& o, std::string& problem) {
             (a == "--size" ? o.width : o.windowWidth) = static_cast<int>(wh[0]);
             (a == "--size" ? o.height : o.windowHeight) = static_cast<int>(wh[1]);
         } else if (a == "--device") {
-            if (!value(v)) return false;
-            if (v == "phone") { o.width = 1560; o.height = 720; }
-            else if (v == "tablet") { o.width = 960; o.height = 720; }
-            else if (v == "wide") { o.width = 1280; o.height = 720; }
-            else { problem = "--device takes phone, tablet or wide"; return false; }
+            if (!value(v))
+                return false;
+            if (v == "phone") {
+                o.width = 1560;
+                o.height = 720;
+            } else if (v == "tablet") {
+                o.width = 960;
+                o.height = 720;
+            } else if (v == "wide") {
+                o.width = 1280;
+                o.height = 720;
+            } else {
+                problem = "--device takes phone, tablet or wide";
+                return false;
+            }
         } else if (a == "--safe-area") {
             if (!value(v))
                 return false;
@@ -345,11 +354,12 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "dollhouse: cannot read script %s: %s\n", opt.script.c_str(), text.reason.c_str());
             return 2;
         }
-        script = ParseScript(text.text);
-        if (!script.ok()) {
-            std::fprintf(stderr, "dollhouse: %s: %s\n", opt.script.c_str(), script.error.c_str());
+        Result<ParsedScript> parsed = ParseScript(text.text);
+        if (!parsed) {
+            std::fprintf(stderr, "dollhouse: %s: %s\n", opt.script.c_str(), parsed.error().message.c_str());
             return 2;
         }
+        script = std::move(*parsed);
     }
 
     RegisterGameComponents();

@@ -7,6 +7,6 @@
 #include "engine/platform/script.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    engine::ParseScript(std::string_view(reinterpret_cast<const char*>(data), size));
+    (void)engine::ParseScript(std::string_view(reinterpret_cast<const char*>(data), size));
     return 0;
 }

@@ -87,10 +87,10 @@ bool EnsureDataDir() {
     return std::filesystem::is_directory(DataDir(), ec);
 }
 
-std::optional<std::string> ReadFile(const std::string& path, std::size_t maxBytes) {
+Result<std::string> ReadFile(const std::string& path, std::size_t maxBytes) {
     FileRead r = ReadRegularFile(path, maxBytes);
     if (!r.ok())
-        return std::nullopt;
+        return r.Failure(path);
     return std::move(r.text);
 }
 

@@ -24,7 +24,8 @@ std::string CacheDir();
 // Creates the data directory when missing; false on failure.
 bool EnsureDataDir();
 
-// Reads a whole regular file of at most `maxBytes`; nullopt when it cannot be read (see ReadRegularFile).
-std::optional<std::string> ReadFile(const std::string& path, std::size_t maxBytes = kMaxTextFileBytes);
+// Reads a whole regular file of at most `maxBytes`; the error (FileMissing, FileUnreadable, FileNotRegular,
+// ContentTooLarge) names the file (see ReadRegularFile).
+Result<std::string> ReadFile(const std::string& path, std::size_t maxBytes = kMaxTextFileBytes);
 
 } // namespace engine
