@@ -8,6 +8,7 @@
 #include "engine/render/register.h"
 #include "engine/render/sprite_mask.h"
 #include "engine/render/sprite_renderer.h"
+#include "tests/fixture.h"
 
 #ifdef __SANITIZE_ADDRESS__
 #include <sanitizer/lsan_interface.h>
@@ -27,7 +28,7 @@ struct Watcher : Component, VisibilityListener {
     void OnBecameInvisible() override { seen.push_back("invisible"); }
 };
 
-class RendererTest : public ::testing::Test {
+class RendererTest : public DollhouseTest {
 protected:
     void SetUp() override {
         RegisterDrawingLayer();
