@@ -23,19 +23,21 @@
 
 #include <signal.h>
 
+#include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/core/world.h"
 #include "engine/data/content.h"
-#include "engine/data/dump.h"
 #include "engine/data/file_io.h"
-#include "engine/data/log.h"
 #include "engine/data/prefs.h"
 #include "engine/data/scenes.h"
+#include "engine/input/pointer_dispatch.h"
 #include "engine/platform/frontend.h"
 #include "engine/platform/open_url.h"
 #include "engine/platform/screen.h"
 #include "engine/platform/script.h"
 #include "engine/platform/system_info.h"
+#include "engine/render/camera.h"
+#include "engine/top/dump.h"
 #include "game/components.h"
 #include "game/house/house_store.h"
 #include "services/ads/ad_service.h"
@@ -188,8 +190,7 @@ bool ParseArgs(int argc, char** argv, Options& o, std::string& problem) {
             if (!value(v))
                 return false;
             services::SetRemoteConfigUrl(v);
-        }
-        else if (a == "--scene") {
+        } else if (a == "--scene") {
             if (!value(o.scene))
                 return false;
         } else if (a == "--script") {
@@ -246,11 +247,21 @@ bool ParseArgs(int argc, char** argv, Options& o, std::string& problem) {
             (a == "--size" ? o.width : o.windowWidth) = static_cast<int>(wh[0]);
             (a == "--size" ? o.height : o.windowHeight) = static_cast<int>(wh[1]);
         } else if (a == "--device") {
-            if (!value(v)) return false;
-            if (v == "phone") { o.width = 1560; o.height = 720; }
-            else if (v == "tablet") { o.width = 960; o.height = 720; }
-            else if (v == "wide") { o.width = 1280; o.height = 720; }
-            else { problem = "--device takes phone, tablet or wide"; return false; }
+            if (!value(v))
+                return false;
+            if (v == "phone") {
+                o.width = 1560;
+                o.height = 720;
+            } else if (v == "tablet") {
+                o.width = 960;
+                o.height = 720;
+            } else if (v == "wide") {
+                o.width = 1280;
+                o.height = 720;
+            } else {
+                problem = "--device takes phone, tablet or wide";
+                return false;
+            }
         } else if (a == "--safe-area") {
             if (!value(v))
                 return false;
@@ -350,6 +361,12 @@ int main(int argc, char** argv) {
     }
 
     RegisterGameComponents();
+    // The engine's two hooks: pausing saves the preferences; a world that shows something can be touched.
+    World::SetPauseHook([](bool paused) {
+        if (paused)
+            Prefs::Save();
+    });
+    Camera::SetEnabledHook(InstallPointerInput);
     Scenes::RegisterContentScenes();
 
     FrontendOptions fo;

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "bench/alloc_counter.h"
+#include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/data/component_registry.h"
-#include "engine/data/log.h"
 #include "engine/data/scenes.h"
 #include "engine/tween/tween.h"
 
@@ -108,10 +108,14 @@ void LoadScene(benchmark::State& state, int objects) {
 }
 
 // A scene file of one room (four objects): the 2,000-object load over it shows the cost per object.
-void BM_LoadScene4ObjectsBaseline(benchmark::State& state) { LoadScene(state, 4); }
+void BM_LoadScene4ObjectsBaseline(benchmark::State& state) {
+    LoadScene(state, 4);
+}
 BENCHMARK(BM_LoadScene4ObjectsBaseline)->Unit(benchmark::kMicrosecond);
 
-void BM_LoadScene2kObjects(benchmark::State& state) { LoadScene(state, 2000); }
+void BM_LoadScene2kObjects(benchmark::State& state) {
+    LoadScene(state, 2000);
+}
 BENCHMARK(BM_LoadScene2kObjects)->Unit(benchmark::kMillisecond);
 
 } // namespace

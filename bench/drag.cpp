@@ -7,16 +7,16 @@
 #include <memory>
 
 #include "bench/alloc_counter.h"
+#include "engine/core/input_queue.h"
 #include "engine/core/world.h"
 #include "engine/input/pointer_dispatch.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/physics2d.h"
 #include "engine/physics/register.h"
-#include "engine/platform/input.h"
 #include "engine/platform/screen.h"
 #include "engine/render/camera.h"
-#include "engine/render/register.h"
 #include "engine/render/sprite_renderer.h"
+#include "engine/top/register.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
@@ -38,7 +38,7 @@ struct DragScene {
 
     DragScene() {
         engine::RegisterPhysicsComponents();
-        engine::RegisterDrawingLayer();
+        engine::RegisterEngineTypes();
         RegisterPlayComponents();
         engine::Screen::SetSize(1000, 500);
         engine::InputQueue::Clear();

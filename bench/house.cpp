@@ -21,9 +21,9 @@
 #include <vector>
 
 #include "bench/alloc_counter.h"
+#include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/data/content.h"
-#include "engine/data/log.h"
 #include "engine/data/prefs.h"
 #include "engine/data/scenes.h"
 #include "engine/platform/frontend.h"

@@ -12,9 +12,9 @@
 #include <filesystem>
 #include <string>
 
+#include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/data/content.h"
-#include "engine/data/log.h"
 #include "engine/data/prefs.h"
 #include "engine/data/scenes.h"
 #include "engine/platform/frontend.h"

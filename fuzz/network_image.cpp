@@ -9,7 +9,7 @@
 #include <string>
 
 #include "backends/headless/headless_frontend.h"
-#include "engine/data/log.h"
+#include "engine/core/log.h"
 #include "game/services/cross_promo_picture.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -7,8 +7,8 @@
 #include <fstream>
 #include <string>
 
+#include "engine/core/log.h"
 #include "engine/data/content.h"
-#include "engine/data/log.h"
 #include "engine/data/prefs.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/data/component_registry.h"
-#include "engine/data/log.h"
 #include "engine/data/scenes.h"
 
 namespace {

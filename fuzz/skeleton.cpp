@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/data/log.h"
+#include "engine/core/log.h"
 #include "engine/render/skeleton.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

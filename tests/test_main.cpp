@@ -1,12 +1,19 @@
 // Shared main of the test programs: gives every test the headless drivers, the source tree's content folder and a
 // private temporary folder per test process (TMPDIR, so gtest's TempDir() and std::filesystem's temporary path both
 // point there) holding the data folder, unless the caller chose otherwise. Test processes run in parallel, also from
-// other checkouts on the same machine, so no two of them may share a file by a fixed name.
+// other checkouts on the same machine, so no two of them may share a file by a fixed name. The engine's types and
+// its two hooks are wired as the app wires them: pausing saves the preferences, a shown world takes pointer input.
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include <gtest/gtest.h>
+
+#include "engine/core/world.h"
+#include "engine/data/prefs.h"
+#include "engine/input/pointer_dispatch.h"
+#include "engine/render/camera.h"
+#include "engine/top/register.h"
 
 int main(int argc, char** argv) {
     setenv("SDL_AUDIODRIVER", "dummy", 0);
@@ -23,6 +30,13 @@ int main(int argc, char** argv) {
     } else {
         setenv("DOLLHOUSE_DATA_DIR", DOLLHOUSE_TEST_DATA_DIR, 0);
     }
+
+    engine::RegisterEngineTypes();
+    engine::World::SetPauseHook([](bool paused) {
+        if (paused)
+            engine::Prefs::Save();
+    });
+    engine::Camera::SetEnabledHook(engine::InstallPointerInput);
 
     testing::InitGoogleTest(&argc, argv);
     const int rc = RUN_ALL_TESTS();

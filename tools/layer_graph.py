@@ -14,16 +14,18 @@ import re
 import sys
 from collections import defaultdict
 
-# The declared order, lowest first. Layers on one rank are siblings: none may include another.
+# The declared order, lowest first, as CMakeLists.txt links the layers. Layers on one rank are siblings: none may
+# include another.
 RANKS = [
     ["core"],
     ["data"],
     ["platform"],
     ["physics", "tween", "audio"],
     ["render"],
-    ["ui", "anim"],
+    ["ui"],
+    ["anim"],  # animates interface graphics as well as renderers
     ["input"],
-    ["setup"],  # the engine's type registration, above every layer
+    ["top"],  # the engine's type registration and the world dump, above every layer
     ["services"],
     ["backends"],
     ["game"],

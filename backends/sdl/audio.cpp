@@ -1,7 +1,7 @@
 #include "backends/sdl/audio.h"
 
-#include "engine/events/main_queue.h"
-#include "engine/render/render_log.h"
+#include "engine/core/main_queue.h"
+#include "engine/core/render_log.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>

@@ -1,9 +1,9 @@
 #include "backends/sdl/render_device.h"
 
+#include "engine/core/render_log.h"
 #include "engine/data/file_io.h"
 #include "engine/render/picture_cache.h"
 #include "engine/render/picture_limits.h"
-#include "engine/render/render_log.h"
 
 #include <SDL.h>
 #include <SDL_image.h>

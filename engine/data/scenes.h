@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "engine/core/async_operation.h"
+#include "engine/core/notification.h"
 #include "engine/core/scene.h"
-#include "engine/events/notification.h"
 
 namespace engine {
 

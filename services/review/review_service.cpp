@@ -1,6 +1,6 @@
 #include "services/review/review_service.h"
 
-#include "engine/events/main_queue.h"
+#include "engine/core/main_queue.h"
 
 #include <algorithm>
 #include <charconv>

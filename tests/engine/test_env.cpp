@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <string>
 
+#include "engine/core/log.h"
 #include "engine/data/content.h"
-#include "engine/data/log.h"
 
 namespace {
 class DataDirEnvironment : public ::testing::Environment {

@@ -1,11 +1,12 @@
 #include "engine/anim/animator.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/world.h"
+#include "engine/data/instantiate.h"
 #include "engine/data/scenes.h"
 #include "engine/render/mesh_renderer.h"
-#include "engine/render/register.h"
 #include "engine/render/skeleton.h"
 #include "engine/render/sprite_renderer.h"
+#include "engine/top/register.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
@@ -17,7 +18,7 @@ using namespace engine;
 namespace {
 
 TEST(DrawingSceneFiles, ComponentsLoadFromSceneDataWithTheirFields) {
-    RegisterDrawingLayer();
+    RegisterEngineTypes();
     World world;
     std::string error;
     Scene* scene = Scenes::LoadTextNow(R"({"objects": [
@@ -57,7 +58,7 @@ TEST(DrawingSceneFiles, ComponentsLoadFromSceneDataWithTheirFields) {
 }
 
 TEST(DrawingSceneFiles, UnknownSortingLayerFailsTheLoadNamingTheField) {
-    RegisterDrawingLayer();
+    RegisterEngineTypes();
     World world;
     std::string error;
     Scene* scene = Scenes::LoadTextNow(

@@ -2,12 +2,12 @@
 // store, the recording URL opener, a fixed local clock, and cleared singletons and input.
 #pragma once
 
+#include "engine/core/input_queue.h"
+#include "engine/core/keys.h"
 #include "engine/core/world.h"
 #include "engine/data/content.h"
 #include "engine/data/prefs.h"
 #include "engine/platform/clock.h"
-#include "engine/platform/input.h"
-#include "engine/platform/keys.h"
 #include "engine/platform/open_url.h"
 #include "engine/platform/system_info.h"
 
