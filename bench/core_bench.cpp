@@ -99,7 +99,7 @@ void LoadScene(benchmark::State& state, int objects) {
     const long long before = AllocationCount();
     long loads = 0;
     for (auto _ : state) {
-        Scene* s = Scenes::LoadTextNow(text, "Big", LoadMode::Single);
+        Scene* s = Scenes::LoadTextNow(text, "Big", LoadMode::Single).value_or(nullptr);
         benchmark::DoNotOptimize(s);
         ++loads;
     }

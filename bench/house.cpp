@@ -330,7 +330,7 @@ BENCHMARK(BM_RoomsTwiceResident)->Unit(benchmark::kMillisecond)->Iterations(1);
 void BM_EmptyFrameBaseline(benchmark::State& state) {
     Front();
     World world;
-    Scenes::LoadTextNow(kEmptyScene, "Empty");
+    (void)Scenes::LoadTextNow(kEmptyScene, "Empty");
     DrawnFrames(state, world);
 }
 BENCHMARK(BM_EmptyFrameBaseline)->Unit(benchmark::kMillisecond);
@@ -338,9 +338,8 @@ BENCHMARK(BM_EmptyFrameBaseline)->Unit(benchmark::kMillisecond);
 void SceneFrame(benchmark::State& state, const char* scene) {
     Front();
     World world;
-    std::string error;
-    if (!Scenes::LoadNow(scene, LoadMode::Single, &error)) {
-        state.SkipWithError(("cannot load " + std::string(scene) + ": " + error).c_str());
+    if (auto loaded = Scenes::LoadNow(scene, LoadMode::Single); !loaded) {
+        state.SkipWithError(("cannot load " + std::string(scene) + ": " + loaded.error().message).c_str());
         return;
     }
     DrawnFrames(state, world);

@@ -117,9 +117,9 @@ void BM_SceneSwitchHouseRoomHouse(benchmark::State& state) {
     const std::string data = Prepare();
     {
         World world;
-        std::string error;
-        if (!Scenes::LoadNow("02_Main", LoadMode::Single, &error) || !Transition::Instance) {
-            state.SkipWithError(("house scene: " + error).c_str());
+        auto loaded = Scenes::LoadNow("02_Main", LoadMode::Single);
+        if (!loaded || !Transition::Instance) {
+            state.SkipWithError(("house scene: " + loaded.error().message).c_str());
             return;
         }
         for (int i = 0; i < 3; ++i)

@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         engine::ComponentRegistry::Register<Fuzzed>("Fuzzed");
         return new engine::World();
     }();
-    engine::Scenes::LoadTextNow(std::string(reinterpret_cast<const char*>(data), size), "Fuzz");
+    (void)engine::Scenes::LoadTextNow(std::string(reinterpret_cast<const char*>(data), size), "Fuzz");
     world->Step(1.0f / 60);
     return 0;
 }

@@ -21,7 +21,7 @@ void AsyncOperation::Complete() {
     RunCallbacks();
 }
 
-void AsyncOperation::Fail(std::string error) {
+void AsyncOperation::Fail(engine::Error error) {
     if (done_)
         return;
     failed_ = true;

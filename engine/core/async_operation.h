@@ -1,5 +1,5 @@
 // A long-running engine task seen from game code (scene load or unload): progress in [0, 1], done, failed
-// with an error text, held activation (a held scene load stops at 0.9 and reports IsReadyToActivate) and
+// with an Error (code and text), held activation (a held scene load stops at 0.9 and reports IsReadyToActivate) and
 // completion callbacks, which run on the main thread in the frame's scene-load slot.
 #pragma once
 
@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/error.h"
+
 namespace engine {
 
 class AsyncOperation {
@@ -15,7 +17,8 @@ public:
     float Progress() const { return progress_; }
     bool IsDone() const { return done_; }
     bool Failed() const { return failed_; }
-    const std::string& Error() const { return error_; }
+    const std::string& Error() const { return error_.message; }
+    ErrorCode Code() const { return error_.code; }
 
     bool AllowActivation() const { return allowActivation_; }
     void SetAllowActivation(bool allow) { allowActivation_ = allow; }
@@ -28,14 +31,14 @@ public:
     // Engine side.
     void SetProgress(float p) { progress_ = p; }
     void SetReady(bool r) { ready_ = r; }
-    void Complete();              // success: progress 1, callbacks
-    void Fail(std::string error); // error state, callbacks
+    void Complete();                // success: progress 1, callbacks
+    void Fail(engine::Error error); // error state, callbacks
 
 private:
     void RunCallbacks();
     float progress_ = 0;
     bool done_ = false, failed_ = false, ready_ = false, allowActivation_ = true;
-    std::string error_;
+    engine::Error error_;
     std::vector<std::function<void(AsyncOperation&)>> callbacks_;
 };
 

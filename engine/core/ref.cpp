@@ -1,7 +1,14 @@
 #include "engine/core/ref.h"
 
 #include <cassert>
+#include <cstdio>
+#include <cstdlib>
+#include <cxxabi.h>
+#include <memory>
+#include <string>
 #include <vector>
+
+#include "engine/core/log.h"
 
 namespace engine {
 namespace {
@@ -22,7 +29,37 @@ Table& table() {
     return t;
 }
 
+#ifdef NDEBUG
+bool g_missingRefAborts = false;
+#else
+bool g_missingRefAborts = true;
+#endif
+
+std::string Demangled(const std::type_info& type) {
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), std::free);
+    return status == 0 && name ? std::string(name.get()) : std::string(type.name());
+}
+
 } // namespace
+
+bool MissingRefAborts() {
+    return g_missingRefAborts;
+}
+
+void SetMissingRefAborts(bool aborts) {
+    g_missingRefAborts = aborts;
+}
+
+void ReportMissingRef(const std::type_info& type) {
+    const std::string what = "Ref<" + Demangled(type) + ">: dereferenced a missing object (destroyed or never set)";
+    if (g_missingRefAborts) {
+        // Straight to stderr: the log's echo may be off, and the process ends here.
+        std::fprintf(stderr, "error: %s\n", what.c_str());
+        std::abort();
+    }
+    LogError(what + "; using an inert stand-in");
+}
 
 EngineObject::EngineObject() {
     Table& t = table();

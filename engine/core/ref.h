@@ -1,10 +1,13 @@
 // Identity and generation-checked handles. Every SceneObject, Transform and Component is an EngineObject with
 // a slot in one table (main thread only). Ref<T> holds slot + generation: once its target is destroyed (at the
-// Destroy call, not at frame end) the handle reads as missing: `!ref`, `ref.Get() == nullptr`.
+// Destroy call, not at frame end) the handle reads as missing: `!ref`, `ref.Get() == nullptr`. Dereferencing a
+// missing handle (`->`, `*`) is checked: it logs an error naming the type and then aborts (debug builds) or
+// carries on with an inert stand-in of that type (release builds), so a forgotten check never crashes a player.
 #pragma once
 
 #include <cstdint>
 #include <type_traits>
+#include <typeinfo>
 
 namespace engine {
 
@@ -33,6 +36,16 @@ private:
     bool destroyed_ = false;
 };
 
+// Whether dereferencing a missing Ref aborts after its log line (the default in debug builds) or goes on with
+// the inert stand-in (the default in release builds). Tests switch it to check both.
+bool MissingRefAborts();
+void SetMissingRefAborts(bool aborts);
+// Logs "Ref<Type>: ..." for a missing handle that was dereferenced, and aborts when MissingRefAborts().
+void ReportMissingRef(const std::type_info& type);
+// One stand-in object per type, never active, never updated, already destroyed (so no handle resolves to it):
+// what a missing Ref<T> yields in release builds. Defined with SceneObject (engine/core/scene_object.h).
+template <class T> T& InertObject();
+
 template <class T> class Ref {
 public:
     Ref() = default;
@@ -48,8 +61,8 @@ public:
         EngineObject* o = EngineObject::Lookup(slot_, generation_);
         return o ? static_cast<T*>(o) : nullptr;
     }
-    T* operator->() const { return Get(); }
-    T& operator*() const { return *Get(); }
+    T* operator->() const { return &Checked(); }
+    T& operator*() const { return Checked(); }
     explicit operator bool() const { return Get() != nullptr; }
     // True when the handle was set and its target has gone (a "destroyed" reference, not an empty one).
     bool WasDestroyed() const { return slot_ != 0 && Get() == nullptr; }
@@ -58,6 +71,12 @@ public:
     bool operator==(const T* p) const { return Get() == p; }
 
 private:
+    T& Checked() const {
+        if (T* p = Get()) [[likely]]
+            return *p;
+        ReportMissingRef(typeid(T));
+        return InertObject<T>();
+    }
     void Set(T* p) {
         if (p && static_cast<const EngineObject*>(p)->Alive()) {
             slot_ = p->Slot();

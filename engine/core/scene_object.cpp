@@ -125,6 +125,27 @@ Component& SceneObject::AddComponent(std::unique_ptr<Component> component) {
     return c;
 }
 
+SceneObject& SceneObject::InertHolder() {
+    static SceneObject* const holder = [] {
+        auto* o = new SceneObject("(missing)", nullptr);
+        o->activeSelf_ = false;
+        o->GetTransform().Invalidate();
+        o->Invalidate();
+        return o;
+    }();
+    return *holder;
+}
+
+Component& SceneObject::AttachInert(std::unique_ptr<Component> component) {
+    SceneObject& holder = InertHolder();
+    Component& c = *component;
+    c.object_ = &holder;
+    c.enabled_ = false;
+    c.Invalidate();
+    holder.components_.push_back(std::move(component));
+    return c;
+}
+
 void SceneObject::RemoveComponent(Component& component) {
     Destroy(component);
 }

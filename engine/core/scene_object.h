@@ -3,6 +3,7 @@
 // look-ups at once. Copying an object with its components' settings is Instantiate() in engine/data/instantiate.h.
 #pragma once
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -122,6 +123,11 @@ private:
     friend class World;
     friend class Transform;
     friend class Scene;
+    template <class T> friend T& InertObject();
+    // The holder of the inert stand-ins: in no scene, never active, already destroyed.
+    static SceneObject& InertHolder();
+    // Attaches a stand-in component to the holder without telling the world, so it never gets a call.
+    static Component& AttachInert(std::unique_ptr<Component> component);
     template <class T> void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
         if (!includeInactive && !activeInHierarchy_)
             return;
@@ -166,6 +172,27 @@ inline void DontDestroyOnLoad(SceneObject& object) {
 
 // "Root/Child/..." looked up in every loaded scene, the active one first; active objects only when !includeInactive.
 SceneObject* FindObject(std::string_view path, bool includeInactive = false);
+
+template <class T> T& InertObject() {
+    static T* const inert = [] {
+        if constexpr (std::is_same_v<T, SceneObject>) {
+            return &SceneObject::InertHolder();
+        } else if constexpr (std::is_same_v<T, Transform>) {
+            return &SceneObject::InertHolder().GetTransform();
+        } else if constexpr (std::is_abstract_v<T> || !std::is_default_constructible_v<T>) {
+            // No stand-in can be made for this type: the log line already said which handle it was.
+            std::abort();
+            return static_cast<T*>(nullptr);
+        } else if constexpr (std::is_base_of_v<Component, T>) {
+            return static_cast<T*>(&SceneObject::AttachInert(std::make_unique<T>()));
+        } else {
+            T* object = new T();
+            object->Invalidate();
+            return object;
+        }
+    }();
+    return *inert;
+}
 
 } // namespace engine
 

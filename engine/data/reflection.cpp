@@ -52,9 +52,11 @@ std::string LoadContext::Location() const {
     return s;
 }
 
-bool LoadContext::Fail(std::string_view message) {
-    if (error_.empty())
+bool LoadContext::Fail(ErrorCode code, std::string_view message) {
+    if (error_.empty()) {
         error_ = Location() + ": " + std::string(message);
+        code_ = code;
+    }
     return false;
 }
 
@@ -107,7 +109,7 @@ bool ReadFields(const std::vector<FieldInfo>& fields, void* owner, DataNode n, L
         auto it = std::find_if(fields.begin(), fields.end(), [&](const FieldInfo& f) { return f.name == key; });
         ctx.PushField(key);
         if (it == fields.end()) {
-            ok = ctx.Fail("unknown field");
+            ok = ctx.Fail(ErrorCode::SceneUnknownKey, "unknown field");
         } else {
             void* target = it->toOwner ? it->toOwner(owner) : owner;
             ok = it->read(target, value, ctx);
@@ -153,7 +155,7 @@ bool ReadEnum(std::type_index type, DataNode n, LoadContext& ctx, long long& out
         std::string list;
         for (auto& [name, value] : *names)
             list += (list.empty() ? "" : ", ") + name;
-        return ctx.Fail("unknown value '" + n.String() + "' (one of: " + list + ")");
+        return ctx.Fail(ErrorCode::SceneUnknownValue, "unknown value '" + n.String() + "' (one of: " + list + ")");
     }
     if (n.IsNumber() && n.IsInteger()) {
         out = n.Integer();
@@ -220,7 +222,7 @@ bool ReadLayerMask(DataNode n, LoadContext& ctx, uint32_t& out) {
     if (n.IsString()) {
         const int l = Layers::NameToLayer(n.String());
         if (l < 0)
-            return ctx.Fail("unknown layer '" + n.String() + "'");
+            return ctx.Fail(ErrorCode::SceneUnknownValue, "unknown layer '" + n.String() + "'");
         out = 1u << l;
         return true;
     }
@@ -230,7 +232,8 @@ bool ReadLayerMask(DataNode n, LoadContext& ctx, uint32_t& out) {
             DataNode e = n.At(i);
             const int l = e.IsString() ? Layers::NameToLayer(e.String()) : -1;
             if (l < 0)
-                return ctx.Fail("unknown layer " + (e.IsString() ? "'" + e.String() + "'" : e.Text()));
+                return ctx.Fail(ErrorCode::SceneUnknownValue,
+                                "unknown layer " + (e.IsString() ? "'" + e.String() + "'" : e.Text()));
             out |= 1u << l;
         }
         return true;
@@ -255,7 +258,7 @@ SceneObject* ResolveObjectPath(DataNode n, LoadContext& ctx, std::string* typeNa
                 return nullptr;
             }
             if (!ComponentRegistry::Find(t->String())) {
-                ctx.Fail("unknown component type '" + t->String() + "'");
+                ctx.Fail(ErrorCode::SceneUnknownType, "unknown component type '" + t->String() + "'");
                 return nullptr;
             }
             if (typeName)
@@ -264,7 +267,7 @@ SceneObject* ResolveObjectPath(DataNode n, LoadContext& ctx, std::string* typeNa
     }
     SceneObject* o = ctx.FindObject(path);
     if (!o)
-        ctx.Fail("no object at path '" + path + "'");
+        ctx.Fail(ErrorCode::SceneMissingObject, "no object at path '" + path + "'");
     return o;
 }
 
@@ -279,8 +282,8 @@ bool ReadListeners(DataNode n, LoadContext& ctx, std::vector<PersistentListener>
         DataNode e = n.At(i);
         ctx.PushIndex(i);
         PersistentListener& l = out[i];
-        auto fail = [&](const std::string& m) {
-            ctx.Fail(m);
+        auto fail = [&](const std::string& m, ErrorCode code = ErrorCode::SceneBadValue) {
+            ctx.Fail(code, m);
             ctx.PopField();
             return false;
         };
@@ -309,10 +312,10 @@ bool ReadListeners(DataNode n, LoadContext& ctx, std::vector<PersistentListener>
         l.operation = op->String();
         const ComponentType* type = ComponentRegistry::Find(l.component);
         if (!type)
-            return fail("unknown component type '" + l.component + "'");
+            return fail("unknown component type '" + l.component + "'", ErrorCode::SceneUnknownType);
         const Operation* operation = type->FindOperation(l.operation);
         if (!operation)
-            return fail(l.component + " has no operation '" + l.operation + "'");
+            return fail(l.component + " has no operation '" + l.operation + "'", ErrorCode::SceneUnknownValue);
         auto arg = e.Get("argument");
         if (!arg)
             arg = e.Get("arg");
@@ -363,19 +366,21 @@ bool ReadListeners(DataNode n, LoadContext& ctx, std::vector<PersistentListener>
         ctx.Defer([lp, objectArg](LoadContext& c) {
             SceneObject* o = c.FindObject(lp->target);
             if (!o) {
-                c.Fail("listener target: no object at path '" + lp->target + "'");
+                c.Fail(ErrorCode::SceneMissingObject, "listener target: no object at path '" + lp->target + "'");
                 return;
             }
             Component* comp = LoadContext::FindComponentByType(*o, lp->component);
             if (!comp) {
-                c.Fail("listener target '" + lp->target + "' has no " + lp->component + " component");
+                c.Fail(ErrorCode::SceneMissingComponent,
+                       "listener target '" + lp->target + "' has no " + lp->component + " component");
                 return;
             }
             lp->resolved = Ref<Component>(comp);
             if (objectArg) {
                 SceneObject* a = c.FindObject(objectArg->String());
                 if (!a) {
-                    c.Fail("listener argument: no object at path '" + objectArg->String() + "'");
+                    c.Fail(ErrorCode::SceneMissingObject,
+                           "listener argument: no object at path '" + objectArg->String() + "'");
                     return;
                 }
                 lp->argument.object = Ref<SceneObject>(a);

@@ -14,6 +14,7 @@
 #include <initializer_list>
 #include <limits>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -23,6 +24,7 @@
 
 #include "engine/core/bound_event.h"
 #include "engine/core/component.h"
+#include "engine/core/error.h"
 #include "engine/core/layers.h"
 #include "engine/core/math.h"
 #include "engine/core/operation.h"
@@ -50,9 +52,13 @@ public:
     std::string Location() const;
 
     // Records the first error with its location; later ones are ignored. Returns false for `return ctx.Fail(..)`.
-    bool Fail(std::string_view message);
+    // Without a code the value is of the wrong kind or shape (SceneBadValue).
+    bool Fail(ErrorCode code, std::string_view message);
+    bool Fail(std::string_view message) { return Fail(ErrorCode::SceneBadValue, message); }
     bool HasError() const { return !error_.empty(); }
     const std::string& ErrorText() const { return error_; }
+    // The first error: its code and its text with the location.
+    Error Failure() const { return {code_, error_}; }
 
     // Runs after all objects exist, with the location restored.
     void Defer(std::function<void(LoadContext&)> fixup);
@@ -71,6 +77,7 @@ private:
     Frame at_;
     std::vector<size_t> fieldMarks_;
     std::string error_;
+    ErrorCode code_ = ErrorCode::None;
     std::vector<std::pair<Frame, std::function<void(LoadContext&)>>> fixups_;
 };
 
@@ -100,11 +107,16 @@ SceneObject* ResolveObjectPath(DataNode n, LoadContext& ctx, std::string* typeNa
 
 template <class E>
 requires std::is_enum_v<E>
-void RegisterEnum(std::initializer_list<std::pair<const char*, E>> names) {
+void RegisterEnum(std::span<const std::pair<const char*, E>> names) {
     std::vector<std::pair<std::string, long long>> v;
     for (auto& [n, e] : names)
         v.emplace_back(n, static_cast<long long>(e));
     detail::RegisterEnumNames(typeid(E), std::move(v));
+}
+template <class E>
+requires std::is_enum_v<E>
+void RegisterEnum(std::initializer_list<std::pair<const char*, E>> names) {
+    RegisterEnum(std::span<const std::pair<const char*, E>>(names.begin(), names.size()));
 }
 
 template <class M, class = void> struct FieldTraits; // an unsupported field type fails to compile here
@@ -248,7 +260,7 @@ struct FieldTraits<M, std::enable_if_t<std::is_integral_v<M> && !std::is_same_v<
         if (x < static_cast<long long>(std::numeric_limits<M>::min()) ||
             (x > 0 &&
              static_cast<unsigned long long>(x) > static_cast<unsigned long long>(std::numeric_limits<M>::max())))
-            return ctx.Fail("integer out of range");
+            return ctx.Fail(ErrorCode::SceneOutOfRange, "integer out of range");
         v = static_cast<M>(x);
         return true;
     }
@@ -261,7 +273,7 @@ template <class M> struct FieldTraits<M, std::enable_if_t<std::is_floating_point
             return false;
         if (x > static_cast<double>(std::numeric_limits<M>::max()) ||
             x < static_cast<double>(std::numeric_limits<M>::lowest()))
-            return ctx.Fail("number out of range");
+            return ctx.Fail(ErrorCode::SceneOutOfRange, "number out of range");
         v = static_cast<M>(x);
         return true;
     }
@@ -377,7 +389,8 @@ template <class T> struct FieldTraits<Ref<T>> {
                     found = o->template GetComponent<T>();
                 }
                 if (!found) {
-                    c.Fail("object '" + n.Text() + "' has no " + (typeName.empty() ? "such" : typeName) + " component");
+                    c.Fail(ErrorCode::SceneMissingComponent,
+                           "object '" + n.Text() + "' has no " + (typeName.empty() ? "such" : typeName) + " component");
                     return;
                 }
                 *field = Ref<T>(found);

@@ -24,7 +24,7 @@ using Json = nlohmann::json;
 
 struct Parsed {
     std::shared_ptr<Json> doc;
-    std::string error;
+    Error error; // code None when parsed
 };
 
 std::mutex g_registryMutex;
@@ -106,12 +106,22 @@ void SceneBuilt() {
         done();
 }
 
-// Logs a failed scene load and hands its reason to the caller; the load's result.
-Scene* LoadFailed(const std::string& reason, std::string* error) {
-    LogError("Scene load failed: " + reason);
-    if (error)
-        *error = reason;
-    return nullptr;
+// Logs a failed scene load; the load's result.
+Result<Scene*> LoadFailed(Error error) {
+    LogError("Scene load failed: " + error.message);
+    return error;
+}
+
+Error UnknownScene(std::string_view name) {
+    return {ErrorCode::SceneUnknownName, "no scene named '" + std::string(name) + "'"};
+}
+
+Error AlreadyLoaded(std::string_view name) {
+    return {ErrorCode::SceneAlreadyLoaded, "'" + std::string(name) + "' is loaded already; not adding it again"};
+}
+
+Error NoWorld() {
+    return {ErrorCode::SceneNoWorld, "no world is running"};
 }
 
 bool SafeSceneName(std::string_view name) {
@@ -124,14 +134,15 @@ Parsed ParseText(const std::string& text, const std::string& label) {
     try {
         p.doc = std::make_shared<Json>(Json::parse(text));
     } catch (const Json::parse_error& e) {
-        p.error = label + ": syntax error at byte " + std::to_string(e.byte) + ": " + e.what();
+        p.error = {ErrorCode::SceneSyntax,
+                   label + ": syntax error at byte " + std::to_string(e.byte) + ": " + e.what()};
         return p;
     } catch (const Json::exception& e) { // numbers out of range and the like
-        p.error = label + ": unreadable: " + e.what();
+        p.error = {ErrorCode::SceneSyntax, label + ": unreadable: " + e.what()};
         return p;
     }
     if (!p.doc->is_object())
-        p.error = label + ": a scene file is a JSON object with \"objects\"";
+        p.error = {ErrorCode::SceneNotObject, label + ": a scene file is a JSON object with \"objects\""};
     else
         HandOverPictures(*p.doc);
     return p;
@@ -140,7 +151,7 @@ Parsed ParseText(const std::string& text, const std::string& label) {
 Parsed ParseFile(const std::string& path, const std::string& label) {
     auto text = ReadFile(path);
     if (!text)
-        return {nullptr, label + ": cannot read the scene file"};
+        return {nullptr, {ErrorCode::SceneUnreadable, label + ": cannot read the scene file"}};
     return ParseText(*text, label);
 }
 
@@ -156,13 +167,13 @@ public:
         DataNode root(&doc);
         root.ForEachMember([&](const std::string& key, DataNode) {
             if (ok && key != "objects" && key != "name")
-                ok = ctx_.Fail("unknown key '" + key + "'");
+                ok = ctx_.Fail(ErrorCode::SceneUnknownKey, "unknown key '" + key + "'");
         });
         if (!ok)
             return false;
         auto objects = root.Get("objects");
         if (!objects)
-            return ctx_.Fail("a scene file needs \"objects\"");
+            return ctx_.Fail(ErrorCode::SceneNotObject, "a scene file needs \"objects\"");
         if (!objects->IsArray())
             return ctx_.Fail("\"objects\" must be a list");
         for (size_t i = 0; i < objects->Size() && ok; ++i)
@@ -175,7 +186,7 @@ public:
         return !ctx_.HasError();
     }
 
-    const std::string& Error() const { return ctx_.ErrorText(); }
+    engine::Error Failure() const { return ctx_.Failure(); }
     const std::vector<SceneObject*>& Roots() const { return roots_; }
 
 private:
@@ -199,7 +210,7 @@ private:
     bool BuildObject(DataNode n, Transform* parent, const std::string& prefix, int depth) {
         ctx_.SetComponent("");
         if (depth > kMaxDepth)
-            return ctx_.Fail("objects nest more than " + std::to_string(kMaxDepth) + " deep");
+            return ctx_.Fail(ErrorCode::SceneTooDeep, "objects nest more than " + std::to_string(kMaxDepth) + " deep");
         if (!n.IsObject()) {
             ctx_.SetObjectPath(prefix.empty() ? "" : prefix.substr(0, prefix.size() - 1));
             return ctx_.Fail(std::string("an object entry must be an object, got ") + n.KindName());
@@ -220,7 +231,7 @@ private:
             for (const char* k : known)
                 if (key == k)
                     return;
-            ok = ctx_.Fail("unknown key '" + key + "'");
+            ok = ctx_.Fail(ErrorCode::SceneUnknownKey, "unknown key '" + key + "'");
         });
         if (!ok)
             return false;
@@ -244,7 +255,7 @@ private:
             if (v->IsString()) {
                 const int l = Layers::NameToLayer(v->String());
                 if (l < 0)
-                    return ctx_.Fail("unknown layer '" + v->String() + "'");
+                    return ctx_.Fail(ErrorCode::SceneUnknownValue, "unknown layer '" + v->String() + "'");
                 o.SetLayer(l);
             } else if (v->IsNumber() && v->IsInteger() && v->Integer() >= 0 && v->Integer() < Layers::kCount) {
                 o.SetLayer(static_cast<int>(v->Integer()));
@@ -305,7 +316,7 @@ private:
                         scale.z = 1;
                 }
             } else {
-                ok = ctx_.Fail("unknown key");
+                ok = ctx_.Fail(ErrorCode::SceneUnknownKey, "unknown key");
             }
             ctx_.PopField();
         });
@@ -322,7 +333,8 @@ private:
         for (float v : values)
             if (!(std::fabs(v) <= kWorldRange)) {
                 ctx_.PushField(field);
-                ctx_.Fail("outside the world's range (" + std::to_string(static_cast<int>(kWorldRange)) + ")");
+                ctx_.Fail(ErrorCode::SceneOutOfRange,
+                          "outside the world's range (" + std::to_string(static_cast<int>(kWorldRange)) + ")");
                 ctx_.PopField();
                 return false;
             }
@@ -339,7 +351,7 @@ private:
         ctx_.SetComponent(type->String());
         const ComponentType* t = ComponentRegistry::Find(type->String());
         if (!t)
-            return ctx_.Fail("unknown component type");
+            return ctx_.Fail(ErrorCode::SceneUnknownType, "unknown component type");
         Component& c = o.AddComponent(t->create()); // held: no Awake before the whole file is read
         if (auto e = n.Get("enabled")) {
             if (!e->IsBool())
@@ -393,7 +405,7 @@ public:
             return true;
         for (const Request& r : requests_)
             if (r.kind != Request::Kind::Unload && r.mode == LoadMode::Additive && r.sceneName == name &&
-                r.result.error.empty())
+                !r.result.error)
                 return true;
         return false;
     }
@@ -418,10 +430,10 @@ public:
             if (!r.parsed) {
                 r.result = r.parse.valid() ? r.parse.get() : r.result;
                 r.parsed = true;
-                if (!r.result.error.empty()) {
-                    LogError("Scene load failed: " + r.result.error);
+                if (r.result.error) {
+                    LogError("Scene load failed: " + r.result.error.message);
                     AsyncOperationPtr op = r.op;
-                    const std::string err = r.result.error;
+                    Error err = r.result.error;
                     requests_.erase(requests_.begin());
                     op->Fail(err);
                     continue;
@@ -433,23 +445,22 @@ public:
                 return; // held at 0.9; later requests wait behind it
             Request done = std::move(r);
             requests_.erase(requests_.begin());
-            std::string error;
-            Activate(*done.result.doc, done.sceneName, done.path, done.label, done.mode, &error);
-            if (!error.empty())
-                done.op->Fail(error);
+            Result<Scene*> made = Activate(*done.result.doc, done.sceneName, done.path, done.label, done.mode);
+            if (!made)
+                done.op->Fail(made.error());
             else
                 done.op->Complete();
         }
     }
 
-    Scene* Activate(const Json& doc, const std::string& name, const std::string& path, const std::string& label,
-                    LoadMode mode, std::string* error) {
+    Result<Scene*> Activate(const Json& doc, const std::string& name, const std::string& path, const std::string& label,
+                            LoadMode mode) {
         auto scene = std::make_unique<Scene>(world_, name, path);
         Builder b(*scene, label, nullptr);
         const bool built = b.Build(doc);
         SceneBuilt();
         if (!built)
-            return LoadFailed(b.Error(), error);
+            return LoadFailed(b.Failure());
         if (mode == LoadMode::Single) {
             for (Scene* s : world_.LoadedScenes())
                 world_.DestroySceneNow(*s);
@@ -463,7 +474,7 @@ public:
         if (mode == LoadMode::Single)
             world_.SetActiveScene(adopted);
         world_.SceneLoaded().Raise(adopted, mode);
-        return &adopted;
+        return Result<Scene*>(&adopted);
     }
 
     void Unload(Request& r) {
@@ -472,7 +483,7 @@ public:
             if (s->Handle() == r.unloadHandle)
                 target = s;
         if (!target) {
-            r.op->Fail("the scene is not loaded");
+            r.op->Fail({ErrorCode::SceneNotLoaded, "the scene is not loaded"});
             return;
         }
         world_.DestroySceneNow(*target);
@@ -510,7 +521,7 @@ std::launch ParsePolicy() {
     return ThreadsAvailable() ? std::launch::async : std::launch::deferred;
 }
 
-AsyncOperationPtr FailedRequest(SceneSystem& s, std::string name, std::string error, LoadMode mode) {
+AsyncOperationPtr FailedRequest(SceneSystem& s, std::string name, Error error, LoadMode mode) {
     Request r;
     r.op = std::make_shared<AsyncOperation>();
     r.sceneName = std::move(name);
@@ -548,11 +559,10 @@ AsyncOperationPtr Scenes::LoadAsync(std::string_view name, LoadMode mode) {
     if (!s)
         return nullptr;
     if (mode == LoadMode::Additive && s->AlreadyIn(name))
-        return FailedRequest(*s, std::string(name),
-                             "'" + std::string(name) + "' is loaded already; not adding it again", mode);
+        return FailedRequest(*s, std::string(name), AlreadyLoaded(name), mode);
     auto file = Resolve(name);
     if (!file)
-        return FailedRequest(*s, std::string(name), "no scene named '" + std::string(name) + "'", mode);
+        return FailedRequest(*s, std::string(name), UnknownScene(name), mode);
     Request r;
     r.op = std::make_shared<AsyncOperation>();
     r.sceneName = std::string(name);
@@ -604,7 +614,7 @@ AsyncOperationPtr Scenes::LoadTextAsync(std::string text, std::string sceneName,
     if (!s)
         return nullptr;
     if (mode == LoadMode::Additive && s->AlreadyIn(sceneName))
-        return FailedRequest(*s, sceneName, "'" + sceneName + "' is loaded already; not adding it again", mode);
+        return FailedRequest(*s, sceneName, AlreadyLoaded(sceneName), mode);
     Request r;
     r.op = std::make_shared<AsyncOperation>();
     r.sceneName = std::move(sceneName);
@@ -626,53 +636,48 @@ AsyncOperationPtr Scenes::UnloadAsync(Scene& scene) {
     return s->Add(std::move(r));
 }
 
-Scene* Scenes::LoadNow(std::string_view name, LoadMode mode, std::string* error) {
+Result<Scene*> Scenes::LoadNow(std::string_view name, LoadMode mode) {
     SceneSystem* s = System();
     if (!s)
-        return nullptr;
+        return NoWorld();
     auto file = Resolve(name);
     if (!file)
-        return LoadFailed("no scene named '" + std::string(name) + "'", error);
+        return LoadFailed(UnknownScene(name));
     const std::string label = std::filesystem::path(*file).filename().string();
     Parsed p = ParseFile(*file, label);
-    if (!p.error.empty())
-        return LoadFailed(p.error, error);
-    return s->Activate(*p.doc, std::string(name), *file, label, mode, error);
+    if (p.error)
+        return LoadFailed(p.error);
+    return s->Activate(*p.doc, std::string(name), *file, label, mode);
 }
 
-Scene* Scenes::LoadTextNow(std::string_view text, std::string sceneName, LoadMode mode, std::string* error,
-                           std::string label) {
+Result<Scene*> Scenes::LoadTextNow(std::string_view text, std::string sceneName, LoadMode mode, std::string label) {
     SceneSystem* s = System();
     if (!s)
-        return nullptr;
+        return NoWorld();
     Parsed p = ParseText(std::string(text), label);
-    if (!p.error.empty())
-        return LoadFailed(p.error, error);
-    return s->Activate(*p.doc, std::move(sceneName), "", label, mode, error);
+    if (p.error)
+        return LoadFailed(p.error);
+    return s->Activate(*p.doc, std::move(sceneName), "", label, mode);
 }
 
-SceneObject* Scenes::InstantiateText(std::string_view text, Transform* parent, std::string* error, std::string label) {
+Result<SceneObject*> Scenes::InstantiateText(std::string_view text, Transform* parent, std::string label) {
     World* w = World::Current();
     if (!w)
-        return nullptr;
+        return NoWorld();
     Parsed p = ParseText(std::string(text), label);
-    if (!p.error.empty()) {
-        if (error)
-            *error = p.error;
-        LogError(p.error);
-        return nullptr;
+    if (p.error) {
+        LogError(p.error.message);
+        return p.error;
     }
     Scene* scene = parent ? parent->Object().Scene() : w->ActiveScene();
     if (!scene)
-        return nullptr;
+        return Error{ErrorCode::SceneNotLoaded, label + ": no scene to build into"};
     // Build into a holding scene, then move the result into place.
     Scene holding(*w, "holding", "");
     Builder b(holding, label, nullptr);
     if (!b.Build(*p.doc)) {
-        if (error)
-            *error = b.Error();
-        LogError(b.Error());
-        return nullptr;
+        LogError(b.Failure().message);
+        return b.Failure();
     }
     SceneObject* first = nullptr;
     for (SceneObject* r : b.Roots()) {
@@ -683,7 +688,7 @@ SceneObject* Scenes::InstantiateText(std::string_view text, Transform* parent, s
         if (!first)
             first = r;
     }
-    return first;
+    return Result<SceneObject*>(first);
 }
 
 Scene* Scenes::Active() {

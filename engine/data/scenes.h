@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/core/async_operation.h"
+#include "engine/core/error.h"
 #include "engine/core/notification.h"
 #include "engine/core/scene.h"
 
@@ -45,13 +46,14 @@ public:
                                            std::string fileLabel = "<text>");
     static AsyncOperationPtr UnloadAsync(Scene& scene);
 
-    // Synchronous load between frames (the app's --scene, tests). Null on failure, with `error` set and logged.
-    static Scene* LoadNow(std::string_view name, LoadMode mode = LoadMode::Single, std::string* error = nullptr);
-    static Scene* LoadTextNow(std::string_view text, std::string sceneName, LoadMode mode = LoadMode::Single,
-                              std::string* error = nullptr, std::string fileLabel = "<text>");
-    // Builds the objects of a scene-format text under `parent` (or as roots of the active scene), Awake included.
-    static SceneObject* InstantiateText(std::string_view text, Transform* parent, std::string* error = nullptr,
-                                        std::string fileLabel = "<text>");
+    // Synchronous load between frames (the app's --scene, tests): the scene, or the error, which is also logged.
+    static Result<Scene*> LoadNow(std::string_view name, LoadMode mode = LoadMode::Single);
+    static Result<Scene*> LoadTextNow(std::string_view text, std::string sceneName, LoadMode mode = LoadMode::Single,
+                                      std::string fileLabel = "<text>");
+    // Builds the objects of a scene-format text under `parent` (or as roots of the active scene), Awake included;
+    // the first root made, or the error, which is also logged.
+    static Result<SceneObject*> InstantiateText(std::string_view text, Transform* parent,
+                                                std::string fileLabel = "<text>");
 
     static Scene* Active();
     static void SetActive(Scene& scene);

@@ -20,7 +20,7 @@ FieldInfo SortingLayerField() {
         if (!n.IsString())
             return ctx.Fail(std::string("expected a sorting layer name, got ") + n.KindName());
         if (!SortingLayer::Exists(n.String()))
-            return ctx.Fail("unknown sorting layer \"" + n.String() + "\"");
+            return ctx.Fail(ErrorCode::SceneUnknownValue, "unknown sorting layer \"" + n.String() + "\"");
         static_cast<Renderer*>(o)->sortingLayerID = SortingLayer::NameToID(n.String());
         return true;
     };

@@ -26,7 +26,7 @@ void Canvas::Reflect(StructBuilder<Canvas>& r) {
     f.name = "sortingLayerName";
     f.read = [](void* o, DataNode n, LoadContext& ctx) {
         if (!n.IsString() || !SortingLayer::Exists(n.String()))
-            return ctx.Fail("unknown sorting layer " + n.Text());
+            return ctx.Fail(ErrorCode::SceneUnknownValue, "unknown sorting layer " + n.Text());
         static_cast<Canvas*>(o)->sortingLayerID = SortingLayer::NameToID(n.String());
         return true;
     };

@@ -460,16 +460,7 @@ void AdmobAdsManager::RequestInterstitial() {
     if (m_interstitialAd)
         m_interstitialAd->Destroy();
     m_interstitialAd = service_->CreateInterstitialAd(m_interstitialID);
-    services::ads::FullScreenHandlers h;
-    auto a = anchor_;
-    h.loaded = [a] { a->Call([](AdmobAdsManager& m) { m.InterstitialHandleOnLoaded(); }); };
-    h.failedToLoad = [a](AdError e) { a->Call([&](AdmobAdsManager& m) { m.InterstitialHandleOnFailedToLoad(e); }); };
-    h.opened = [a] { a->Call([](AdmobAdsManager& m) { m.InterstitialHandleOnOpening(); }); };
-    h.failedToShow = [a](AdError e) { a->Call([&](AdmobAdsManager& m) { m.InterstitialHandleOnFailedToShow(e); }); };
-    h.impression = [a] { a->Call([](AdmobAdsManager& m) { m.InterstitialHandleOnDidRecordImpression(); }); };
-    h.closed = [a] { a->Call([](AdmobAdsManager& m) { m.InterstitialHandleOnClosed(); }); };
-    h.paid = [a](AdValue v) { a->Call([&](AdmobAdsManager& m) { m.InterstitialHandleOnPaidEvent(v); }); };
-    m_interstitialAd->SetHandlers(std::move(h));
+    m_interstitialAd->SetHandlers(HandlersFor(AdFormat::INTERSTITIAL));
     m_interstitialAd->LoadAd(RequestBuilder());
     AddMetric(AdFormat::INTERSTITIAL, AdMetric::REQUEST);
 }
@@ -496,57 +487,6 @@ void AdmobAdsManager::ShowInterstitialAd() {
     Log("Interstitial not loaded. Show interstitial cancelled", ctx);
 }
 
-void AdmobAdsManager::InterstitialHandleOnLoaded() {
-    Post([](AdmobAdsManager& m) {
-        m.Log("[Interstitial.OnLoadedEvent]", AdLogContext::INTERSTITIAL);
-        OnAdStateChanged.Raise(AdFormat::INTERSTITIAL, true);
-        m.AddMetric(AdFormat::INTERSTITIAL, AdMetric::FILL);
-        m.m_interstitialRequested = false;
-    });
-}
-
-void AdmobAdsManager::InterstitialHandleOnFailedToLoad(AdError error) {
-    Post([error = std::move(error)](AdmobAdsManager& m) {
-        m.Log("[Interstitial.OnFailedToLoadEvent]: " + error.ToString(), AdLogContext::INTERSTITIAL);
-        OnAdStateChanged.Raise(AdFormat::INTERSTITIAL, false);
-        m.AddMetric(AdFormat::INTERSTITIAL, AdMetric::NOFILL);
-        m.m_interstitialRequested = false;
-    });
-}
-
-void AdmobAdsManager::InterstitialHandleOnOpening() {
-    Post([](AdmobAdsManager& m) {
-        m.Log("[Interstitial.OnOpeningEvent]", AdLogContext::INTERSTITIAL);
-        OnAdStateChanged.Raise(AdFormat::INTERSTITIAL, false);
-    });
-}
-
-void AdmobAdsManager::InterstitialHandleOnFailedToShow(AdError) {
-    Post([](AdmobAdsManager& m) {
-        m.m_interstitialShowing = false;
-        // No pause follows a show that never came up, so the mark would only swallow a real resume.
-        m.m_appPausedInternally = false;
-        m.Log("[Interstitial.OnFailedToShowEvent]", AdLogContext::INTERSTITIAL);
-    });
-}
-
-void AdmobAdsManager::InterstitialHandleOnDidRecordImpression() {
-    Post([](AdmobAdsManager& m) { m.Log("[Interstitial.OnDidRecordImpressionEvent]", AdLogContext::INTERSTITIAL); });
-}
-
-void AdmobAdsManager::InterstitialHandleOnClosed() {
-    Post([](AdmobAdsManager& m) {
-        m.Log("[Interstitial.OnClosedEvent]", AdLogContext::INTERSTITIAL);
-        m.m_lastTimeFullScreenAdShown = m.Clock();
-        m.m_interstitialShowing = false;
-        OnInterstitialClosed.Raise();
-    });
-}
-
-void AdmobAdsManager::InterstitialHandleOnPaidEvent(AdValue) {
-    Post([](AdmobAdsManager& m) { m.Log("[Interstitial.OnPaidEvent]", AdLogContext::INTERSTITIAL); });
-}
-
 // ---- rewarded ----
 
 bool AdmobAdsManager::IsRewardedAdLoaded() const {
@@ -567,17 +507,7 @@ void AdmobAdsManager::RequestRewardedAd() {
     if (m_rewardedAd)
         m_rewardedAd->Destroy();
     m_rewardedAd = service_->CreateRewardedAd(m_rewardedID);
-    services::ads::FullScreenHandlers h;
-    auto a = anchor_;
-    h.loaded = [a] { a->Call([](AdmobAdsManager& m) { m.RewardedHandleOnLoaded(); }); };
-    h.failedToLoad = [a](AdError e) { a->Call([&](AdmobAdsManager& m) { m.RewardedHandleOnFailedToLoad(e); }); };
-    h.opened = [a] { a->Call([](AdmobAdsManager& m) { m.RewardedHandleOnOpening(); }); };
-    h.failedToShow = [a](AdError e) { a->Call([&](AdmobAdsManager& m) { m.RewardedHandleOnFailedToShow(e); }); };
-    h.impression = [a] { a->Call([](AdmobAdsManager& m) { m.RewardedHandleOnDidRecordImpression(); }); };
-    h.rewardEarned = [a](Reward r) { a->Call([&](AdmobAdsManager& m) { m.RewardedHandleUserEarnedReward(r); }); };
-    h.closed = [a] { a->Call([](AdmobAdsManager& m) { m.RewardedHandleOnClosed(); }); };
-    h.paid = [a](AdValue v) { a->Call([&](AdmobAdsManager& m) { m.RewardedHandleOnPaidEvent(v); }); };
-    m_rewardedAd->SetHandlers(std::move(h));
+    m_rewardedAd->SetHandlers(HandlersFor(AdFormat::REWARDED));
     m_rewardedAd->LoadAd(RequestBuilder());
     AddMetric(AdFormat::REWARDED, AdMetric::REQUEST);
 }
@@ -596,66 +526,6 @@ void AdmobAdsManager::ShowRewarded() {
         return;
     }
     Log("Rewarded ad not loaded. Show rewarded ad cancelled", ctx);
-}
-
-void AdmobAdsManager::RewardedHandleOnLoaded() {
-    Post([](AdmobAdsManager& m) {
-        m.Log("[Rewarded.OnLoadedEvent]", AdLogContext::REWARDED);
-        OnAdStateChanged.Raise(AdFormat::REWARDED, true);
-        OnRewardedLoaded.Raise();
-        m.AddMetric(AdFormat::REWARDED, AdMetric::FILL);
-        m.m_rewardedRequested = false;
-    });
-}
-
-void AdmobAdsManager::RewardedHandleOnFailedToLoad(AdError error) {
-    Post([error = std::move(error)](AdmobAdsManager& m) {
-        m.Log("[Rewarded.OnFailedToLoadEvent]: " + error.ToString(), AdLogContext::REWARDED);
-        OnAdStateChanged.Raise(AdFormat::REWARDED, false);
-        m.AddMetric(AdFormat::REWARDED, AdMetric::NOFILL);
-        m.m_rewardedRequested = false;
-    });
-}
-
-void AdmobAdsManager::RewardedHandleOnOpening() {
-    Post([](AdmobAdsManager& m) {
-        m.Log("[Rewarded.OnOpeningEvent]", AdLogContext::REWARDED);
-        OnAdStateChanged.Raise(AdFormat::REWARDED, false);
-    });
-}
-
-void AdmobAdsManager::RewardedHandleOnFailedToShow(AdError) {
-    Post([](AdmobAdsManager& m) {
-        m.m_rewardedShowing = false;
-        m.m_appPausedInternally = false; // no pause follows a show that never came up
-        m.Log("[Rewarded.OnFailedToShowEvent]", AdLogContext::REWARDED);
-    });
-}
-
-void AdmobAdsManager::RewardedHandleOnDidRecordImpression() {
-    Post([](AdmobAdsManager& m) { m.Log("[Rewarded.OnDidRecordImpressionEvent]", AdLogContext::REWARDED); });
-}
-
-void AdmobAdsManager::RewardedHandleUserEarnedReward(Reward) {
-    Post([](AdmobAdsManager& m) {
-        // The ad is still on screen until its close: keeping the showing flag stops the loop from releasing it.
-        m.Log("[Rewarded.OnUserEarnedRewardEvent]", AdLogContext::REWARDED);
-        OnRewardEarned.Raise();
-    });
-}
-
-void AdmobAdsManager::RewardedHandleOnClosed() {
-    Post([](AdmobAdsManager& m) {
-        m.Log("[Rewarded.OnClosedEvent]", AdLogContext::REWARDED);
-        m.m_lastTimeFullScreenAdShown = m.Clock();
-        m.m_rewardedShowing = false;
-        if (m.m_AutoRequest)
-            m.RequestRewardedAd();
-    });
-}
-
-void AdmobAdsManager::RewardedHandleOnPaidEvent(AdValue) {
-    Post([](AdmobAdsManager& m) { m.Log("[Rewarded.OnPaidEvent]", AdLogContext::REWARDED); });
 }
 
 // ---- rewarded interstitial ----
@@ -703,94 +573,6 @@ void AdmobAdsManager::ShowRewardedInterstitial() {
         return;
     }
     Log("Rewarded Interstitial ad not loaded. Show rewarded interstitial ad cancelled", ctx);
-}
-
-void AdmobAdsManager::RewardedInterstitialHandleOnRequestResult(
-    std::shared_ptr<services::ads::RewardedInterstitialAd> ad, std::optional<AdError> error) {
-    Post([ad = std::move(ad), error = std::move(error)](AdmobAdsManager& m) mutable {
-        const auto ctx = AdLogContext::REWARDED_INTERSTITIAL;
-        if (error || !ad) {
-            m.Log("[RewardedInterstitial.OnFailedToLoadEvent]: " + (error ? error->ToString() : std::string()), ctx);
-            OnAdStateChanged.Raise(AdFormat::REWARDED_INTERSTITIAL, false);
-            m.AddMetric(AdFormat::REWARDED_INTERSTITIAL, AdMetric::NOFILL);
-            m.m_rewardedInterstitialRequested = false;
-            return;
-        }
-        m.m_rewardedInterstitialAd = std::move(ad);
-        services::ads::FullScreenHandlers h;
-        auto a = m.anchor_;
-        h.impression = [a] {
-            a->Call([](AdmobAdsManager& x) { x.RewardedInterstitialHandleOnDidRecordImpression(); });
-        };
-        h.opened = [a] { a->Call([](AdmobAdsManager& x) { x.RewardedInterstitialHandleOnOpening(); }); };
-        h.closed = [a] { a->Call([](AdmobAdsManager& x) { x.RewardedInterstitialHandleOnDismissEvent(); }); };
-        h.failedToShow = [a](AdError e) {
-            a->Call([&](AdmobAdsManager& x) { x.RewardedInterstitialHandleOnFailedToShow(e); });
-        };
-        h.paid = [a](AdValue v) { a->Call([&](AdmobAdsManager& x) { x.RewardedInterstitialHandleOnPaidEvent(v); }); };
-        m.m_rewardedInterstitialAd->SetHandlers(std::move(h));
-        m.Log("[RewardedInterstitial.OnLoadedEvent]", ctx);
-        OnAdStateChanged.Raise(AdFormat::REWARDED_INTERSTITIAL, true);
-        OnRewardedInterstitialLoaded.Raise();
-        m.AddMetric(AdFormat::REWARDED_INTERSTITIAL, AdMetric::FILL);
-        m.m_rewardedInterstitialRequested = false;
-    });
-}
-
-void AdmobAdsManager::RewardedInterstitialHandleOnOpening() {
-    Post([](AdmobAdsManager& m) {
-        m.rewardedInterstitialOnScreen_ = true;
-        m.Log("[RewardedInterstitial.OnOpeningEvent]", AdLogContext::REWARDED_INTERSTITIAL);
-        OnAdStateChanged.Raise(AdFormat::REWARDED_INTERSTITIAL, false);
-    });
-}
-
-void AdmobAdsManager::RewardedInterstitialHandleOnFailedToShow(AdError) {
-    Post([](AdmobAdsManager& m) {
-        m.m_rewardedInterstitialShowing = false;
-        m.m_appPausedInternally = false; // no pause follows a show that never came up
-        // The ad was offered and refused; holding it would offer it again forever. One already on screen (a
-        // second show of it failed) stays until its dismissal.
-        if (m.m_rewardedInterstitialAd && !m.rewardedInterstitialOnScreen_) {
-            m.m_rewardedInterstitialAd->Destroy();
-            m.m_rewardedInterstitialAd.reset();
-        }
-        m.Log("[RewardedInterstitial.OnFailedToShowEvent]", AdLogContext::REWARDED_INTERSTITIAL);
-    });
-}
-
-void AdmobAdsManager::RewardedInterstitialHandleOnDidRecordImpression() {
-    Post([](AdmobAdsManager& m) {
-        m.Log("[RewardedInterstitial.OnDidRecordImpressionEvent]", AdLogContext::REWARDED_INTERSTITIAL);
-    });
-}
-
-void AdmobAdsManager::RewardedInterstitialHandleUserEarnedReward(Reward) {
-    Post([](AdmobAdsManager& m) {
-        // Still on screen until dismissed; the dismissal clears the showing flag.
-        m.Log("[RewardedInterstitial.OnUserEarnedRewardEvent]", AdLogContext::REWARDED_INTERSTITIAL);
-        OnRewardEarned.Raise();
-    });
-}
-
-void AdmobAdsManager::RewardedInterstitialHandleOnDismissEvent() {
-    Post([](AdmobAdsManager& m) {
-        m.Log("[RewardedInterstitial.OnOnDismissEvent]", AdLogContext::REWARDED_INTERSTITIAL);
-        m.m_lastTimeFullScreenAdShown = m.Clock();
-        m.m_rewardedInterstitialShowing = false;
-        m.rewardedInterstitialOnScreen_ = false;
-        // A dismissed ad is spent: drop it so it is neither offered again nor counted as loaded.
-        if (m.m_rewardedInterstitialAd) {
-            m.m_rewardedInterstitialAd->Destroy();
-            m.m_rewardedInterstitialAd.reset();
-        }
-        if (m.m_AutoRequest)
-            m.RequestRewardedInterstitialAd();
-    });
-}
-
-void AdmobAdsManager::RewardedInterstitialHandleOnPaidEvent(AdValue) {
-    Post([](AdmobAdsManager& m) { m.Log("[RewardedInterstitial.OnPaidEvent]", AdLogContext::REWARDED_INTERSTITIAL); });
 }
 
 // ---- app-open ----
@@ -846,72 +628,189 @@ void AdmobAdsManager::ShowAppOpenAd() {
     Log("AppOpenAd ad not loaded. Show AppOpenAd cancelled", ctx);
 }
 
+// Two formats hand their ad over in the request's result, and report its later events through its handlers.
+void AdmobAdsManager::RewardedInterstitialHandleOnRequestResult(
+    std::shared_ptr<services::ads::RewardedInterstitialAd> ad, std::optional<AdError> error) {
+    Post([ad = std::move(ad), error = std::move(error)](AdmobAdsManager& m) mutable {
+        const AdFormat format = AdFormat::REWARDED_INTERSTITIAL;
+        if (error || !ad)
+            return m.RunEvent(format, AdEvent::FailedToLoad, error ? error->ToString() : std::string());
+        m.m_rewardedInterstitialAd = std::move(ad);
+        m.m_rewardedInterstitialAd->SetHandlers(m.HandlersFor(format));
+        m.RunEvent(format, AdEvent::Loaded);
+    });
+}
+
 void AdmobAdsManager::AppOpenAdHandleOnRequestResult(std::shared_ptr<services::ads::AppOpenAd> ad,
                                                      std::optional<AdError> error) {
     Post([ad = std::move(ad), error = std::move(error)](AdmobAdsManager& m) mutable {
-        const auto ctx = AdLogContext::APP_OPEN_AD;
-        if (error || !ad) {
-            m.Log("[AppOpenAd.OnFailedToLoadEvent]: " + (error ? error->ToString() : std::string()), ctx);
-            OnAdStateChanged.Raise(AdFormat::APP_OPEN_AD, false);
-            m.AddMetric(AdFormat::APP_OPEN_AD, AdMetric::NOFILL);
-            m.m_appOpenAdRequested = false;
-            return;
-        }
+        const AdFormat format = AdFormat::APP_OPEN_AD;
+        if (error || !ad)
+            return m.RunEvent(format, AdEvent::FailedToLoad, error ? error->ToString() : std::string());
         m.m_appOpenAd = std::move(ad);
         m.m_appOpenAdLoadTime = engine::Clock::UtcNow();
-        services::ads::FullScreenHandlers h;
-        auto a = m.anchor_;
-        h.impression = [a] { a->Call([](AdmobAdsManager& x) { x.AppOpenAdHandleOnDidRecordImpression(); }); };
-        h.opened = [a] { a->Call([](AdmobAdsManager& x) { x.AppOpenAdHandleOnOpening(); }); };
-        h.closed = [a] { a->Call([](AdmobAdsManager& x) { x.AppOpenAdHandleOnDismissEvent(); }); };
-        h.failedToShow = [a](AdError e) { a->Call([&](AdmobAdsManager& x) { x.AppOpenAdHandleOnFailedToShow(e); }); };
-        h.paid = [a](AdValue v) { a->Call([&](AdmobAdsManager& x) { x.AppOpenAdHandleOnPaidEvent(v); }); };
-        m.m_appOpenAd->SetHandlers(std::move(h));
-        m.Log("[AppOpenAd.OnLoadedEvent]", ctx);
-        OnAdStateChanged.Raise(AdFormat::APP_OPEN_AD, true);
-        OnAppOpenAdLoaded.Raise();
-        m.AddMetric(AdFormat::APP_OPEN_AD, AdMetric::FILL);
-        m.m_appOpenAdRequested = false;
+        m.m_appOpenAd->SetHandlers(m.HandlersFor(format));
+        m.RunEvent(format, AdEvent::Loaded);
     });
 }
 
-void AdmobAdsManager::AppOpenAdHandleOnOpening() {
-    Post([](AdmobAdsManager& m) {
-        m.Log("[AppOpenAd.OnOpeningEvent]", AdLogContext::APP_OPEN_AD);
-        m.m_isShowingAppOpenAd = true;
-        OnAdStateChanged.Raise(AdFormat::APP_OPEN_AD, false);
-    });
+// ---- the full-screen formats' events, through one table ----
+
+// What the shared event steps need to know of one full-screen format.
+struct AdmobAdsManager::FullScreenFormat {
+    const char* name; // in the log lines: "[Interstitial.OnLoadedEvent]"
+    AdLogContext context;
+    const char* closedEvent; // the closing event's name in its log line
+    bool AdmobAdsManager::*requested;
+    bool AdmobAdsManager::*showing;
+    bool AdmobAdsManager::*onScreen; // presented and not yet dismissed, where the format keeps track of it
+    engine::Notification<>* loaded;  // raised after the format's own loaded state, where it has one
+    bool loadsThroughHandlers;       // else the request's result brings the ad
+    bool earnsThroughHandlers;       // a reward comes through the ad's handlers
+    bool failedShowClearsPauseMark;  // no pause follows a show that never came up
+};
+
+const AdmobAdsManager::FullScreenFormat& AdmobAdsManager::FormatOf(AdFormat format) {
+    using M = AdmobAdsManager;
+    static const FullScreenFormat formats[] = {
+        {"Interstitial", AdLogContext::INTERSTITIAL, "OnClosedEvent", &M::m_interstitialRequested,
+         &M::m_interstitialShowing, nullptr, nullptr, true, false, true},
+        {"Rewarded", AdLogContext::REWARDED, "OnClosedEvent", &M::m_rewardedRequested, &M::m_rewardedShowing, nullptr,
+         &OnRewardedLoaded, true, true, true},
+        {"RewardedInterstitial", AdLogContext::REWARDED_INTERSTITIAL, "OnOnDismissEvent",
+         &M::m_rewardedInterstitialRequested, &M::m_rewardedInterstitialShowing, &M::rewardedInterstitialOnScreen_,
+         &OnRewardedInterstitialLoaded, false, false, true},
+        {"AppOpenAd", AdLogContext::APP_OPEN_AD, "OnOnDismissEvent", &M::m_appOpenAdRequested, &M::m_appOpenShowing,
+         &M::m_isShowingAppOpenAd, &OnAppOpenAdLoaded, false, false, false},
+    };
+    return formats[static_cast<int>(format) - static_cast<int>(AdFormat::INTERSTITIAL)];
 }
 
-void AdmobAdsManager::AppOpenAdHandleOnFailedToShow(AdError) {
-    Post([](AdmobAdsManager& m) {
-        m.m_appOpenShowing = false;
-        // An ad that failed to present is spent: keeping it would count it as loaded for hours. One already on
-        // screen (a second show of it failed) stays until its dismissal.
-        if (m.m_appOpenAd && !m.m_isShowingAppOpenAd) {
-            m.m_appOpenAd->Destroy();
-            m.m_appOpenAd.reset();
+services::ads::FullScreenHandlers AdmobAdsManager::HandlersFor(AdFormat format) const {
+    const FullScreenFormat& f = FormatOf(format);
+    auto on = [a = anchor_, format](AdEvent event) {
+        return [a, format, event](auto&&...) { a->Call([&](AdmobAdsManager& m) { m.PostEvent(format, event); }); };
+    };
+    services::ads::FullScreenHandlers h;
+    if (f.loadsThroughHandlers) {
+        h.loaded = on(AdEvent::Loaded);
+        h.failedToLoad = [a = anchor_, format](AdError e) {
+            a->Call([&](AdmobAdsManager& m) { m.PostEvent(format, AdEvent::FailedToLoad, e.ToString()); });
+        };
+    }
+    h.opened = on(AdEvent::Opening);
+    h.failedToShow = on(AdEvent::FailedToShow);
+    h.impression = on(AdEvent::Impression);
+    if (f.earnsThroughHandlers)
+        h.rewardEarned = on(AdEvent::RewardEarned);
+    h.closed = on(AdEvent::Closed);
+    h.paid = on(AdEvent::Paid);
+    return h;
+}
+
+void AdmobAdsManager::PostEvent(AdFormat format, AdEvent event, std::string detail) {
+    Post([format, event, detail = std::move(detail)](AdmobAdsManager& m) { m.RunEvent(format, event, detail); });
+}
+
+void AdmobAdsManager::RunEvent(AdFormat format, AdEvent event, const std::string& detail) {
+    const FullScreenFormat& f = FormatOf(format);
+    auto log = [&](const char* what) { Log(std::string("[") + f.name + "." + what + "]", f.context); };
+    switch (event) {
+    case AdEvent::Loaded:
+        log("OnLoadedEvent");
+        OnAdStateChanged.Raise(format, true);
+        if (f.loaded)
+            f.loaded->Raise();
+        AddMetric(format, AdMetric::FILL);
+        this->*f.requested = false;
+        return;
+    case AdEvent::FailedToLoad:
+        Log(std::string("[") + f.name + ".OnFailedToLoadEvent]: " + detail, f.context);
+        OnAdStateChanged.Raise(format, false);
+        AddMetric(format, AdMetric::NOFILL);
+        this->*f.requested = false;
+        return;
+    case AdEvent::Opening:
+        log("OnOpeningEvent");
+        if (f.onScreen)
+            this->*f.onScreen = true;
+        OnAdStateChanged.Raise(format, false);
+        return;
+    case AdEvent::FailedToShow:
+        this->*f.showing = false;
+        if (f.failedShowClearsPauseMark)
+            m_appPausedInternally = false; // the mark would only swallow a real resume
+        // An ad offered and refused is spent: holding it would offer it again (or count it as loaded for hours).
+        // One already on screen (a second show of it failed) stays until its dismissal.
+        if (f.onScreen && !(this->*f.onScreen))
+            ReleaseAd(format);
+        log("OnFailedToShowEvent");
+        return;
+    case AdEvent::Impression:
+        log("OnDidRecordImpressionEvent");
+        return;
+    case AdEvent::RewardEarned:
+        // The ad is still on screen until its close: keeping the showing flag stops the loop from releasing it.
+        log("OnUserEarnedRewardEvent");
+        OnRewardEarned.Raise();
+        return;
+    case AdEvent::Paid:
+        log("OnPaidEvent");
+        return;
+    case AdEvent::Closed:
+        log(f.closedEvent);
+        if (format == AdFormat::APP_OPEN_AD) {
+            OnAppOpenAdClosed.Raise();
+            m_appOpenAd.reset();
+        } else {
+            m_lastTimeFullScreenAdShown = Clock();
         }
-        m.Log("[AppOpenAd.OnFailedToShowEvent]", AdLogContext::APP_OPEN_AD);
-    });
+        this->*f.showing = false;
+        if (f.onScreen)
+            this->*f.onScreen = false;
+        if (format == AdFormat::INTERSTITIAL)
+            return OnInterstitialClosed.Raise();
+        // A dismissed ad is spent: drop it so it is neither offered again nor counted as loaded.
+        if (format == AdFormat::REWARDED_INTERSTITIAL)
+            ReleaseAd(format);
+        if (m_AutoRequest)
+            Request(format);
+        return;
+    }
 }
 
-void AdmobAdsManager::AppOpenAdHandleOnDidRecordImpression() {
-    Post([](AdmobAdsManager& m) { m.Log("[AppOpenAd.OnDidRecordImpressionEvent]", AdLogContext::APP_OPEN_AD); });
+void AdmobAdsManager::ReleaseAd(AdFormat format) {
+    auto release = [](auto& ad) {
+        if (ad) {
+            ad->Destroy();
+            ad.reset();
+        }
+    };
+    switch (format) {
+    case AdFormat::INTERSTITIAL:
+        return release(m_interstitialAd);
+    case AdFormat::REWARDED:
+        return release(m_rewardedAd);
+    case AdFormat::REWARDED_INTERSTITIAL:
+        return release(m_rewardedInterstitialAd);
+    case AdFormat::APP_OPEN_AD:
+        return release(m_appOpenAd);
+    default:
+        return;
+    }
 }
 
-void AdmobAdsManager::AppOpenAdHandleOnDismissEvent() {
-    Post([](AdmobAdsManager& m) {
-        m.Log("[AppOpenAd.OnOnDismissEvent]", AdLogContext::APP_OPEN_AD);
-        OnAppOpenAdClosed.Raise();
-        m.m_appOpenAd.reset();
-        m.m_isShowingAppOpenAd = false;
-        m.m_appOpenShowing = false;
-        if (m.m_AutoRequest)
-            m.RequestAppOpenAd();
-    });
-}
-
-void AdmobAdsManager::AppOpenAdHandleOnPaidEvent(AdValue) {
-    Post([](AdmobAdsManager& m) { m.Log("[AppOpenAd.OnPaidEvent]", AdLogContext::APP_OPEN_AD); });
+void AdmobAdsManager::Request(AdFormat format) {
+    switch (format) {
+    case AdFormat::INTERSTITIAL:
+        return RequestInterstitial();
+    case AdFormat::REWARDED:
+        return RequestRewardedAd();
+    case AdFormat::REWARDED_INTERSTITIAL:
+        return RequestRewardedInterstitialAd();
+    case AdFormat::APP_OPEN_AD:
+        return RequestAppOpenAd();
+    default:
+        return;
+    }
 }

@@ -174,6 +174,8 @@ public:
     void ShowAppOpenAd();
     int32_t GetAppOpenAdFrequency() const { return m_appOpenAdFrequency; }
 
+    enum class AdEvent { Loaded, FailedToLoad, Opening, FailedToShow, Impression, RewardEarned, Closed, Paid };
+
     // Service handlers: callable from any thread; each only posts its step to the main-thread queue.
     void HandleInitCompleteAction(services::ads::InitializationStatus initstatus);
     void BannerHandleOnLoaded(uint64_t viewId);
@@ -181,36 +183,53 @@ public:
     void BannerHandleOnOpening(uint64_t viewId);
     void BannerHandleOnClosed(uint64_t viewId);
     void BannerHandleOnPaidEvent(uint64_t viewId, services::ads::AdValue value);
-    void InterstitialHandleOnLoaded();
-    void InterstitialHandleOnFailedToLoad(services::ads::AdError error);
-    void InterstitialHandleOnOpening();
-    void InterstitialHandleOnFailedToShow(services::ads::AdError error);
-    void InterstitialHandleOnDidRecordImpression();
-    void InterstitialHandleOnClosed();
-    void InterstitialHandleOnPaidEvent(services::ads::AdValue value);
-    void RewardedHandleOnLoaded();
-    void RewardedHandleOnFailedToLoad(services::ads::AdError error);
-    void RewardedHandleOnOpening();
-    void RewardedHandleOnFailedToShow(services::ads::AdError error);
-    void RewardedHandleOnDidRecordImpression();
-    void RewardedHandleUserEarnedReward(services::ads::Reward reward);
-    void RewardedHandleOnClosed();
-    void RewardedHandleOnPaidEvent(services::ads::AdValue value);
+    // The full-screen formats' events, each one step of the shared table (see RunEvent).
+    void InterstitialHandleOnLoaded() { PostEvent(AdFormat::INTERSTITIAL, AdEvent::Loaded); }
+    void InterstitialHandleOnFailedToLoad(services::ads::AdError error) {
+        PostEvent(AdFormat::INTERSTITIAL, AdEvent::FailedToLoad, error.ToString());
+    }
+    void InterstitialHandleOnOpening() { PostEvent(AdFormat::INTERSTITIAL, AdEvent::Opening); }
+    void InterstitialHandleOnFailedToShow(services::ads::AdError) {
+        PostEvent(AdFormat::INTERSTITIAL, AdEvent::FailedToShow);
+    }
+    void InterstitialHandleOnDidRecordImpression() { PostEvent(AdFormat::INTERSTITIAL, AdEvent::Impression); }
+    void InterstitialHandleOnClosed() { PostEvent(AdFormat::INTERSTITIAL, AdEvent::Closed); }
+    void InterstitialHandleOnPaidEvent(services::ads::AdValue) { PostEvent(AdFormat::INTERSTITIAL, AdEvent::Paid); }
+    void RewardedHandleOnLoaded() { PostEvent(AdFormat::REWARDED, AdEvent::Loaded); }
+    void RewardedHandleOnFailedToLoad(services::ads::AdError error) {
+        PostEvent(AdFormat::REWARDED, AdEvent::FailedToLoad, error.ToString());
+    }
+    void RewardedHandleOnOpening() { PostEvent(AdFormat::REWARDED, AdEvent::Opening); }
+    void RewardedHandleOnFailedToShow(services::ads::AdError) { PostEvent(AdFormat::REWARDED, AdEvent::FailedToShow); }
+    void RewardedHandleOnDidRecordImpression() { PostEvent(AdFormat::REWARDED, AdEvent::Impression); }
+    void RewardedHandleUserEarnedReward(services::ads::Reward) { PostEvent(AdFormat::REWARDED, AdEvent::RewardEarned); }
+    void RewardedHandleOnClosed() { PostEvent(AdFormat::REWARDED, AdEvent::Closed); }
+    void RewardedHandleOnPaidEvent(services::ads::AdValue) { PostEvent(AdFormat::REWARDED, AdEvent::Paid); }
     void RewardedInterstitialHandleOnRequestResult(std::shared_ptr<services::ads::RewardedInterstitialAd> ad,
                                                    std::optional<services::ads::AdError> error);
-    void RewardedInterstitialHandleOnOpening();
-    void RewardedInterstitialHandleOnFailedToShow(services::ads::AdError error);
-    void RewardedInterstitialHandleOnDidRecordImpression();
-    void RewardedInterstitialHandleUserEarnedReward(services::ads::Reward reward);
-    void RewardedInterstitialHandleOnDismissEvent();
-    void RewardedInterstitialHandleOnPaidEvent(services::ads::AdValue value);
+    void RewardedInterstitialHandleOnOpening() { PostEvent(AdFormat::REWARDED_INTERSTITIAL, AdEvent::Opening); }
+    void RewardedInterstitialHandleOnFailedToShow(services::ads::AdError) {
+        PostEvent(AdFormat::REWARDED_INTERSTITIAL, AdEvent::FailedToShow);
+    }
+    void RewardedInterstitialHandleOnDidRecordImpression() {
+        PostEvent(AdFormat::REWARDED_INTERSTITIAL, AdEvent::Impression);
+    }
+    void RewardedInterstitialHandleUserEarnedReward(services::ads::Reward) {
+        PostEvent(AdFormat::REWARDED_INTERSTITIAL, AdEvent::RewardEarned);
+    }
+    void RewardedInterstitialHandleOnDismissEvent() { PostEvent(AdFormat::REWARDED_INTERSTITIAL, AdEvent::Closed); }
+    void RewardedInterstitialHandleOnPaidEvent(services::ads::AdValue) {
+        PostEvent(AdFormat::REWARDED_INTERSTITIAL, AdEvent::Paid);
+    }
     void AppOpenAdHandleOnRequestResult(std::shared_ptr<services::ads::AppOpenAd> ad,
                                         std::optional<services::ads::AdError> error);
-    void AppOpenAdHandleOnOpening();
-    void AppOpenAdHandleOnFailedToShow(services::ads::AdError error);
-    void AppOpenAdHandleOnDidRecordImpression();
-    void AppOpenAdHandleOnDismissEvent();
-    void AppOpenAdHandleOnPaidEvent(services::ads::AdValue value);
+    void AppOpenAdHandleOnOpening() { PostEvent(AdFormat::APP_OPEN_AD, AdEvent::Opening); }
+    void AppOpenAdHandleOnFailedToShow(services::ads::AdError) {
+        PostEvent(AdFormat::APP_OPEN_AD, AdEvent::FailedToShow);
+    }
+    void AppOpenAdHandleOnDidRecordImpression() { PostEvent(AdFormat::APP_OPEN_AD, AdEvent::Impression); }
+    void AppOpenAdHandleOnDismissEvent() { PostEvent(AdFormat::APP_OPEN_AD, AdEvent::Closed); }
+    void AppOpenAdHandleOnPaidEvent(services::ads::AdValue) { PostEvent(AdFormat::APP_OPEN_AD, AdEvent::Paid); }
 
     // The service in use: the default one, linked to the engine, unless another was set before Start.
     const std::shared_ptr<services::ads::AdService>& Service() const { return service_; }
@@ -235,6 +254,15 @@ private:
 
     // Posts a step that runs on the main thread if this manager still exists then.
     template <class Step> void Post(Step step) const;
+
+    struct FullScreenFormat;
+    static const FullScreenFormat& FormatOf(AdFormat format);
+    services::ads::FullScreenHandlers HandlersFor(AdFormat format) const;
+    void PostEvent(AdFormat format, AdEvent event, std::string detail = {});
+    // The step of one full-screen format's event, on the main thread.
+    void RunEvent(AdFormat format, AdEvent event, const std::string& detail = {});
+    void ReleaseAd(AdFormat format);
+    void Request(AdFormat format);
 
     struct Anchor;
     std::shared_ptr<services::ads::AdService> service_;

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
+#include <utility>
 #include <vector>
 
 #include "engine/core/component.h"
@@ -37,5 +39,8 @@ public:
     static void Reflect(engine::StructBuilder<InteractionsTags>& r);
 };
 
-// Name as scene data writes it ("visibleOutMask"); nullptr for a value outside the enumeration.
+// Every tag with its name as scene data writes it ("visibleOutMask"), in the enumeration's order: the one list
+// that registration and InteractionTagName read.
+std::span<const std::pair<const char*, InteractionTag>> InteractionTagNames();
+// Name as scene data writes it; nullptr for a value outside the enumeration.
 const char* InteractionTagName(InteractionTag tag);

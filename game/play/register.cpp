@@ -37,20 +37,7 @@ void RegisterPlayComponents() {
     if (done)
         return;
     done = true;
-    engine::RegisterEnum<InteractionTag>({
-        {"Character", InteractionTag::Character},
-        {"Cookable", InteractionTag::Cookable},
-        {"Breakable", InteractionTag::Breakable},
-        {"Holdable", InteractionTag::Holdable},
-        {"Hang", InteractionTag::Hang},
-        {"bookStand", InteractionTag::bookStand},
-        {"normalSizeItem", InteractionTag::normalSizeItem},
-        {"container", InteractionTag::container},
-        {"verticalContainer", InteractionTag::verticalContainer},
-        {"visibleInMask", InteractionTag::visibleInMask},
-        {"visibleOutMask", InteractionTag::visibleOutMask},
-        {"bed", InteractionTag::bed},
-    });
+    engine::RegisterEnum(InteractionTagNames());
     engine::RegisterEnum<Surface::SurfaceType>({
         {"Floor", Surface::SurfaceType::Floor},
         {"Flat", Surface::SurfaceType::Flat},

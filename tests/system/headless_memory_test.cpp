@@ -50,8 +50,8 @@ TEST(HeadlessMemory, PresentedFramesOfTheHouseKeepTheHeapFlat) {
         GTEST_SKIP() << "no drawing device";
     {
         engine::World world;
-        std::string error;
-        ASSERT_NE(engine::Scenes::LoadNow("02_Main", engine::LoadMode::Single, &error), nullptr) << error;
+        auto loaded = engine::Scenes::LoadNow("02_Main", engine::LoadMode::Single);
+        ASSERT_TRUE(loaded) << loaded.error();
         auto frames = [&](int n) {
             for (int i = 0; i < n; ++i) {
                 world.Step(1.0f / 60.0f);

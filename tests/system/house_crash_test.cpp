@@ -72,8 +72,7 @@ std::vector<Draggable*> Draggables(World& world) {
     Screen::SetSize(kWidth, kHeight);
     auto world = std::make_unique<World>();
     HouseStore store(*world, 0.0);
-    std::string error;
-    if (!Scenes::LoadNow("02_Main", LoadMode::Single, &error))
+    if (!Scenes::LoadNow("02_Main", LoadMode::Single))
         std::_Exit(3);
     std::mt19937 rng(seed);
     uint64_t reported = ~0ull;
@@ -260,8 +259,8 @@ TEST_F(HouseCrash, KilledWhileSavingTheNextStartHasAWholeRecentHouse) {
         {
             World world;
             HouseStore store(world);
-            std::string error;
-            ASSERT_NE(Scenes::LoadNow("02_Main", LoadMode::Single, &error), nullptr) << error;
+            auto loaded = Scenes::LoadNow("02_Main", LoadMode::Single);
+            ASSERT_TRUE(loaded) << loaded.error();
             for (int i = 0; i < 3; ++i)
                 world.Step(kStep);
             std::map<std::string, int> seenPaths;

@@ -81,8 +81,8 @@ protected:
     Vec3 LoadHouse() {
         world_ = std::make_unique<World>();
         store_ = std::make_unique<HouseStore>(*world_);
-        std::string error;
-        EXPECT_NE(Scenes::LoadNow("02_Main", LoadMode::Single, &error), nullptr) << error;
+        auto loaded = Scenes::LoadNow("02_Main", LoadMode::Single);
+        EXPECT_TRUE(loaded) << loaded.error();
         for (int i = 0; i < 30; ++i)
             world_->Step(1.0f / 60);
         Scene* scene = world_->ActiveScene();

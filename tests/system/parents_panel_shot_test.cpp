@@ -67,9 +67,9 @@ protected:
         GameTextsContainerParental::Instance = nullptr;
         world_ = std::make_unique<engine::World>();
         engine::Scenes::RegisterContentScenes();
-        std::string error;
-        scene_ = engine::Scenes::LoadNow("ParentsPanel", engine::LoadMode::Single, &error);
-        ASSERT_NE(scene_, nullptr) << error;
+        auto loaded = engine::Scenes::LoadNow("ParentsPanel", engine::LoadMode::Single);
+        ASSERT_TRUE(loaded) << loaded.error();
+        scene_ = *loaded;
         controller_ = scene_->Find("ParentsCanvas/Parents")->GetComponent<ParentalController>();
         ASSERT_NE(controller_, nullptr);
         ttf_ = TTF_OpenFont(engine::sdl::kDefaultFontPath, 24);
@@ -315,9 +315,9 @@ TEST_F(ParentsPanelShot, RatePromptShowsInEveryLanguage) {
     GameManager::Instance = nullptr;
     engine::CreateObject("GameManager").AddComponent<GameManager>();
     engine::Prefs::SetInt("rated", 1);
-    std::string error;
-    engine::Scene* prompt = engine::Scenes::LoadNow("RatePrompt", engine::LoadMode::Additive, &error);
-    ASSERT_NE(prompt, nullptr) << error;
+    auto loaded = engine::Scenes::LoadNow("RatePrompt", engine::LoadMode::Additive);
+    ASSERT_TRUE(loaded) << loaded.error();
+    engine::Scene* prompt = *loaded;
     engine::SceneObject* popUp = prompt->Find("RateCanvas/Rate/PopUp");
     ASSERT_NE(popUp, nullptr);
     scene_->Find("ParentsCanvas/Parents")->SetActive(false);

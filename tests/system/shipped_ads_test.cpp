@@ -46,8 +46,8 @@ TEST(ShippedAds, EveryRequestOfEveryShippedSceneIsChildDirectedAndNonPersonalise
             auto service = std::make_shared<services::ads::AdService>();
             {
                 engine::World world;
-                std::string error;
-                ASSERT_NE(engine::Scenes::LoadNow(scene, engine::LoadMode::Single, &error), nullptr) << error;
+                auto loaded = engine::Scenes::LoadNow(scene, engine::LoadMode::Single);
+                ASSERT_TRUE(loaded) << loaded.error();
                 AdmobAdsManager* manager = AdmobAdsManager::Instance.Get();
                 ASSERT_NE(manager, nullptr) << "no advertising manager";
                 manager->SetService(service);

@@ -295,8 +295,8 @@ protected:
                 Frame();
             Frames(60); // the cover rises again
         } else {
-            std::string error;
-            ASSERT_NE(Scenes::LoadNow(name, LoadMode::Single, &error), nullptr) << error;
+            auto loaded = Scenes::LoadNow(name, LoadMode::Single);
+            ASSERT_TRUE(loaded) << loaded.error();
             Frame();
         }
         ASSERT_EQ(ActiveName(), name);
@@ -454,8 +454,8 @@ TEST_P(SoakSeeds, HouseAndRoomStaySoundUnderARandomStream) {
     for (const char* s : kScenes)
         ASSERT_TRUE(fs::exists(ContentPath(std::string("scenes/") + s + ".json"))) << s;
 
-    std::string error;
-    ASSERT_NE(Scenes::LoadNow(kScenes[0], LoadMode::Single, &error), nullptr) << error;
+    auto loaded = Scenes::LoadNow(kScenes[0], LoadMode::Single);
+    ASSERT_TRUE(loaded) << loaded.error();
     Frame();
     Begin();
 

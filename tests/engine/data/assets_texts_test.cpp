@@ -30,7 +30,7 @@ TEST(AssetsTest, SceneAssetPathsGoThroughTheRegisteredResolver) {
     ComponentRegistry::Register<Frame>("Frame");
     const char* scene =
         R"({"objects": [{"name": "F", "components": [{"type": "Frame", "picture": "sprites/cat.svg"}]}]})";
-    Scene* s = Scenes::LoadTextNow(scene, "S");
+    Scene* s = Scenes::LoadTextNow(scene, "S").value_or(nullptr);
     ASSERT_NE(s, nullptr);
     Frame* f = s->Find("F")->GetComponent<Frame>();
     EXPECT_EQ(f->picture.path, "sprites/cat.svg"); // no resolver yet: the path is kept, the slot stays empty
@@ -43,7 +43,8 @@ TEST(AssetsTest, SceneAssetPathsGoThroughTheRegisteredResolver) {
         return p;
     });
     s = Scenes::LoadTextNow(
-        R"({"objects": [{"name": "F", "components": [{"type": "Frame", "picture": "missing.svg"}]}]})", "S2");
+            R"({"objects": [{"name": "F", "components": [{"type": "Frame", "picture": "missing.svg"}]}]})", "S2")
+            .value_or(nullptr);
     ASSERT_NE(s, nullptr) << "a missing asset never fails the scene";
     f = s->Find("F")->GetComponent<Frame>();
     ASSERT_TRUE(f->picture);

@@ -64,8 +64,7 @@ TEST(FileIoTest, SpecialFilesInPlaceOfContentNeitherHangNorFillMemory) {
          [](const std::string& file) {
              World world;
              Scenes::Register("Special", ContentPath(file));
-             std::string error;
-             return Scenes::LoadNow("Special", LoadMode::Single, &error) == nullptr && !error.empty();
+             return Scenes::LoadNow("Special", LoadMode::Single).code() == ErrorCode::SceneUnreadable;
          }},
         {"texts", ".csv", [](const std::string& file) { return !ReadFile(ContentPath(file)).has_value(); }},
         {"controllers", ".json",

@@ -87,9 +87,9 @@ const char* kGood = R"({"objects": [
 ]})";
 
 TEST_F(ScenesTest, ReadsFieldsReferencesAndWiresBoundEvents) {
-    std::string error;
-    Scene* s = Scenes::LoadTextNow(kGood, "Good", LoadMode::Single, &error);
-    ASSERT_NE(s, nullptr) << error;
+    auto loaded = Scenes::LoadTextNow(kGood, "Good", LoadMode::Single);
+    ASSERT_TRUE(loaded) << loaded.error();
+    Scene* s = *loaded;
     EXPECT_EQ(world.ActiveScene(), s);
     SceneObject* toy = s->Find("Toy");
     ASSERT_NE(toy, nullptr);
@@ -137,50 +137,56 @@ TEST_F(ScenesTest, ReadsFieldsReferencesAndWiresBoundEvents) {
 TEST_F(ScenesTest, BadFilesFailWithFileObjectAndField) {
     struct Case {
         const char* text;
+        ErrorCode code;
         const char* message;
     } cases[] = {
-        {R"({"objects": [ {"name": "A", )", "bad.json: syntax error"},
-        {R"({"objects": [{"name": "A", "components": [{"type": "Nope"}]}]})",
+        {R"({"objects": [ {"name": "A", )", ErrorCode::SceneSyntax, "bad.json: syntax error"},
+        {R"({"objects": [{"name": "A", "components": [{"type": "Nope"}]}]})", ErrorCode::SceneUnknownType,
          "bad.json: object 'A': Nope: unknown component type"},
         {R"({"objects": [{"name": "A", "children": [{"name": "B", "components": [{"type": "Prop", "cuont": 1}]}]}]})",
-         "bad.json: object 'A/B': Prop.cuont: unknown field"},
+         ErrorCode::SceneUnknownKey, "bad.json: object 'A/B': Prop.cuont: unknown field"},
         {R"({"objects": [{"name": "A", "components": [{"type": "Prop", "count": "three"}]}]})",
-         "bad.json: object 'A': Prop.count: expected an integer, got a string"},
-        {R"({"objects": [{"name": "A", "components": [{"type": "Prop", "count": 1.5}]}]})",
+         ErrorCode::SceneBadValue, "bad.json: object 'A': Prop.count: expected an integer, got a string"},
+        {R"({"objects": [{"name": "A", "components": [{"type": "Prop", "count": 1.5}]}]})", ErrorCode::SceneBadValue,
          "bad.json: object 'A': Prop.count: expected an integer, got 1.5"},
         {R"({"objects": [{"name": "A", "components": [{"type": "Prop", "_target": "Missing/Thing"}]}]})",
-         "bad.json: object 'A': Prop._target: no object at path 'Missing/Thing'"},
+         ErrorCode::SceneMissingObject, "bad.json: object 'A': Prop._target: no object at path 'Missing/Thing'"},
         {R"({"objects": [{"name": "A", "components": [{"type": "Prop", "counter": "A"}]}]})",
-         "bad.json: object 'A': Prop.counter: object 'A' has no such component"},
+         ErrorCode::SceneMissingComponent, "bad.json: object 'A': Prop.counter: object 'A' has no such component"},
         {R"({"objects": [{"name": "A", "components": [{"type": "Prop", "kind": "Huge"}]}]})",
-         "bad.json: object 'A': Prop.kind: unknown value 'Huge' (one of: Plain, Fancy)"},
+         ErrorCode::SceneUnknownValue, "bad.json: object 'A': Prop.kind: unknown value 'Huge' (one of: Plain, Fancy)"},
         {R"({"objects": [{"name": "A", "components": [{"type": "Prop", "Surfaces": ["Ceiling"]}]}]})",
-         "bad.json: object 'A': Prop.Surfaces: unknown layer 'Ceiling'"},
+         ErrorCode::SceneUnknownValue, "bad.json: object 'A': Prop.Surfaces: unknown layer 'Ceiling'"},
         {R"({"objects": [{"name": "A", "components": [{"type": "Prop",
             "drops": [{"onDrop": [{"target": "A", "component": "Counter", "operation": "Hit"}]}]}]}]})",
+         ErrorCode::SceneMissingComponent,
          "bad.json: object 'A': Prop.drops[0].onDrop[0]: listener target 'A' has no Counter component"},
         {R"({"objects": [{"name": "A", "components": [{"type": "Counter"}, {"type": "Prop",
             "onTap": [{"target": "A", "component": "Counter", "operation": "Jump"}]}]}]})",
-         "bad.json: object 'A': Prop.onTap[0]: Counter has no operation 'Jump'"},
+         ErrorCode::SceneUnknownValue, "bad.json: object 'A': Prop.onTap[0]: Counter has no operation 'Jump'"},
         {R"({"objects": [{"name": "A", "components": [{"type": "Counter"}, {"type": "Prop",
             "onTap": [{"target": "A", "component": "Counter", "operation": "Add"}]}]}]})",
-         "bad.json: object 'A': Prop.onTap[0]: operation 'Add' needs an argument"},
-        {R"({"objects": [{"name": "A", "colour": 1}]})", "bad.json: object 'A': unknown key 'colour'"},
-        {R"({"objects": [{"name": "A", "transform": {"position": [1]}}]})",
+         ErrorCode::SceneBadValue, "bad.json: object 'A': Prop.onTap[0]: operation 'Add' needs an argument"},
+        {R"({"objects": [{"name": "A", "colour": 1}]})", ErrorCode::SceneUnknownKey,
+         "bad.json: object 'A': unknown key 'colour'"},
+        {R"({"objects": [{"name": "A", "transform": {"position": [1]}}]})", ErrorCode::SceneBadValue,
          "bad.json: object 'A': field transform.position: expected [x, y, z]"},
-        {R"({"things": []})", "bad.json: unknown key 'things'"},
-        {R"({"objects": [{"name": "A", "transform": {"position": [2e999, 0]}}]})", "bad.json: unreadable"},
+        {R"({"things": []})", ErrorCode::SceneUnknownKey, "bad.json: unknown key 'things'"},
+        {R"({"objects": [{"name": "A", "transform": {"position": [2e999, 0]}}]})", ErrorCode::SceneSyntax,
+         "bad.json: unreadable"},
         {R"({"objects": [{"name": "A", "components": [{"type": "Prop", "speed": 1e300}]}]})",
-         "bad.json: object 'A': Prop.speed: number out of range"},
-        {R"({"objects": [{"name": "A", "components": [{"type": "Prop", "count": 1e300}]}]})",
+         ErrorCode::SceneOutOfRange, "bad.json: object 'A': Prop.speed: number out of range"},
+        {R"({"objects": [{"name": "A", "components": [{"type": "Prop", "count": 1e300}]}]})", ErrorCode::SceneBadValue,
          "bad.json: object 'A': Prop.count: expected an integer, got 1e+300"},
     };
     SceneObject& keep = CreateObject("Keep");
     for (const Case& c : cases) {
         LogCapture log;
-        std::string error;
-        EXPECT_EQ(Scenes::LoadTextNow(c.text, "Bad", LoadMode::Single, &error, "bad.json"), nullptr) << c.text;
-        EXPECT_EQ(error.rfind(c.message, 0), 0u) << "got: " << error;
+        auto loaded = Scenes::LoadTextNow(c.text, "Bad", LoadMode::Single, "bad.json");
+        const Error& error = loaded.error();
+        EXPECT_EQ(error.code, c.code) << c.text << ": " << error;
+        // The message names the file, the object path and the field.
+        EXPECT_EQ(error.message.rfind(c.message, 0), 0u) << "got: " << error;
         EXPECT_EQ(log.Count(LogLevel::Error), 1u) << error;
         EXPECT_TRUE(Ref<SceneObject>(keep)) << "the running scene stays";
     }
@@ -194,9 +200,8 @@ TEST_F(ScenesTest, DeepNestingFailsInsteadOfExhaustingTheStack) {
     for (int i = 0; i < 300; ++i)
         text += "]}";
     text += "]}";
-    std::string error;
-    EXPECT_EQ(Scenes::LoadTextNow(text, "Deep", LoadMode::Single, &error, "deep.json"), nullptr);
-    EXPECT_NE(error.find("nest more than"), std::string::npos) << error;
+    auto loaded = Scenes::LoadTextNow(text, "Deep", LoadMode::Single, "deep.json");
+    EXPECT_EQ(loaded.code(), ErrorCode::SceneTooDeep) << loaded.error();
 }
 
 TEST_F(ScenesTest, HeldLoadStopsAtNinetyPercentUntilAllowed) {
@@ -251,7 +256,7 @@ TEST_F(ScenesTest, AddingASceneThatIsLoadedAlreadyIsRefusedWithOneLine) {
     AsyncOperationPtr same = Scenes::LoadTextAsync(kGood, "Extra", LoadMode::Additive); // same frame, still pending
     world.Step(0.1f);
     EXPECT_FALSE(first->Failed());
-    EXPECT_TRUE(same->Failed());
+    EXPECT_EQ(same->Code(), ErrorCode::SceneAlreadyLoaded) << same->Error();
     ASSERT_NE(Scenes::GetByName("Extra"), nullptr);
     const size_t objects = Scenes::GetByName("Extra")->ObjectCount();
     LogCapture log;
@@ -259,11 +264,11 @@ TEST_F(ScenesTest, AddingASceneThatIsLoadedAlreadyIsRefusedWithOneLine) {
         AsyncOperationPtr again = Scenes::LoadTextAsync(kGood, "Extra", LoadMode::Additive);
         world.Step(0.1f);
         EXPECT_TRUE(again->IsDone() && again->Failed());
+        EXPECT_EQ(again->Code(), ErrorCode::SceneAlreadyLoaded) << again->Error();
         world.Step(0.1f); // taps frames apart
     }
     EXPECT_EQ(Scenes::GetByName("Extra")->ObjectCount(), objects);
-    EXPECT_EQ(log.Count(LogLevel::Error), 3u);
-    EXPECT_TRUE(log.Contains("'Extra' is loaded already"));
+    EXPECT_EQ(log.Count(LogLevel::Error), 3u); // one line a tap
     int extras = 0;
     for (Scene* s : world.LoadedScenes())
         extras += s->Name() == "Extra";
@@ -282,7 +287,9 @@ TEST_F(ScenesTest, FailedAsyncLoadCompletesWithAnErrorAndKeepsTheScene) {
         EXPECT_TRUE(op->IsDone());
         EXPECT_TRUE(op->Failed());
     }
-    EXPECT_NE(bad->Error().find("unknown component type"), std::string::npos);
+    EXPECT_EQ(bad->Code(), ErrorCode::SceneUnknownType) << bad->Error();
+    EXPECT_EQ(missing->Code(), ErrorCode::SceneUnknownName) << missing->Error();
+    EXPECT_EQ(refused->Code(), ErrorCode::SceneUnknownName) << refused->Error();
     EXPECT_EQ(log.Count(LogLevel::Error), 3u);
     EXPECT_TRUE(Ref<SceneObject>(keep));
 }
@@ -293,22 +300,22 @@ TEST_F(ScenesTest, PersistentObjectsSurviveSingleLoads) {
     KeepAcrossLoads(manager);
     SceneObject& local = CreateObject("Local");
     local.AddComponent<Marker>();
-    ASSERT_NE(Scenes::LoadTextNow(kGood, "A"), nullptr);
+    ASSERT_TRUE(Scenes::LoadTextNow(kGood, "A"));
     EXPECT_TRUE(Ref<SceneObject>(manager));
     EXPECT_EQ(Marker::destroyed, 1);
     EXPECT_EQ(FindObject("Manager"), &manager);
-    ASSERT_NE(Scenes::LoadTextNow(kGood, "B"), nullptr);
+    ASSERT_TRUE(Scenes::LoadTextNow(kGood, "B"));
     EXPECT_TRUE(Ref<SceneObject>(manager));
     EXPECT_EQ(world.LoadedScenes().size(), 1u);
 }
 
 TEST_F(ScenesTest, InstantiateTextBuildsUnderAParent) {
     SceneObject& parent = CreateObject("Parent");
-    std::string error;
-    SceneObject* made =
+    auto instantiated =
         Scenes::InstantiateText(R"({"objects": [{"name": "Made", "components": [{"type": "Counter", "label": "x"}]}]})",
-                                &parent.GetTransform(), &error);
-    ASSERT_NE(made, nullptr) << error;
+                                &parent.GetTransform());
+    ASSERT_TRUE(instantiated) << instantiated.error();
+    SceneObject* made = *instantiated;
     EXPECT_EQ(made->GetTransform().Parent(), &parent.GetTransform());
     EXPECT_EQ(made->GetComponent<Counter>()->label, "x");
     EXPECT_TRUE(made->ActiveInHierarchy());

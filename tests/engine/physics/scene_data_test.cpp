@@ -27,8 +27,8 @@ const char* kScene = R"({"objects": [
 TEST(PhysicsSceneData, CollidersAndCameraComeFromSceneFiles) {
     RegisterPhysicsComponents();
     World world;
-    std::string error;
-    ASSERT_NE(Scenes::LoadTextNow(kScene, "physics", LoadMode::Single, &error), nullptr) << error;
+    auto loaded = Scenes::LoadTextNow(kScene, "physics", LoadMode::Single);
+    ASSERT_TRUE(loaded) << loaded.error();
 
     ASSERT_NE(Camera::Main(), nullptr);
     EXPECT_EQ(Camera::Main()->OrthographicSize(), 3.0f);
@@ -50,10 +50,9 @@ TEST(PhysicsSceneData, CollidersAndCameraComeFromSceneFiles) {
 TEST(PhysicsSceneData, BadFieldNamesTheField) {
     RegisterPhysicsComponents();
     World world;
-    std::string error;
-    EXPECT_EQ(Scenes::LoadTextNow(R"({"objects": [{"name": "a", "components": [{"type": "BoxCollider2D",
+    auto loaded = Scenes::LoadTextNow(R"({"objects": [{"name": "a", "components": [{"type": "BoxCollider2D",
         "size": "big"}]}]})",
-                                  "bad", LoadMode::Single, &error),
-              nullptr);
-    EXPECT_NE(error.find("size"), std::string::npos) << error;
+                                      "bad", LoadMode::Single);
+    EXPECT_EQ(loaded.code(), ErrorCode::SceneBadValue) << loaded.error();
+    EXPECT_NE(loaded.error().message.find("size"), std::string::npos) << loaded.error(); // the field
 }

@@ -20,8 +20,7 @@ namespace {
 TEST(DrawingSceneFiles, ComponentsLoadFromSceneDataWithTheirFields) {
     RegisterEngineTypes();
     World world;
-    std::string error;
-    Scene* scene = Scenes::LoadTextNow(R"({"objects": [
+    auto loaded = Scenes::LoadTextNow(R"({"objects": [
       {"name": "Item", "components": [{"type": "SpriteRenderer", "sprite": "sprites/none.svg",
          "sortingLayerName": "Character", "sortingOrder": 3, "color": [1, 0.5, 0, 1],
          "maskInteraction": "VisibleInsideMask", "flipX": true}]},
@@ -34,8 +33,8 @@ TEST(DrawingSceneFiles, ComponentsLoadFromSceneDataWithTheirFields) {
          {"type": "Image", "color": [0, 1, 0, 1]}, {"type": "Button"},
          {"type": "RichText", "text": "Ver <link=\"x\">más</link>", "fontSize": 20, "alignment": "MiddleCenter"}]}]}
     ]})",
-                                       "drawing", LoadMode::Single, &error);
-    ASSERT_TRUE(scene) << error;
+                                      "drawing", LoadMode::Single);
+    ASSERT_TRUE(loaded) << loaded.error();
     auto* sr = FindObject("Item")->GetComponent<SpriteRenderer>();
     EXPECT_EQ(sr->SortingLayerName(), "Character");
     EXPECT_EQ(sr->sortingOrder, 3);
@@ -60,13 +59,13 @@ TEST(DrawingSceneFiles, ComponentsLoadFromSceneDataWithTheirFields) {
 TEST(DrawingSceneFiles, UnknownSortingLayerFailsTheLoadNamingTheField) {
     RegisterEngineTypes();
     World world;
-    std::string error;
-    Scene* scene = Scenes::LoadTextNow(
+    auto loaded = Scenes::LoadTextNow(
         R"({"objects": [{"name": "Lamp", "components": [{"type": "SpriteRenderer", "sortingLayerName": "Ceiling"}]}]})",
-        "bad", LoadMode::Single, &error);
-    EXPECT_FALSE(scene);
-    EXPECT_NE(error.find("Lamp"), std::string::npos) << error;
-    EXPECT_NE(error.find("Ceiling"), std::string::npos) << error;
+        "bad", LoadMode::Single);
+    EXPECT_EQ(loaded.code(), ErrorCode::SceneUnknownValue) << loaded.error();
+    // The message names the object and the value.
+    EXPECT_NE(loaded.error().message.find("Lamp"), std::string::npos) << loaded.error();
+    EXPECT_NE(loaded.error().message.find("Ceiling"), std::string::npos) << loaded.error();
 }
 
 } // namespace

@@ -15,9 +15,8 @@ TEST_F(AdsFixture, SceneDataFillsTheSettingsAndWiresTheCover) {
             "m_InitApp": [{"target": "Ads", "component": "AdmobAdsManager", "operation": "ShowBanner"}]}],
          "children": [{"name": "Art", "active": false}]}
     ]})";
-    std::string error;
-    auto* loaded = engine::Scenes::LoadTextNow(scene, "Ads", engine::LoadMode::Single, &error);
-    ASSERT_TRUE(loaded) << error;
+    auto loaded = engine::Scenes::LoadTextNow(scene, "Ads", engine::LoadMode::Single);
+    ASSERT_TRUE(loaded) << loaded.error();
     Ads* m = Ads::Instance.Get();
     ASSERT_TRUE(m);
     EXPECT_TRUE(m->m_testMode);

@@ -73,10 +73,9 @@ protected:
         engine::Scenes::Register(name, path.string());
     }
     engine::Scene* Load(const std::string& name) {
-        std::string error;
-        engine::Scene* s = engine::Scenes::LoadNow(name, engine::LoadMode::Single, &error);
-        EXPECT_NE(s, nullptr) << error;
-        return s;
+        auto loaded = engine::Scenes::LoadNow(name, engine::LoadMode::Single);
+        EXPECT_TRUE(loaded) << loaded.error();
+        return loaded.value_or(nullptr);
     }
     void Frames(int n) {
         for (int i = 0; i < n; ++i)

@@ -48,8 +48,8 @@ const char* kProps = R"({"objects": [
 
 TEST(PropsScene, EveryPropLoadsFromSceneDataAndItsEventsChain) {
     PlayWorld w;
-    std::string error;
-    ASSERT_NE(engine::Scenes::LoadTextNow(kProps, "props", engine::LoadMode::Single, &error), nullptr) << error;
+    auto loaded = engine::Scenes::LoadTextNow(kProps, "props", engine::LoadMode::Single);
+    ASSERT_TRUE(loaded) << loaded.error();
     auto* meter = engine::FindObject("Meter")->GetComponent<Progress>();
     auto* picture = engine::FindObject("Picture")->GetComponent<ImageCollection>();
     EXPECT_TRUE(meter->progressDone); // the switch's silent State2 at load reached the maximum
@@ -78,9 +78,9 @@ TEST(PropsScene, AWrongValueTypeFailsTheLoadWithItsField) {
     PlayWorld w;
     std::string text = kProps;
     text.replace(text.find("\"currentSprite\": 0"), 18, "\"currentSprite\": \"x\"");
-    std::string error;
-    EXPECT_EQ(engine::Scenes::LoadTextNow(text, "props", engine::LoadMode::Single, &error), nullptr);
-    EXPECT_NE(error.find("currentSprite"), std::string::npos) << error;
+    auto loaded = engine::Scenes::LoadTextNow(text, "props", engine::LoadMode::Single);
+    EXPECT_EQ(loaded.code(), engine::ErrorCode::SceneBadValue) << loaded.error();
+    EXPECT_NE(loaded.error().message.find("currentSprite"), std::string::npos) << loaded.error(); // the field
 }
 
 } // namespace

@@ -52,8 +52,8 @@ struct SceneFixture : ::testing::Test {
 };
 
 TEST_F(SceneFixture, DesignersPlaceDraggablesWithTheirSettings) {
-    std::string error;
-    ASSERT_NE(engine::Scenes::LoadTextNow(kRoom, "room", engine::LoadMode::Single, &error), nullptr) << error;
+    auto loaded = engine::Scenes::LoadTextNow(kRoom, "room", engine::LoadMode::Single);
+    ASSERT_TRUE(loaded) << loaded.error();
     engine::SceneObject* toyObject = engine::FindObject("Toy");
     ASSERT_NE(toyObject, nullptr);
     auto* toy = toyObject->GetComponent<Draggable>();
@@ -84,11 +84,28 @@ TEST_F(SceneFixture, DesignersPlaceDraggablesWithTheirSettings) {
     EXPECT_EQ(toy->SpriteRenderers().front()->sortingOrder, 6);
 }
 
+TEST_F(SceneFixture, EveryTagLoadsUnderItsOneName) {
+    ASSERT_EQ(InteractionTagNames().size(), 12u);
+    for (const auto& [name, tag] : InteractionTagNames()) {
+        std::string text = kRoom;
+        text.replace(text.find("\"_InteractionsTags\": [\"bed\"]"), 28,
+                     std::string("\"_InteractionsTags\": [\"") + name + "\"]");
+        auto loaded = engine::Scenes::LoadTextNow(text, "room", engine::LoadMode::Single);
+        ASSERT_TRUE(loaded) << name << ": " << loaded.error();
+        auto* tags = engine::FindObject("Bed")->GetComponent<InteractionsTags>();
+        ASSERT_NE(tags, nullptr);
+        EXPECT_EQ(tags->Tags, std::vector<InteractionTag>{tag}) << name;
+        EXPECT_STREQ(InteractionTagName(tag), name);
+    }
+    EXPECT_EQ(InteractionTagName(static_cast<InteractionTag>(12)), nullptr);
+}
+
 TEST_F(SceneFixture, UnknownTagFailsTheLoadWithItsPlace) {
     std::string text = kRoom;
     text.replace(text.find("[\"bed\"]"), 7, "[\"sofa\"]");
-    std::string error;
-    EXPECT_EQ(engine::Scenes::LoadTextNow(text, "room", engine::LoadMode::Single, &error), nullptr);
+    auto loaded = engine::Scenes::LoadTextNow(text, "room", engine::LoadMode::Single);
+    EXPECT_EQ(loaded.code(), engine::ErrorCode::SceneUnknownValue) << loaded.error();
+    const std::string& error = loaded.error().message; // names the object and the field
     EXPECT_NE(error.find("Bed"), std::string::npos) << error;
     EXPECT_NE(error.find("_InteractionsTags"), std::string::npos) << error;
 }
@@ -108,15 +125,16 @@ TEST_F(SceneFixture, PosesOutsideTheWorldFailTheLoadWithTheirPlace) {
     for (const Case& c : cases) {
         std::string text = kRoom;
         text.replace(text.find(c.from), std::string(c.from).size(), c.to);
-        std::string error;
-        EXPECT_EQ(engine::Scenes::LoadTextNow(text, "room", engine::LoadMode::Single, &error), nullptr) << c.to;
+        auto loaded = engine::Scenes::LoadTextNow(text, "room", engine::LoadMode::Single);
+        EXPECT_EQ(loaded.code(), engine::ErrorCode::SceneOutOfRange) << c.to << ": " << loaded.error();
+        const std::string& error = loaded.error().message;           // names the file, the object and the field
         EXPECT_NE(error.find("<text>"), std::string::npos) << error; // where a file's name goes
         EXPECT_NE(error.find("Toy"), std::string::npos) << error;
         EXPECT_NE(error.find(c.field), std::string::npos) << error;
     }
     // Without the loader's check the far toy falls on its first frame; that must not abort either.
-    std::string error;
-    ASSERT_NE(engine::Scenes::LoadTextNow(kRoom, "room", engine::LoadMode::Single, &error), nullptr) << error;
+    auto loaded = engine::Scenes::LoadTextNow(kRoom, "room", engine::LoadMode::Single);
+    ASSERT_TRUE(loaded) << loaded.error();
     engine::FindObject("Toy")->GetTransform().SetPosition({2e19f, 3e38f, 0});
     engine::FindObject("Toy")->GetComponent<Draggable>()->Fall();
     Frame(2);
@@ -143,8 +161,8 @@ const char* kMeter = R"({"objects": [
 ]})";
 
 TEST_F(SceneFixture, SetValueWithoutAnArgumentAndAPositionControllerFromSceneData) {
-    std::string error;
-    ASSERT_NE(engine::Scenes::LoadTextNow(kMeter, "meter", engine::LoadMode::Single, &error), nullptr) << error;
+    auto loaded = engine::Scenes::LoadTextNow(kMeter, "meter", engine::LoadMode::Single);
+    ASSERT_TRUE(loaded) << loaded.error();
     Frame();
     auto* meter = engine::FindObject("Meter")->GetComponent<Progress>();
     auto* marker = engine::FindObject("Marker");

@@ -136,8 +136,8 @@ TEST_F(RemoteButtonTest, SceneDataFillsTheManagerSettings) {
              "m_defaultCrossPromoLink_iOS": "https://apps.example/other"}]},
         {"name": "Button", "components": [{"type": "Image"}, {"type": "RemoteButton", "img": "Button"}]}
     ]})";
-    std::string error;
-    ASSERT_NE(engine::Scenes::LoadTextNow(scene, "ServicesTest", engine::LoadMode::Single, &error), nullptr) << error;
+    auto loaded = engine::Scenes::LoadTextNow(scene, "ServicesTest", engine::LoadMode::Single);
+    ASSERT_TRUE(loaded) << loaded.error();
     RemoteConfigManager* m = RemoteConfigManager::Instance.Get();
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(m->m_crossPromo_Android.m_image, "img_key");

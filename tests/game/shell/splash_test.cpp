@@ -50,7 +50,7 @@ TEST_P(SplashTiming, LastsTheLongerOfClipAndLoad) {
         world_->Step(1.0f / 60.0f);
         if (world_->Now() >= c.readyAt && !splash.op->IsDone()) {
             if (c.fails) {
-                splash.op->Fail("no such scene");
+                splash.op->Fail({engine::ErrorCode::SceneUnknownName, "no such scene"});
             } else {
                 splash.op->SetProgress(0.9f);
                 splash.op->SetReady(true);

@@ -51,8 +51,8 @@ struct HouseShot : ::testing::Test {
         if (!engine::Scenes::FileFor("02_Main"))
             GTEST_SKIP() << "no house scene";
         // The scene's own components are not this test's subject (the plain-backdrop shots always run).
-        if (!engine::Scenes::LoadNow("02_Main", engine::LoadMode::Single, &error))
-            GTEST_SKIP() << "house scene does not load here: " << error;
+        if (auto loaded = engine::Scenes::LoadNow("02_Main", engine::LoadMode::Single); !loaded)
+            GTEST_SKIP() << "house scene does not load here: " << loaded.error();
     }
     void TearDown() override {
         world.reset();
