@@ -23,6 +23,7 @@
 
 #include <signal.h>
 
+#include "app/environment.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/core/world.h"
@@ -317,6 +318,7 @@ int main(int argc, char** argv) {
     // where freed pages stay resident.
     mallopt(M_MMAP_THRESHOLD, 256 * 1024);
 #endif
+    InstallContextFromEnvironment();
     Options opt;
     std::string problem;
     if (!ParseArgs(argc, argv, opt, problem))
@@ -353,11 +355,12 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "dollhouse: cannot read script %s: %s\n", opt.script.c_str(), text.reason.c_str());
             return 2;
         }
-        script = ParseScript(text.text);
-        if (!script.ok()) {
-            std::fprintf(stderr, "dollhouse: %s: %s\n", opt.script.c_str(), script.error.c_str());
+        Result<ParsedScript> parsed = ParseScript(text.text);
+        if (!parsed) {
+            std::fprintf(stderr, "dollhouse: %s: %s\n", opt.script.c_str(), parsed.error().message.c_str());
             return 2;
         }
+        script = std::move(*parsed);
     }
 
     RegisterGameComponents();

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "app/environment.h"
 #include "backends/web/web_frontend.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
@@ -172,6 +173,7 @@ EMSCRIPTEN_KEEPALIVE int dollhouse_web_persisted() {
 } // extern "C"
 
 int main(int argc, char** argv) {
+    InstallContextFromEnvironment();
     App& a = app();
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string flag = argv[i], value = argv[i + 1];

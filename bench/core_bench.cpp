@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "app/context_at_load.h"
 #include "bench/alloc_counter.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"

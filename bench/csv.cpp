@@ -1,5 +1,6 @@
 // The CSV text table parse: the linear scanner against the std::regex reference, on the shipped table and on a
 // generated 10,000-row table. Prints the regex/linear time ratio for each input after the usual table.
+#include "app/context_at_load.h"
 #include "game/texts/csv_reader.h"
 #include "tests/game/texts/csv_regex_reference.h"
 

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "app/context_at_load.h"
 #include "bench/alloc_counter.h"
 #include "engine/core/input_queue.h"
 #include "engine/core/world.h"

@@ -1,6 +1,7 @@
 // A frame of 2,000 sprites, without masks (baseline) and with 20 sprite masks and masked sprites,
 // on the OpenGL renderer and on the software fallback; plus building the draw list alone.
 // The ratio masked / baseline per path is what to report.
+#include "app/context_at_load.h"
 #include "backends/sdl/render_device.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/world.h"

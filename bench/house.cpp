@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "app/context_at_load.h"
 #include "bench/alloc_counter.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
@@ -398,11 +399,12 @@ std::string HousePlayScript() {
 // heap allocations of every frame (step and present), which steady play must not make.
 void BM_ScriptedPlayAllocations(benchmark::State& state) {
     Front();
-    const ParsedScript script = ParseScript(HousePlayScript());
-    if (!script.ok() || script.commands.empty()) {
-        state.SkipWithError(("play script: " + script.error).c_str());
+    const Result<ParsedScript> parsed = ParseScript(HousePlayScript());
+    if (!parsed || parsed->commands.empty()) {
+        state.SkipWithError(("play script: " + parsed.error().message).c_str());
         return;
     }
+    const ParsedScript& script = *parsed;
     long long frames = 0, allocs = 0, worst = 0, framesWithAllocs = 0;
     bool counting = false;
     ScriptHooks hooks;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "app/context_at_load.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/world.h"
 #include "engine/input/pointer_dispatch.h"

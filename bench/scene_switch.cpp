@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <string>
 
+#include "app/context_at_load.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/data/content.h"

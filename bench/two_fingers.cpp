@@ -10,6 +10,7 @@
 #include <chrono>
 #include <memory>
 
+#include "app/context_at_load.h"
 #include "bench/alloc_counter.h"
 #include "engine/core/input_queue.h"
 #include "engine/core/world.h"

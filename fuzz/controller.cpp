@@ -7,16 +7,17 @@
 #include <utility>
 #include <vector>
 
+#include "app/context_at_load.h"
 #include "engine/anim/controller.h"
 #include "engine/core/log.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool quiet = (engine::LogHistory::SetEcho(false), true);
     (void)quiet;
-    std::string error;
-    auto controller = engine::ParseController(std::string_view(reinterpret_cast<const char*>(data), size), error);
-    if (!controller)
+    auto parsed = engine::ParseController(std::string_view(reinterpret_cast<const char*>(data), size));
+    if (!parsed)
         return 0;
+    const auto& controller = *parsed;
     engine::ControllerRuntime runtime;
     runtime.Reset(controller);
     std::vector<std::pair<int, int>> events;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "app/context_at_load.h"
 #include "game/services/cross_promo_picture.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

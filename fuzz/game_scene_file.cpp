@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "app/context_at_load.h"
 #include "engine/core/input_queue.h"
 #include "engine/core/log.h"
 #include "engine/core/main_queue.h"

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/context_at_load.h"
 #include "game/house/house_state.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

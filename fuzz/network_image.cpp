@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "app/context_at_load.h"
 #include "backends/headless/headless_frontend.h"
 #include "engine/core/log.h"
 #include "game/services/cross_promo_picture.h"

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "app/context_at_load.h"
 #include "engine/core/log.h"
 #include "engine/data/content.h"
 #include "engine/data/prefs.h"

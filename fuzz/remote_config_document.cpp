@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "app/context_at_load.h"
 #include "services/remote_config/remote_config.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

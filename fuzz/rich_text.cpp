@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "app/context_at_load.h"
 #include "engine/ui/rich_text.h"
 #include "engine/ui/text_layout.h"
 

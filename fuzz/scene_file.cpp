@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "app/context_at_load.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/data/component_registry.h"

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "app/context_at_load.h"
 #include "engine/core/log.h"
 #include "engine/render/skeleton.h"
 

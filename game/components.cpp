@@ -4,7 +4,6 @@
 #include "engine/top/register.h"
 #include "game/ads/register.h"
 #include "game/house/register.h"
-#include "game/layers.h"
 #include "game/minigames/register.h"
 #include "game/parents/parents_components.h"
 #include "game/play/register.h"
@@ -16,7 +15,6 @@
 
 // Each engine layer and game subsystem adds its registration call here as it lands.
 void RegisterGameComponents() {
-    RegisterGameLayers();
     RegisterAdsComponents();
     RegisterServicesComponents();
     engine::RegisterEngineTypes();

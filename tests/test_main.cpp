@@ -1,4 +1,5 @@
-// Shared main of the test programs: gives every test the headless drivers, the source tree's content folder and a
+// Shared main of the test programs: installs the game's context (its layer names, identity and the environment's
+// knobs) the way the app does, and gives every test the headless drivers, the source tree's content folder and a
 // private temporary folder per test process (TMPDIR, so gtest's TempDir() and std::filesystem's temporary path both
 // point there) holding the data folder, unless the caller chose otherwise. Test processes run in parallel, also from
 // other checkouts on the same machine, so no two of them may share a file by a fixed name. The engine's types and
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/environment.h"
 #include "engine/core/world.h"
 #include "engine/data/prefs.h"
 #include "engine/input/pointer_dispatch.h"
@@ -31,6 +33,7 @@ int main(int argc, char** argv) {
         setenv("DOLLHOUSE_DATA_DIR", DOLLHOUSE_TEST_DATA_DIR, 0);
     }
 
+    InstallContextFromEnvironment();
     engine::RegisterEngineTypes();
     engine::World::SetPauseHook([](bool paused) {
         if (paused)

@@ -25,7 +25,7 @@ RANKS = [
     ["ui"],
     ["anim"],  # animates interface graphics as well as renderers
     ["input"],
-    ["top"],  # the engine's type registration and the world dump, above every layer
+    ["top", "setup"],  # type registration and the world dump; the app context's installation
     ["services"],
     ["backends"],
     ["game"],

@@ -11,6 +11,8 @@
 
 #include <cstdlib>
 
+#include "engine/core/context.h"
+
 namespace engine::headless {
 
 HeadlessFrontend::HeadlessFrontend(const FrontendOptions& options) {
@@ -20,8 +22,7 @@ HeadlessFrontend::HeadlessFrontend(const FrontendOptions& options) {
     RegisterEngineTypes();
     Screen::SetSize(options.width, options.height);
     std::string err;
-    const char* forced = std::getenv("DOLLHOUSE_RENDERER");
-    bool software = forced && std::string(forced) == "software";
+    const bool software = CurrentContext().renderer == "software";
     if (!software)
         ctx_ = sdl::OpenOffscreen(sdl::RendererKind::OpenGL, options.width, options.height, err);
     if (!ctx_) {

@@ -1,5 +1,6 @@
 #include "backends/sdl/render_device.h"
 
+#include "engine/core/context.h"
 #include "engine/core/render_log.h"
 #include "engine/data/file_io.h"
 #include "engine/render/picture_cache.h"
@@ -684,7 +685,8 @@ std::unique_ptr<OffscreenContext> OpenOffscreen(RendererKind kind, int width, in
     }
     if (kind == RendererKind::OpenGL) {
         SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengl");
-        ctx->window = SDL_CreateWindow("dollhouse", 0, 0, width, height, SDL_WINDOW_HIDDEN | SDL_WINDOW_OPENGL);
+        ctx->window = SDL_CreateWindow(CurrentContext().names.folderName.c_str(), 0, 0, width, height,
+                                       SDL_WINDOW_HIDDEN | SDL_WINDOW_OPENGL);
         if (ctx->window)
             ctx->renderer = SDL_CreateRenderer(ctx->window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
         SDL_RendererInfo info{};

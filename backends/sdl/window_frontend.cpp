@@ -3,6 +3,7 @@
 #include "backends/sdl/audio.h"
 #include "backends/sdl/font.h"
 #include "backends/sdl/render_device.h"
+#include "engine/core/context.h"
 #include "engine/core/input_queue.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
@@ -49,8 +50,9 @@ std::unique_ptr<WindowFrontend> WindowFrontend::Open(const FrontendOptions& opti
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     int windowW = 0, windowH = 0;
     FitWindow(options, windowW, windowH);
-    f->window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, windowW,
-                                  windowH, SDL_WINDOW_RESIZABLE | SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI);
+    const std::string& title = options.title.empty() ? CurrentContext().names.title : options.title;
+    f->window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, windowW, windowH,
+                                  SDL_WINDOW_RESIZABLE | SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!f->window_) {
         Log(std::string("window: ") + SDL_GetError());
         return nullptr;

@@ -45,61 +45,91 @@ float StateLength(const ControllerState& s) {
 
 namespace {
 
-struct ParseError {
-    std::string where;
-};
+// Reads one controller document. Every step returns false once something is wrong; the first error, naming its
+// place in the document, is kept.
+class Reader {
+public:
+    const Error& Failure() const { return error_; }
 
-const json& Need(const json& j, const char* key, const std::string& where) {
-    auto it = j.find(key);
-    if (it == j.end())
-        throw ParseError{where + ": missing \"" + key + "\""};
-    return *it;
-}
-
-std::string Str(const json& j, const char* key, const std::string& where, const char* def = nullptr) {
-    auto it = j.find(key);
-    if (it == j.end()) {
-        if (def)
-            return def;
-        throw ParseError{where + ": missing \"" + key + "\""};
+    bool Fail(std::string where, ErrorCode code = ErrorCode::ControllerBadData) {
+        if (!error_)
+            error_ = {code, std::move(where)};
+        return false;
     }
-    if (!it->is_string())
-        throw ParseError{where + ": \"" + key + "\" must be a string"};
-    return it->get<std::string>();
-}
 
-float Num(const json& j, const char* key, const std::string& where, float def) {
-    auto it = j.find(key);
-    if (it == j.end())
-        return def;
-    if (it->is_boolean())
-        return it->get<bool>() ? 1.0f : 0.0f;
-    if (!it->is_number())
-        throw ParseError{where + ": \"" + key + "\" must be a number"};
-    float v = it->get<float>();
-    if (!std::isfinite(v))
-        throw ParseError{where + ": \"" + key + "\" must be finite"};
-    return v;
-}
+    const json* Need(const json& j, const char* key, const std::string& where) {
+        auto it = j.find(key);
+        if (it == j.end()) {
+            Fail(where + ": missing \"" + key + "\"");
+            return nullptr;
+        }
+        return &*it;
+    }
 
-bool Bool(const json& j, const char* key, const std::string& where, bool def) {
-    auto it = j.find(key);
-    if (it == j.end())
-        return def;
-    if (!it->is_boolean())
-        throw ParseError{where + ": \"" + key + "\" must be true or false"};
-    return it->get<bool>();
-}
+    bool Str(const json& j, const char* key, const std::string& where, std::string& out, const char* def = nullptr) {
+        auto it = j.find(key);
+        if (it == j.end()) {
+            if (!def)
+                return Fail(where + ": missing \"" + key + "\"");
+            out = def;
+            return true;
+        }
+        if (!it->is_string())
+            return Fail(where + ": \"" + key + "\" must be a string");
+        out = it->get<std::string>();
+        return true;
+    }
 
-const json& Array(const json& j, const char* key, const std::string& where) {
-    static const json empty = json::array();
-    auto it = j.find(key);
-    if (it == j.end())
-        return empty;
-    if (!it->is_array())
-        throw ParseError{where + ": \"" + key + "\" must be a list"};
-    return *it;
-}
+    bool Num(const json& j, const char* key, const std::string& where, float def, float& out) {
+        auto it = j.find(key);
+        if (it == j.end()) {
+            out = def;
+            return true;
+        }
+        if (it->is_boolean()) {
+            out = it->get<bool>() ? 1.0f : 0.0f;
+            return true;
+        }
+        if (!it->is_number())
+            return Fail(where + ": \"" + key + "\" must be a number");
+        out = it->get<float>();
+        if (!std::isfinite(out))
+            return Fail(where + ": \"" + key + "\" must be finite");
+        return true;
+    }
+
+    bool Bool(const json& j, const char* key, const std::string& where, bool def, bool& out) {
+        auto it = j.find(key);
+        if (it == j.end()) {
+            out = def;
+            return true;
+        }
+        if (!it->is_boolean())
+            return Fail(where + ": \"" + key + "\" must be true or false");
+        out = it->get<bool>();
+        return true;
+    }
+
+    // The list under `key` (an empty one when absent); null when it is not a list.
+    const json* Array(const json& j, const char* key, const std::string& where) {
+        static const json empty = json::array();
+        auto it = j.find(key);
+        if (it == j.end())
+            return &empty;
+        if (!it->is_array()) {
+            Fail(where + ": \"" + key + "\" must be a list");
+            return nullptr;
+        }
+        return &*it;
+    }
+
+    bool ReadTrack(const json& t, const std::string& where, Track& tr);
+    bool ReadMode(const std::string& m, const std::string& where, ConditionMode& out);
+    std::shared_ptr<AnimatorController> Document(std::string_view text);
+
+private:
+    Error error_;
+};
 
 bool KnownProperty(const std::string& p) {
     static const char* fixed[] = {"position.x",
@@ -133,86 +163,100 @@ bool KnownProperty(const std::string& p) {
     return false;
 }
 
-Track ParseTrack(const json& t, const std::string& where) {
+bool Reader::ReadTrack(const json& t, const std::string& where, Track& tr) {
     if (!t.is_object())
-        throw ParseError{where + ": a track must be an object"};
-    Track tr;
-    tr.target = Str(t, "target", where, "");
-    tr.property = Str(t, "property", where);
+        return Fail(where + ": a track must be an object");
+    if (!Str(t, "target", where, tr.target, "") || !Str(t, "property", where, tr.property))
+        return false;
     if (!KnownProperty(tr.property))
-        throw ParseError{where + ": unknown property \"" + tr.property + "\""};
+        return Fail(where + ": unknown property \"" + tr.property + "\"");
     tr.stepped = tr.property == "sprite" || tr.property == "active";
-    const json& keys = Array(t, "keys", where);
-    for (std::size_t k = 0; k < keys.size(); ++k) {
-        const json& key = keys[k];
+    const json* keys = Array(t, "keys", where);
+    if (!keys)
+        return false;
+    for (std::size_t k = 0; k < keys->size(); ++k) {
+        const json& key = (*keys)[k];
         std::string kw = where + ".keys[" + std::to_string(k) + "]";
         if (!key.is_array() || key.size() != 2 || !key[0].is_number())
-            throw ParseError{kw + ": a key is [time, value]"};
+            return Fail(kw + ": a key is [time, value]");
         Keyframe kf;
         kf.time = key[0].get<float>();
         if (!std::isfinite(kf.time) || kf.time < 0)
-            throw ParseError{kw + ": bad time"};
+            return Fail(kw + ": bad time");
         if (tr.property == "sprite") {
             if (!key[1].is_string())
-                throw ParseError{kw + ": a sprite key's value is a path"};
+                return Fail(kw + ": a sprite key's value is a path");
             kf.text = key[1].get<std::string>();
         } else if (key[1].is_boolean()) {
             kf.value = key[1].get<bool>() ? 1.0f : 0.0f;
         } else if (key[1].is_number()) {
             kf.value = key[1].get<float>();
             if (!std::isfinite(kf.value))
-                throw ParseError{kw + ": bad value"};
+                return Fail(kw + ": bad value");
         } else {
-            throw ParseError{kw + ": a key's value is a number"};
+            return Fail(kw + ": a key's value is a number");
         }
         if (!tr.keys.empty() && kf.time < tr.keys.back().time)
-            throw ParseError{kw + ": keys must be in time order"};
+            return Fail(kw + ": keys must be in time order");
         tr.keys.push_back(kf);
     }
     if (tr.keys.empty())
-        throw ParseError{where + ": a track needs keys"};
-    return tr;
+        return Fail(where + ": a track needs keys");
+    return true;
 }
 
-ConditionMode ParseMode(const std::string& m, const std::string& where) {
-    if (m == "if")
-        return ConditionMode::If;
-    if (m == "ifNot")
-        return ConditionMode::IfNot;
-    if (m == "equals")
-        return ConditionMode::Equals;
-    if (m == "notEqual")
-        return ConditionMode::NotEqual;
-    if (m == "greater")
-        return ConditionMode::Greater;
-    if (m == "less")
-        return ConditionMode::Less;
-    throw ParseError{where + ": unknown condition mode \"" + m + "\""};
+bool Reader::ReadMode(const std::string& m, const std::string& where, ConditionMode& out) {
+    static const std::pair<const char*, ConditionMode> modes[] = {
+        {"if", ConditionMode::If},           {"ifNot", ConditionMode::IfNot},
+        {"equals", ConditionMode::Equals},   {"notEqual", ConditionMode::NotEqual},
+        {"greater", ConditionMode::Greater}, {"less", ConditionMode::Less}};
+    for (const auto& [name, mode] : modes)
+        if (m == name) {
+            out = mode;
+            return true;
+        }
+    return Fail(where + ": unknown condition mode \"" + m + "\"");
 }
 
-std::shared_ptr<AnimatorController> Parse(std::string_view text) {
+std::shared_ptr<AnimatorController> Reader::Document(std::string_view text) {
+    // The JSON library reports a syntax error by throwing; it is turned into the error here.
     json doc;
     try {
         doc = json::parse(text.begin(), text.end());
-    } catch (const json::parse_error& e) {
+    } catch (const json::exception& e) {
+        const json::parse_error* syntax = dynamic_cast<const json::parse_error*>(&e);
+        if (!syntax) {
+            Fail(e.what(), ErrorCode::ControllerSyntax);
+            return nullptr;
+        }
         // Where it broke, as an editor shows it.
-        const std::size_t at = std::min<std::size_t>(e.byte > 0 ? e.byte - 1 : 0, text.size());
+        const std::size_t at = std::min<std::size_t>(syntax->byte > 0 ? syntax->byte - 1 : 0, text.size());
         const std::size_t line = 1 + static_cast<std::size_t>(std::count(text.begin(), text.begin() + at, '\n'));
         const std::size_t lineStart = text.substr(0, at).rfind('\n');
         const std::size_t column = at - (lineStart == std::string_view::npos ? 0 : lineStart + 1) + 1;
-        throw ParseError{"not valid JSON at line " + std::to_string(line) + ", column " + std::to_string(column)};
+        Fail("not valid JSON at line " + std::to_string(line) + ", column " + std::to_string(column),
+             ErrorCode::ControllerSyntax);
+        return nullptr;
     }
-    if (!doc.is_object())
-        throw ParseError{"the document must be an object"};
+    if (!doc.is_object()) {
+        Fail("the document must be an object");
+        return nullptr;
+    }
     auto c = std::make_shared<AnimatorController>();
-    const json& params = Array(doc, "parameters", "parameters");
-    for (std::size_t i = 0; i < params.size(); ++i) {
+    const json* params = Array(doc, "parameters", "parameters");
+    if (!params)
+        return nullptr;
+    for (std::size_t i = 0; i < params->size(); ++i) {
+        const json& pj = (*params)[i];
         std::string w = "parameters[" + std::to_string(i) + "]";
-        if (!params[i].is_object())
-            throw ParseError{w + ": must be an object"};
+        if (!pj.is_object()) {
+            Fail(w + ": must be an object");
+            return nullptr;
+        }
         ControllerParameter p;
-        p.name = Str(params[i], "name", w);
-        std::string type = Str(params[i], "type", w);
+        std::string type;
+        if (!Str(pj, "name", w, p.name) || !Str(pj, "type", w, type))
+            return nullptr;
         if (type == "int")
             p.type = ParamType::Int;
         else if (type == "float")
@@ -221,43 +265,66 @@ std::shared_ptr<AnimatorController> Parse(std::string_view text) {
             p.type = ParamType::Bool;
         else if (type == "trigger")
             p.type = ParamType::Trigger;
-        else
-            throw ParseError{w + ": unknown type \"" + type + "\""};
-        p.defaultValue = Num(params[i], "default", w, 0);
-        if (c->ParameterIndex(p.name) >= 0)
-            throw ParseError{w + ": duplicate parameter \"" + p.name + "\""};
+        else {
+            Fail(w + ": unknown type \"" + type + "\"");
+            return nullptr;
+        }
+        if (!Num(pj, "default", w, 0, p.defaultValue))
+            return nullptr;
+        if (c->ParameterIndex(p.name) >= 0) {
+            Fail(w + ": duplicate parameter \"" + p.name + "\"");
+            return nullptr;
+        }
         c->parameters.push_back(p);
     }
-    const json& states = Need(doc, "states", "document");
-    if (!states.is_array() || states.empty())
-        throw ParseError{"states: must be a non-empty list"};
-    for (std::size_t i = 0; i < states.size(); ++i) {
+    const json* states = Need(doc, "states", "document");
+    if (!states)
+        return nullptr;
+    if (!states->is_array() || states->empty()) {
+        Fail("states: must be a non-empty list");
+        return nullptr;
+    }
+    for (std::size_t i = 0; i < states->size(); ++i) {
         std::string w = "states[" + std::to_string(i) + "]";
-        const json& s = states[i];
-        if (!s.is_object())
-            throw ParseError{w + ": must be an object"};
+        const json& s = (*states)[i];
+        if (!s.is_object()) {
+            Fail(w + ": must be an object");
+            return nullptr;
+        }
         ControllerState st;
-        st.name = Str(s, "name", w);
+        if (!Str(s, "name", w, st.name))
+            return nullptr;
         w += " \"" + st.name + "\"";
-        if (c->StateIndex(st.name) >= 0)
-            throw ParseError{w + ": duplicate state"};
-        st.length = Num(s, "length", w, 0);
-        st.speed = Num(s, "speed", w, 1);
-        st.loop = Bool(s, "loop", w, false);
-        const json& tracks = Array(s, "tracks", w);
-        for (std::size_t k = 0; k < tracks.size(); ++k)
-            st.tracks.push_back(ParseTrack(tracks[k], w + ".tracks[" + std::to_string(k) + "]"));
-        const json& events = Array(s, "events", w);
-        for (std::size_t k = 0; k < events.size(); ++k) {
+        if (c->StateIndex(st.name) >= 0) {
+            Fail(w + ": duplicate state");
+            return nullptr;
+        }
+        if (!Num(s, "length", w, 0, st.length) || !Num(s, "speed", w, 1, st.speed) ||
+            !Bool(s, "loop", w, false, st.loop))
+            return nullptr;
+        const json* tracks = Array(s, "tracks", w);
+        if (!tracks)
+            return nullptr;
+        for (std::size_t k = 0; k < tracks->size(); ++k) {
+            Track tr;
+            if (!ReadTrack((*tracks)[k], w + ".tracks[" + std::to_string(k) + "]", tr))
+                return nullptr;
+            st.tracks.push_back(std::move(tr));
+        }
+        const json* events = Array(s, "events", w);
+        if (!events)
+            return nullptr;
+        for (std::size_t k = 0; k < events->size(); ++k) {
             std::string ew = w + ".events[" + std::to_string(k) + "]";
-            const json& e = events[k];
-            if (!e.is_object())
-                throw ParseError{ew + ": must be an object"};
+            const json& e = (*events)[k];
+            if (!e.is_object()) {
+                Fail(ew + ": must be an object");
+                return nullptr;
+            }
             AnimationEvent ev;
-            ev.time = Num(e, "time", ew, 0);
-            ev.target = Str(e, "target", ew, "");
-            ev.component = Str(e, "component", ew, "");
-            ev.function = Str(e, "function", ew);
+            if (!Num(e, "time", ew, 0, ev.time) || !Str(e, "target", ew, ev.target, "") ||
+                !Str(e, "component", ew, ev.component, "") || !Str(e, "function", ew, ev.function))
+                return nullptr;
             if (auto it = e.find("argument"); it != e.end()) {
                 ev.hasArgument = true;
                 ev.argument = it->is_string() ? it->get<std::string>() : it->dump();
@@ -268,45 +335,72 @@ std::shared_ptr<AnimatorController> Parse(std::string_view text) {
                   [](const AnimationEvent& a, const AnimationEvent& b) { return a.time < b.time; });
         c->states.push_back(std::move(st));
     }
-    std::string def = Str(doc, "default", "document", "");
+    std::string def;
+    if (!Str(doc, "default", "document", def, ""))
+        return nullptr;
     c->defaultState = def.empty() ? 0 : c->StateIndex(def);
-    if (c->defaultState < 0)
-        throw ParseError{"default: no state \"" + def + "\""};
-    const json& transitions = Array(doc, "transitions", "transitions");
-    for (std::size_t i = 0; i < transitions.size(); ++i) {
+    if (c->defaultState < 0) {
+        Fail("default: no state \"" + def + "\"");
+        return nullptr;
+    }
+    const json* transitions = Array(doc, "transitions", "transitions");
+    if (!transitions)
+        return nullptr;
+    for (std::size_t i = 0; i < transitions->size(); ++i) {
         std::string w = "transitions[" + std::to_string(i) + "]";
-        const json& t = transitions[i];
-        if (!t.is_object())
-            throw ParseError{w + ": must be an object"};
+        const json& t = (*transitions)[i];
+        if (!t.is_object()) {
+            Fail(w + ": must be an object");
+            return nullptr;
+        }
         Transition tr;
-        std::string from = Str(t, "from", w, "Any");
-        std::string to = Str(t, "to", w);
+        std::string from, to;
+        if (!Str(t, "from", w, from, "Any") || !Str(t, "to", w, to))
+            return nullptr;
         tr.from = from == "Any" ? -1 : c->StateIndex(from);
         tr.to = c->StateIndex(to);
-        if (from != "Any" && tr.from < 0)
-            throw ParseError{w + ": no state \"" + from + "\""};
-        if (tr.to < 0)
-            throw ParseError{w + ": no state \"" + to + "\""};
-        if (t.contains("exitTime"))
-            tr.hasExitTime = true, tr.exitTime = Num(t, "exitTime", w, 1);
-        const json& conds = Array(t, "conditions", w);
-        for (std::size_t k = 0; k < conds.size(); ++k) {
+        if (from != "Any" && tr.from < 0) {
+            Fail(w + ": no state \"" + from + "\"");
+            return nullptr;
+        }
+        if (tr.to < 0) {
+            Fail(w + ": no state \"" + to + "\"");
+            return nullptr;
+        }
+        if (t.contains("exitTime")) {
+            tr.hasExitTime = true;
+            if (!Num(t, "exitTime", w, 1, tr.exitTime))
+                return nullptr;
+        }
+        const json* conds = Array(t, "conditions", w);
+        if (!conds)
+            return nullptr;
+        for (std::size_t k = 0; k < conds->size(); ++k) {
             std::string cw = w + ".conditions[" + std::to_string(k) + "]";
-            if (!conds[k].is_object())
-                throw ParseError{cw + ": must be an object"};
+            const json& cj = (*conds)[k];
+            if (!cj.is_object()) {
+                Fail(cw + ": must be an object");
+                return nullptr;
+            }
             Condition cd;
-            cd.parameter = Str(conds[k], "parameter", cw);
+            if (!Str(cj, "parameter", cw, cd.parameter))
+                return nullptr;
             int pi = c->ParameterIndex(cd.parameter);
-            if (pi < 0)
-                throw ParseError{cw + ": no parameter \"" + cd.parameter + "\""};
+            if (pi < 0) {
+                Fail(cw + ": no parameter \"" + cd.parameter + "\"");
+                return nullptr;
+            }
             ParamType pt = c->parameters[static_cast<std::size_t>(pi)].type;
-            cd.mode = ParseMode(
-                Str(conds[k], "mode", cw, pt == ParamType::Trigger || pt == ParamType::Bool ? "if" : "equals"), cw);
-            cd.threshold = Num(conds[k], "threshold", cw, 0);
+            std::string mode;
+            if (!Str(cj, "mode", cw, mode, pt == ParamType::Trigger || pt == ParamType::Bool ? "if" : "equals") ||
+                !ReadMode(mode, cw, cd.mode) || !Num(cj, "threshold", cw, 0, cd.threshold))
+                return nullptr;
             tr.conditions.push_back(cd);
         }
-        if (tr.conditions.empty() && !tr.hasExitTime)
-            throw ParseError{w + ": needs conditions or an exit time"};
+        if (tr.conditions.empty() && !tr.hasExitTime) {
+            Fail(w + ": needs conditions or an exit time");
+            return nullptr;
+        }
         c->transitions.push_back(tr);
     }
     return c;
@@ -317,15 +411,11 @@ std::map<std::string, std::shared_ptr<const AnimatorController>> g_controllers;
 
 } // namespace
 
-std::shared_ptr<const AnimatorController> ParseController(std::string_view text, std::string& error) {
-    try {
-        return Parse(text);
-    } catch (const ParseError& e) {
-        error = e.where;
-    } catch (const std::exception& e) {
-        error = e.what();
-    }
-    return nullptr;
+Result<std::shared_ptr<const AnimatorController>> ParseController(std::string_view text) {
+    Reader reader;
+    if (std::shared_ptr<const AnimatorController> c = reader.Document(text))
+        return c;
+    return reader.Failure();
 }
 
 std::shared_ptr<const AnimatorController> LoadController(const std::string& path) {
@@ -336,10 +426,13 @@ std::shared_ptr<const AnimatorController> LoadController(const std::string& path
     FileRead read = ReadRegularFile(file, kMaxTextFileBytes);
     std::string error;
     std::shared_ptr<const AnimatorController> c;
-    if (!read.ok())
+    if (!read.ok()) {
         error = read.status == FileRead::Status::Missing ? "file not found" : read.reason;
-    else
-        c = ParseController(read.text, error);
+    } else if (auto parsed = ParseController(read.text)) {
+        c = *parsed;
+    } else {
+        error = parsed.error().message;
+    }
     if (!c) {
         RenderLog("animation controller \"" + path + "\": " + error + "; it will do nothing");
         auto empty = std::make_shared<AnimatorController>();

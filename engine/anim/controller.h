@@ -10,6 +10,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/core/error.h"
+
 namespace engine {
 
 enum class ParamType { Int, Float, Bool, Trigger };
@@ -80,8 +82,8 @@ struct AnimatorController {
     int ParameterIndex(std::string_view name) const;
 };
 
-// Parses a controller; on failure returns null and sets error (naming the place in the document).
-std::shared_ptr<const AnimatorController> ParseController(std::string_view json, std::string& error);
+// Parses a controller; the error (ControllerSyntax, ControllerBadData) names the place in the document.
+Result<std::shared_ptr<const AnimatorController>> ParseController(std::string_view json);
 // Loads "controllers/x.json" (relative to the content folder) once; a missing or bad file gives one
 // log line and an empty controller that does nothing.
 std::shared_ptr<const AnimatorController> LoadController(const std::string& path);

@@ -20,6 +20,8 @@ const char* ErrorCodeName(ErrorCode code) {
         return "FileWriteFailed";
     case ErrorCode::DataDirUnavailable:
         return "DataDirUnavailable";
+    case ErrorCode::ContentBadName:
+        return "ContentBadName";
     case ErrorCode::SceneUnknownName:
         return "SceneUnknownName";
     case ErrorCode::SceneAlreadyLoaded:
@@ -86,6 +88,12 @@ const char* ErrorCodeName(ErrorCode code) {
         return "HttpScheme";
     case ErrorCode::HttpCancelled:
         return "HttpCancelled";
+    case ErrorCode::RemoteConfigBadDocument:
+        return "RemoteConfigBadDocument";
+    case ErrorCode::ControllerSyntax:
+        return "ControllerSyntax";
+    case ErrorCode::ControllerBadData:
+        return "ControllerBadData";
     }
     return "Unknown";
 }

@@ -23,6 +23,7 @@ enum class ErrorCode {
     ContentTooLarge, // a file over its size limit
     FileWriteFailed,
     DataDirUnavailable,
+    ContentBadName, // a content name with a path separator or ".."
 
     // Scene data (200s).
     SceneUnknownName = 200, // no scene registered or found under that name
@@ -64,6 +65,13 @@ enum class ErrorCode {
     HttpTooManyRedirects,
     HttpScheme, // a URL or a redirect with a scheme the call does not allow
     HttpCancelled,
+
+    // Remote configuration (600s).
+    RemoteConfigBadDocument = 600, // not JSON, or not an object whose "entries" map keys to strings
+
+    // Animation controllers (700s).
+    ControllerSyntax = 700, // not JSON
+    ControllerBadData,      // JSON, but not a controller: a missing key, a wrong kind, an unknown state
 };
 
 // The code's name as written here ("SceneUnknownType"), for test messages and logs.
@@ -80,7 +88,7 @@ struct Error {
 std::ostream& operator<<(std::ostream& out, ErrorCode code);
 std::ostream& operator<<(std::ostream& out, const Error& error);
 
-template <class T> class [[nodiscard]] Result {
+template <class T> class Result {
 public:
     Result(T value) : v_(std::in_place_index<0>, std::move(value)) {}
     Result(Error error) : v_(std::in_place_index<1>, std::move(error)) {
@@ -89,6 +97,7 @@ public:
     Result(ErrorCode code, std::string message) : Result(Error{code, std::move(message)}) {}
 
     bool ok() const { return v_.index() == 0; }
+    bool has_value() const { return ok(); }
     explicit operator bool() const { return ok(); }
 
     T& value() & { return assert(ok()), std::get<0>(v_); }
@@ -112,7 +121,7 @@ private:
     std::variant<T, Error> v_;
 };
 
-template <> class [[nodiscard]] Result<void> {
+template <> class Result<void> {
 public:
     Result() = default;
     Result(Error error) : error_(std::move(error)) { assert(error_.code != ErrorCode::None); }

@@ -4,22 +4,27 @@
 
 namespace engine {
 namespace {
-std::array<std::string, Layers::kCount>& names() {
-    static std::array<std::string, Layers::kCount> n = [] {
-        std::array<std::string, Layers::kCount> a;
-        a[0] = "Default";
-        a[1] = "TransparentFX";
-        a[2] = "Ignore Raycast";
-        a[4] = "Water";
-        a[5] = "UI";
-        a[8] = "Floor";
-        a[9] = "Arms";
-        a[10] = "Mouth";
-        return a;
-    }();
+Layers::Names& names() {
+    static Layers::Names n = Layers::BuiltInNames();
     return n;
 }
 } // namespace
+
+Layers::Names Layers::BuiltInNames() {
+    Names a;
+    a[0] = "Default";
+    a[1] = "TransparentFX";
+    a[2] = "Ignore Raycast";
+    a[4] = "Water";
+    a[5] = "UI";
+    return a;
+}
+
+void Layers::SetNames(const Names& table) {
+    // Installing the same table again (each test's set-up does) writes nothing, so readers on other threads are safe.
+    if (names() != table)
+        names() = table;
+}
 
 int Layers::NameToLayer(std::string_view name) {
     if (name.empty())

@@ -1,7 +1,9 @@
-// Physics layers: 32 indices with names ("Default" = 0, "Floor", "Arms", "Mouth", ...), and layer masks.
+// Physics layers: 32 indices with names, and layer masks. The engine names its own few ("Default" = 0,
+// "Ignore Raycast" = 2, ...); the program installs the whole table with the game's names at start-up.
 // Scene files name layers; the physics layer maps index i to category bit 1 << i.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -12,6 +14,11 @@ namespace engine {
 class Layers {
 public:
     static constexpr int kCount = 32;
+    using Names = std::array<std::string, kCount>;
+    // The engine's own slots, which every table keeps: "Default", "TransparentFX", "Ignore Raycast", "Water", "UI".
+    static Names BuiltInNames();
+    // Replaces the whole table; done at start-up, before any scene loads.
+    static void SetNames(const Names& names);
     // -1 when no layer has that name.
     static int NameToLayer(std::string_view name);
     // Empty when unnamed.

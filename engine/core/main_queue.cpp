@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <string>
@@ -14,16 +13,14 @@ using Clock = std::chrono::steady_clock;
 std::mutex g_mutex;
 std::vector<std::function<void()>> g_pending;
 std::multimap<Clock::time_point, std::function<void()>> g_delayed; // equal times keep their posting order
-// DOLLHOUSE_NO_THREADS=1 runs a desktop build the browser's way, which is how whole-game tests cover that path.
-bool ThreadsAtStart() {
+// The browser build has no threads at all; a desktop build can be run its way (the context's noThreads), which is
+// how whole-game tests cover that path.
 #ifdef __EMSCRIPTEN__
-    return false;
+constexpr bool kThreadsBuilt = false;
 #else
-    const char* v = std::getenv("DOLLHOUSE_NO_THREADS");
-    return !(v && std::string(v) == "1");
+constexpr bool kThreadsBuilt = true;
 #endif
-}
-std::atomic<bool> g_threads{ThreadsAtStart()};
+std::atomic<bool> g_threads{kThreadsBuilt};
 } // namespace
 
 bool ThreadsAvailable() {
@@ -31,7 +28,7 @@ bool ThreadsAvailable() {
 }
 
 void SetThreadsAvailable(bool available) {
-    g_threads.store(available);
+    g_threads.store(available && kThreadsBuilt);
 }
 
 void MainQueue::Post(std::function<void()> step) {

@@ -1,16 +1,13 @@
 #include "engine/core/random.h"
 
-#include <cstdlib>
 #include <random>
 
 namespace engine {
 
 namespace {
 std::mt19937_64& Generator() {
-    static std::mt19937_64 g = [] {
-        const char* s = std::getenv("DOLLHOUSE_SEED");
-        return std::mt19937_64(s && *s ? std::strtoull(s, nullptr, 10) : std::random_device{}());
-    }();
+    // A fresh sequence each run unless the installed context fixes the seed (see InstallContext).
+    static std::mt19937_64 g{std::random_device{}()};
     return g;
 }
 } // namespace

@@ -1,5 +1,6 @@
 // The game's random source: one generator for the process, used on the main thread. Seeding it (Seed, SetSeed or
-// DOLLHOUSE_SEED at start) repeats a sequence exactly, so tests and headless runs play the same way every time.
+// the context's seed, DOLLHOUSE_SEED, at start) repeats a sequence exactly, so tests and headless runs play the
+// same way every time.
 // Range(int) excludes its maximum, Range(float) includes it; Value is in [0, 1).
 #pragma once
 

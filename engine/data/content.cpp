@@ -1,6 +1,7 @@
 #include "engine/data/content.h"
 
-#include <cstdlib>
+#include "engine/core/context.h"
+
 #include <filesystem>
 #include <mutex>
 
@@ -9,9 +10,9 @@ namespace {
 std::mutex g_mutex;
 std::string g_content, g_data;
 
-std::string Env(const char* name) {
-    const char* v = std::getenv(name);
-    return v && *v ? std::string(v) : std::string();
+std::string FallbackDir(const char* kind) {
+    // No program gave a default: the platform's convention relative to here.
+    return (std::filesystem::path(".") / kind / CurrentContext().names.folderName).string();
 }
 
 // An installed copy keeps its content at a fixed place relative to the executable, so it runs from any directory.
@@ -33,9 +34,9 @@ std::string ContentDir() {
     std::lock_guard lock(g_mutex);
     if (!g_content.empty())
         return g_content;
-    std::string env = Env("DOLLHOUSE_CONTENT_DIR");
-    if (!env.empty())
-        return env;
+    const std::string& given = CurrentContext().contentDir;
+    if (!given.empty())
+        return given;
     static const std::string installed = InstalledContentDir();
     return installed.empty() ? std::string("content") : installed;
 }
@@ -61,36 +62,24 @@ std::string DataDir() {
     std::lock_guard lock(g_mutex);
     if (!g_data.empty())
         return g_data;
-    std::string env = Env("DOLLHOUSE_DATA_DIR");
-    if (!env.empty())
-        return env;
-    std::string xdg = Env("XDG_DATA_HOME");
-    if (!xdg.empty())
-        return (std::filesystem::path(xdg) / "dollhouse").string();
-    // Built as a path rather than by assigning "." to the string: g++ 12 at -O3 warns falsely (-Wrestrict) there.
-    const std::string home = Env("HOME");
-    const std::filesystem::path base = home.empty() ? std::filesystem::path(".") : std::filesystem::path(home);
-    return (base / ".local" / "share" / "dollhouse").string();
+    const Context& c = CurrentContext();
+    if (!c.dataDir.empty())
+        return c.dataDir;
+    return c.defaultDataDir.empty() ? FallbackDir(".local/share") : c.defaultDataDir;
 }
 
 std::string CacheDir() {
-    std::string env = Env("DOLLHOUSE_CACHE_DIR");
-    if (!env.empty())
-        return env;
+    const Context& c = CurrentContext();
+    if (!c.cacheDir.empty())
+        return c.cacheDir;
     {
         std::lock_guard lock(g_mutex);
         if (!g_data.empty())
             return (std::filesystem::path(g_data) / "cache").string();
     }
-    env = Env("DOLLHOUSE_DATA_DIR");
-    if (!env.empty())
-        return (std::filesystem::path(env) / "cache").string();
-    std::string xdg = Env("XDG_CACHE_HOME");
-    if (!xdg.empty())
-        return (std::filesystem::path(xdg) / "dollhouse").string();
-    const std::string home = Env("HOME");
-    const std::filesystem::path base = home.empty() ? std::filesystem::path(".") : std::filesystem::path(home);
-    return (base / ".cache" / "dollhouse").string();
+    if (!c.dataDir.empty())
+        return (std::filesystem::path(c.dataDir) / "cache").string();
+    return c.defaultCacheDir.empty() ? FallbackDir(".cache") : c.defaultCacheDir;
 }
 
 void SetDataDir(std::string dir) {
@@ -104,10 +93,10 @@ bool EnsureDataDir() {
     return std::filesystem::is_directory(DataDir(), ec);
 }
 
-std::optional<std::string> ReadFile(const std::string& path, std::size_t maxBytes) {
+Result<std::string> ReadFile(const std::string& path, std::size_t maxBytes) {
     FileRead r = ReadRegularFile(path, maxBytes);
     if (!r.ok())
-        return std::nullopt;
+        return r.Failure(path);
     return std::move(r.text);
 }
 

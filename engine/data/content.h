@@ -1,9 +1,9 @@
-// Where files live. Content (scenes, sprites, texts): DOLLHOUSE_CONTENT_DIR or the app's --content flag, else the
-// installed content beside the executable (share/dollhouse/content under its prefix), else "content" beside the
-// working directory. Data (prefs, analytics): DOLLHOUSE_DATA_DIR or --data-dir, else
-// $XDG_DATA_HOME/dollhouse, else ~/.local/share/dollhouse. Cache (files that can be made again):
-// DOLLHOUSE_CACHE_DIR, else "cache" inside a data folder that was chosen (flag or variable), else
-// $XDG_CACHE_HOME/dollhouse, else ~/.cache/dollhouse.
+// Where files live. Content (scenes, sprites, texts): SetContentDir (the app's --content flag), else the context's
+// content folder (DOLLHOUSE_CONTENT_DIR), else the installed content beside the executable (share/dollhouse/content
+// under its prefix), else "content" beside the working directory. Data (prefs, analytics): SetDataDir (--data-dir),
+// else the context's data folder (DOLLHOUSE_DATA_DIR), else its default ($XDG_DATA_HOME/<folder name>). Cache (files
+// that can be made again): the context's cache folder (DOLLHOUSE_CACHE_DIR), else "cache" inside a data folder that
+// was chosen (flag or variable), else the context's default ($XDG_CACHE_HOME/<folder name>).
 #pragma once
 
 #include <optional>
@@ -26,7 +26,8 @@ std::string CacheDir();
 // Creates the data directory when missing; false on failure.
 bool EnsureDataDir();
 
-// Reads a whole regular file of at most `maxBytes`; nullopt when it cannot be read (see ReadRegularFile).
-std::optional<std::string> ReadFile(const std::string& path, std::size_t maxBytes = kMaxTextFileBytes);
+// Reads a whole regular file of at most `maxBytes`; the error (FileMissing, FileUnreadable, FileNotRegular,
+// ContentTooLarge) names the file (see ReadRegularFile).
+Result<std::string> ReadFile(const std::string& path, std::size_t maxBytes = kMaxTextFileBytes);
 
 } // namespace engine

@@ -13,23 +13,16 @@
 namespace engine {
 namespace {
 
-void SetError(std::string* error, std::string text) {
-    if (error)
-        *error = std::move(text);
-}
-
 std::string Errno() {
     return std::strerror(errno);
 }
 
 // Copies `from` to `to` through a synced temporary file, for file systems without hard links.
-bool CopyWhole(const std::string& from, const std::string& to, std::string* error) {
+Result<void> CopyWhole(const std::string& from, const std::string& to) {
     FileRead r = ReadRegularFile(from, kMaxDataFileBytes * 4);
-    if (!r.ok()) {
-        SetError(error, r.reason);
-        return false;
-    }
-    return WriteFileAtomic(to, r.text, {}, error);
+    if (!r.ok())
+        return Error{ErrorCode::FileWriteFailed, r.reason};
+    return WriteFileAtomic(to, r.text, {});
 }
 
 } // namespace
@@ -45,6 +38,22 @@ bool WriteAll(int fd, std::string_view data) {
         data.remove_prefix(static_cast<size_t>(n));
     }
     return true;
+}
+
+ErrorCode FileRead::Code() const {
+    switch (status) {
+    case Status::Ok:
+        return ErrorCode::None;
+    case Status::Missing:
+        return ErrorCode::FileMissing;
+    case Status::Unreadable:
+        return ErrorCode::FileUnreadable;
+    case Status::NotRegular:
+        return ErrorCode::FileNotRegular;
+    case Status::TooLarge:
+        return ErrorCode::ContentTooLarge;
+    }
+    return ErrorCode::FileUnreadable;
 }
 
 FileRead ReadRegularFile(const std::string& path, std::size_t maxBytes) {
@@ -97,15 +106,13 @@ FileRead ReadRegularFile(const std::string& path, std::size_t maxBytes) {
     return r;
 }
 
-bool WriteFileAtomic(const std::string& path, std::string_view data, const std::string& backup, std::string* error) {
+Result<void> WriteFileAtomic(const std::string& path, std::string_view data, const std::string& backup) {
     const std::filesystem::path target(path);
     const std::string dir = target.has_parent_path() ? target.parent_path().string() : std::string(".");
     const std::string tmp = path + ".tmp" + std::to_string(::getpid());
     const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        SetError(error, "cannot create " + tmp + ": " + Errno());
-        return false;
-    }
+    if (fd < 0)
+        return Error{ErrorCode::FileWriteFailed, "cannot create " + tmp + ": " + Errno()};
     bool ok = WriteAll(fd, data) && ::fsync(fd) == 0;
     std::string why = ok ? std::string() : Errno();
     ::close(fd);
@@ -118,10 +125,9 @@ bool WriteFileAtomic(const std::string& path, std::string_view data, const std::
             kept = backup + ".tmp" + std::to_string(::getpid());
             ::unlink(kept.c_str());
             if (::link(path.c_str(), kept.c_str()) != 0) {
-                std::string copyError;
-                if (!CopyWhole(path, kept, &copyError)) {
+                if (Result<void> copied = CopyWhole(path, kept); !copied) {
                     ok = false;
-                    why = "cannot keep the backup " + backup + ": " + copyError;
+                    why = "cannot keep the backup " + backup + ": " + copied.error().message;
                 }
             }
         }
@@ -134,8 +140,7 @@ bool WriteFileAtomic(const std::string& path, std::string_view data, const std::
         ::unlink(tmp.c_str());
         if (!kept.empty())
             ::unlink(kept.c_str());
-        SetError(error, "writing " + path + " failed: " + why);
-        return false;
+        return Error{ErrorCode::FileWriteFailed, "writing " + path + " failed: " + why};
     }
     if (!kept.empty() && ::rename(kept.c_str(), backup.c_str()) != 0)
         ::unlink(kept.c_str());
@@ -144,7 +149,7 @@ bool WriteFileAtomic(const std::string& path, std::string_view data, const std::
         ::fsync(dirFd);
         ::close(dirFd);
     }
-    return true;
+    return {};
 }
 
 void RemoveStaleTemporaries(const std::string& path) {

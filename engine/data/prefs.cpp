@@ -24,6 +24,7 @@ struct Store {
     bool loaded = false;
     // The file exists but could not be read (or kept aside): saving would overwrite the only copy.
     bool keepFile = false;
+    Error fileError; // what the last read found
     std::map<std::string, PrefValue, std::less<>> values;
 };
 
@@ -40,6 +41,11 @@ std::string PathLocked() {
 // Moves a corrupt file to the first free numbered name, never over an earlier copy; keeps it in place (and
 // saves off) when it cannot be moved.
 void MoveAside(Store& s, const std::string& path) {
+    const auto fail = [&](std::string message) {
+        s.keepFile = true;
+        s.fileError = {ErrorCode::PrefsKeptAside, message};
+        LogError(message);
+    };
     std::error_code ec;
     for (int n = 0; n < kMaxAsideCopies; ++n) {
         const std::string aside = path + ".unreadable" + (n ? "." + std::to_string(n) : std::string());
@@ -54,19 +60,18 @@ void MoveAside(Store& s, const std::string& path) {
             rc = ::rename(path.c_str(), aside.c_str());
 #endif
         if (rc == 0) {
-            LogError("Prefs: " + path + " is corrupt; moved aside to " + aside + " and starting with defaults");
+            s.fileError = {ErrorCode::PrefsCorrupt,
+                           "Prefs: " + path + " is corrupt; moved aside to " + aside + " and starting with defaults"};
+            LogError(s.fileError.message);
             return;
         }
         if (errno == EEXIST)
             continue;
-        s.keepFile = true;
-        LogError("Prefs: " + path + " is corrupt and could not be moved aside (" + std::strerror(errno) +
-                 "); starting with defaults and leaving it as it is");
-        return;
+        return fail("Prefs: " + path + " is corrupt and could not be moved aside (" + std::strerror(errno) +
+                    "); starting with defaults and leaving it as it is");
     }
-    s.keepFile = true;
-    LogError("Prefs: " + path + " is corrupt and " + std::to_string(kMaxAsideCopies) +
-             " earlier copies are kept already; starting with defaults and leaving it as it is");
+    fail("Prefs: " + path + " is corrupt and " + std::to_string(kMaxAsideCopies) +
+         " earlier copies are kept already; starting with defaults and leaving it as it is");
 }
 
 void LoadLocked(Store& s) {
@@ -74,6 +79,7 @@ void LoadLocked(Store& s) {
         return;
     s.loaded = true;
     s.keepFile = false;
+    s.fileError = {};
     s.values.clear();
     const std::string path = PathLocked();
     RemoveStaleTemporaries(path);
@@ -83,8 +89,9 @@ void LoadLocked(Store& s) {
     if (file.status == FileRead::Status::Unreadable || file.status == FileRead::Status::NotRegular) {
         // Not known to be corrupt: it may be fine once readable again, so nothing is written over it.
         s.keepFile = true;
-        LogError("Prefs: cannot read " + path + " (" + file.reason +
-                 "); starting with defaults and leaving the file as it is");
+        s.fileError = {ErrorCode::PrefsUnreadable, "Prefs: cannot read " + path + " (" + file.reason +
+                                                       "); starting with defaults and leaving the file as it is"};
+        LogError(s.fileError.message);
         return;
     }
     nlohmann::json doc;
@@ -174,7 +181,7 @@ void Prefs::DeleteAll() {
     s.values.clear();
 }
 
-bool Prefs::Save() {
+Result<void> Prefs::Save() {
     Store& s = store();
     std::lock_guard lock(s.mutex);
     LoadLocked(s);
@@ -185,35 +192,41 @@ bool Prefs::Save() {
     }
     const std::string text = doc.dump(1);
 
-    if (s.keepFile) {
-        LogError("Prefs: not saving over " + PathLocked() + ", which could not be read or kept aside");
-        return false;
-    }
-    if (!EnsureDataDir()) {
-        LogError("Prefs: cannot create " + DataDir());
-        return false;
-    }
+    const auto failed = [](ErrorCode code, std::string message) {
+        LogError(message);
+        return Error{code, std::move(message)};
+    };
+    if (s.keepFile)
+        return failed(ErrorCode::PrefsNotSaved,
+                      "Prefs: not saving over " + PathLocked() + ", which could not be read or kept aside");
+    if (!EnsureDataDir())
+        return failed(ErrorCode::DataDirUnavailable, "Prefs: cannot create " + DataDir());
     const std::string path = PathLocked();
     const std::string tmp = path + ".tmp" + std::to_string(::getpid());
     const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        LogError("Prefs: cannot write " + tmp + ": " + std::strerror(errno));
-        return false;
-    }
+    if (fd < 0)
+        return failed(ErrorCode::FileWriteFailed, "Prefs: cannot write " + tmp + ": " + std::strerror(errno));
     // Temporary file, synced, renamed over the old one: a crash leaves one whole file or the other.
     const bool ok = WriteAll(fd, text) && ::fsync(fd) == 0;
     ::close(fd);
     if (!ok || ::rename(tmp.c_str(), path.c_str()) != 0) {
-        LogError("Prefs: saving " + path + " failed: " + std::strerror(errno));
+        Error error = failed(ErrorCode::FileWriteFailed, "Prefs: saving " + path + " failed: " + std::strerror(errno));
         ::unlink(tmp.c_str());
-        return false;
+        return error;
     }
     const int dir = ::open(DataDir().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir);
         ::close(dir);
     }
-    return true;
+    return {};
+}
+
+Error Prefs::FileError() {
+    Store& s = store();
+    std::lock_guard lock(s.mutex);
+    LoadLocked(s);
+    return s.fileError;
 }
 
 void Prefs::ForEach(const std::function<void(const std::string&, const PrefValue&)>& fn) {

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <variant>
 
+#include "engine/core/error.h"
+
 namespace engine {
 
 using PrefValue = std::variant<int, float, std::string>;
@@ -27,8 +29,12 @@ public:
     static bool HasKey(std::string_view key);
     static void DeleteKey(std::string_view key);
     static void DeleteAll();
-    // False (and a log line) when the file could not be written.
-    static bool Save();
+    // The error (and a log line) when the file was not written: PrefsNotSaved when a file it could not read or
+    // keep aside is in the way, DataDirUnavailable, FileWriteFailed.
+    static Result<void> Save();
+    // What the last read of the file found: code None for a good or absent file, else PrefsUnreadable (left as
+    // it is), PrefsCorrupt (moved aside) or PrefsKeptAside (corrupt, and left as it is).
+    static Error FileError();
 
     // Every entry in key order.
     static void ForEach(const std::function<void(const std::string&, const PrefValue&)>& fn);

@@ -5,18 +5,19 @@
 
 namespace engine {
 
-std::optional<std::string> TextResources::Load(std::string_view name) {
+Result<std::string> TextResources::Load(std::string_view name) {
+    const auto failed = [](ErrorCode code, std::string message) {
+        LogError(message);
+        return Error{code, std::move(message)};
+    };
     if (name.empty() || name.find('/') != std::string_view::npos || name.find('\\') != std::string_view::npos ||
-        name.find("..") != std::string_view::npos) {
-        LogError("TextResources: refused name '" + std::string(name) + "'");
-        return std::nullopt;
-    }
+        name.find("..") != std::string_view::npos)
+        return failed(ErrorCode::ContentBadName, "TextResources: refused name '" + std::string(name) + "'");
     for (const char* ext : {".csv", ".txt", ".json"}) {
         if (auto text = ReadFile(ContentPath("texts/" + std::string(name) + ext)))
             return text;
     }
-    LogError("TextResources: no text resource '" + std::string(name) + "'");
-    return std::nullopt;
+    return failed(ErrorCode::FileMissing, "TextResources: no text resource '" + std::string(name) + "'");
 }
 
 } // namespace engine

@@ -16,7 +16,7 @@ struct FrontendOptions {
     // The window's size in pixels; 0 gives the logical size. A window front end shrinks it to fit the display,
     // keeping the logical screen's aspect; the picture is letterboxed into whatever size the window gets.
     int windowWidth = 0, windowHeight = 0;
-    std::string title = "Dollhouse";
+    std::string title; // empty: the installed context's title
 };
 
 class Frontend {

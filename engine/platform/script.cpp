@@ -53,7 +53,7 @@ bool SafeName(const std::string& s) {
 
 } // namespace
 
-ParsedScript ParseScript(std::string_view text) {
+Result<ParsedScript> ParseScript(std::string_view text) {
     ParsedScript out;
     if (text.starts_with("\xEF\xBB\xBF"))
         text.remove_prefix(3); // a byte-order mark from an editor: not part of the first command
@@ -82,43 +82,43 @@ ParsedScript ParseScript(std::string_view text) {
         std::string word;
         if (!(in >> word))
             continue;
-        auto fail = [&](const std::string& m) {
-            out.error = "line " + std::to_string(number) + ": " + m;
-            out.errorLine = number;
-            out.commands.clear();
-            return out;
+        auto fail = [&](ErrorCode code, const std::string& m) {
+            return Error{code, "line " + std::to_string(number) + ": " + m};
         };
         const Syntax* syntax = nullptr;
         for (const Syntax& s : syntaxes)
             if (word == s.word)
                 syntax = &s;
         if (!syntax)
-            return fail("unknown command '" + word + "'");
+            return fail(ErrorCode::ScriptUnknownCommand, "unknown command '" + word + "'");
         ScriptCommand c;
         c.kind = syntax->kind;
         c.line = number;
         if (!ReadFloats(in, c.args, syntax->floats))
-            return fail("'" + word + "' needs " + std::to_string(syntax->floats) + " numbers of at most " +
-                        std::to_string(static_cast<int>(kMaxNumber)));
+            return fail(ErrorCode::ScriptBadNumber, "'" + word + "' needs " + std::to_string(syntax->floats) +
+                                                        " numbers of at most " +
+                                                        std::to_string(static_cast<int>(kMaxNumber)));
         if (syntax->name) {
             if (!(in >> c.text))
-                return fail("'" + word + "' needs a name");
+                return fail(ErrorCode::ScriptBadName, "'" + word + "' needs a name");
             if (syntax->kind != K::Key && !SafeName(c.text))
-                return fail("names are letters, digits, '_', '-' and '.'");
+                return fail(ErrorCode::ScriptBadName, "names are letters, digits, '_', '-' and '.'");
         }
         std::string extra;
         if (syntax->pointer && in >> extra) {
             if (!ReadPointer(extra, c.pointer))
-                return fail("a pointer id is a whole number from 0 to " + std::to_string(kMaxScriptPointer) +
-                            ", not '" + extra + "'");
+                return fail(ErrorCode::ScriptBadPointer, "a pointer id is a whole number from 0 to " +
+                                                             std::to_string(kMaxScriptPointer) + ", not '" + extra +
+                                                             "'");
             extra.clear();
         }
         if (in >> extra)
-            return fail("unexpected '" + extra + "'");
+            return fail(ErrorCode::ScriptUnexpected, "unexpected '" + extra + "'");
         if ((c.kind == K::Wait && c.args[0] < 0) || (c.kind == K::Drag && c.args[4] < 0))
-            return fail("a duration cannot be negative");
+            return fail(ErrorCode::ScriptBadDuration, "a duration cannot be negative");
         if ((c.kind == K::Wait && c.args[0] > kMaxSeconds) || (c.kind == K::Drag && c.args[4] > kMaxSeconds))
-            return fail("a duration is at most " + std::to_string(static_cast<int>(kMaxSeconds)) + " seconds");
+            return fail(ErrorCode::ScriptBadDuration,
+                        "a duration is at most " + std::to_string(static_cast<int>(kMaxSeconds)) + " seconds");
         out.commands.push_back(std::move(c));
     }
     return out;

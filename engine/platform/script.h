@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/error.h"
+
 namespace engine {
 
 struct ScriptCommand {
@@ -26,14 +28,12 @@ struct ScriptCommand {
 
 struct ParsedScript {
     std::vector<ScriptCommand> commands;
-    std::string error; // "line N: ..." when malformed
-    int errorLine = 0;
-    bool ok() const { return error.empty(); }
 };
 
 constexpr int kMaxScriptPointer = 63;
 
-ParsedScript ParseScript(std::string_view text);
+// The commands, or the first malformed line's error: "line N: ..." with a Script... code.
+Result<ParsedScript> ParseScript(std::string_view text);
 
 struct ScriptHooks {
     std::function<void()> frame;                  // advance one frame (step + present)

@@ -1,7 +1,8 @@
 #include "engine/platform/system_info.h"
 
+#include "engine/core/context.h"
+
 #include <cctype>
-#include <cstdlib>
 
 #ifndef DOLLHOUSE_VERSION
 #error "DOLLHOUSE_VERSION comes from the CMake project's version"
@@ -10,8 +11,8 @@
 namespace engine {
 namespace {
 struct Info {
-    std::string language = SystemInfo::DetectLanguage();
-    std::string appId = "com.dollhouse.game";
+    std::string language = CurrentContext().language.empty() ? std::string("English") : CurrentContext().language;
+    std::string appId = CurrentContext().names.applicationId;
     std::string version = DOLLHOUSE_VERSION;
     std::string platform = "Android";
 };
@@ -50,22 +51,6 @@ std::string SystemInfo::LanguageName(std::string_view s) {
         if (code == l.code)
             return l.name;
     return "Unknown";
-}
-
-std::string SystemInfo::DetectLanguage() {
-    for (const char* var : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) {
-        const char* v = std::getenv(var);
-        if (!v || !*v)
-            continue;
-        std::string value = v;
-        value = value.substr(0, value.find(':'));
-        if (value == "C" || value == "POSIX" || value.rfind("C.", 0) == 0)
-            continue;
-        const std::string name = LanguageName(value);
-        if (name != "Unknown")
-            return name;
-    }
-    return "English";
 }
 
 const std::string& SystemInfo::Language() {

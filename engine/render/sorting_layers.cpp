@@ -2,21 +2,25 @@
 
 #include "engine/core/render_log.h"
 
-#include <array>
+#include <algorithm>
 #include <mutex>
 #include <set>
+#include <vector>
 
 namespace engine {
 namespace {
 
 // Back to front. Ids are the layer's index plus a fixed offset, so a zero id is never a real layer by accident.
 constexpr int kIdBase = 1000;
-const std::array<std::string, 10> kLayers = {"Background", "Default",  "Furniture", "Items", "Character",
-                                             "Foreground", "Dragging", "Effects",   "UI",    "Overlay"};
+std::vector<std::string>& Order() {
+    static std::vector<std::string> order = {"Default", "UI"};
+    return order;
+}
 
 int IndexOf(std::string_view name) {
-    for (std::size_t i = 0; i < kLayers.size(); ++i)
-        if (kLayers[i] == name)
+    const std::vector<std::string>& order = Order();
+    for (std::size_t i = 0; i < order.size(); ++i)
+        if (order[i] == name)
             return static_cast<int>(i);
     return -1;
 }
@@ -27,10 +31,18 @@ bool SortingLayer::Exists(std::string_view name) {
     return IndexOf(name) >= 0;
 }
 int SortingLayer::Count() {
-    return static_cast<int>(kLayers.size());
+    return static_cast<int>(Order().size());
 }
 int SortingLayer::DefaultID() {
     return kIdBase + IndexOf("Default");
+}
+
+void SortingLayer::SetOrder(std::vector<std::string> backToFront) {
+    if (std::find(backToFront.begin(), backToFront.end(), "Default") == backToFront.end())
+        backToFront.insert(backToFront.begin(), "Default");
+    // Installing the same order again (each test's set-up does) writes nothing, so readers on other threads are safe.
+    if (Order() != backToFront)
+        Order() = std::move(backToFront);
 }
 
 int SortingLayer::NameToID(std::string_view name) {
@@ -49,7 +61,7 @@ const std::string& SortingLayer::IDToName(int id) {
     int i = id - kIdBase;
     if (i < 0 || i >= Count())
         i = IndexOf("Default");
-    return kLayers[static_cast<std::size_t>(i)];
+    return Order()[static_cast<std::size_t>(i)];
 }
 
 int SortingLayer::GetLayerValueFromID(int id) {

@@ -551,14 +551,13 @@ void HouseStore::WriterLoop() {
 }
 
 bool HouseStore::WriteFile(const std::string& text) {
-    std::string error;
     if (!engine::EnsureDataDir()) {
         engine::LogError("House: cannot create " + engine::DataDir());
         return false;
     }
     // The file on disk becomes the backup only when it is known whole; a bad one never replaces a good backup.
-    if (!engine::WriteFileAtomic(path_, text, diskIsGood_ ? backupPath_ : std::string(), &error)) {
-        engine::LogError("House: " + error);
+    if (auto written = engine::WriteFileAtomic(path_, text, diskIsGood_ ? backupPath_ : std::string()); !written) {
+        engine::LogError("House: " + written.error().message);
         return false;
     }
     diskIsGood_ = true;

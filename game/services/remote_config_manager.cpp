@@ -60,7 +60,7 @@ void RemoteConfigManager::IniciarRemoteConfig() {
         {m_crossPromo_iOS.m_link, kDefaultValue},
     });
     config_->FetchAndActivateAsync(
-        [self = engine::Ref<RemoteConfigManager>(this)](services::FetchStatus s, std::string error) {
+        [self = engine::Ref<RemoteConfigManager>(this)](services::FetchStatus s, engine::Error error) {
             engine::MainQueue::Post([self, s, error = std::move(error)] {
                 if (RemoteConfigManager* m = self.Get()) {
                     m->FetchComplete(s, error);
@@ -69,13 +69,14 @@ void RemoteConfigManager::IniciarRemoteConfig() {
         });
 }
 
-void RemoteConfigManager::FetchComplete(services::FetchStatus status, const std::string& error) {
+void RemoteConfigManager::FetchComplete(services::FetchStatus status, const engine::Error& error) {
     state_ = ReadState::Defaults;
     if (status == services::FetchStatus::Completed) {
         StartRoutine(CargarRemoteConfigCross());
         return;
     }
-    engine::Log("remote configuration not loaded (" + std::string(services::FetchStatusName(status)) + "): " + error);
+    engine::Log("remote configuration not loaded (" + std::string(services::FetchStatusName(status)) +
+                "): " + error.message);
 }
 
 engine::Routine RemoteConfigManager::CargarRemoteConfigCross() {
@@ -116,7 +117,7 @@ engine::Routine RemoteConfigManager::CargarRemoteConfigCross() {
     const services::HttpResult& result = download->result;
     if (!result.Ok()) {
         engine::Log("cross-promotion picture not loaded (" + std::string(services::HttpStatusName(result.status)) +
-                    "): " + result.error);
+                    "): " + result.error.message);
         state_ = ReadState::Defaults;
         co_return;
     }

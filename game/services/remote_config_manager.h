@@ -66,7 +66,7 @@ public:
     ReadState State() const { return state_; }
 
 private:
-    void FetchComplete(services::FetchStatus status, const std::string& error);
+    void FetchComplete(services::FetchStatus status, const engine::Error& error);
     engine::Routine CargarRemoteConfigCross();
 
     std::unique_ptr<services::RemoteConfigService> config_;

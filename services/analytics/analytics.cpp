@@ -1,5 +1,6 @@
 #include "services/analytics/analytics.h"
 
+#include "engine/core/context.h"
 #include "engine/core/main_queue.h"
 
 #include <algorithm>
@@ -33,14 +34,15 @@ constexpr std::array<std::pair<DependencyStatus, const char*>, 8> kStatusNames =
 std::mutex settingsMutex;
 std::optional<AnalyticsSettings> settingsValue;
 
-AnalyticsSettings SettingsFromEnvironment() {
+AnalyticsSettings SettingsFromContext() {
+    const engine::ServiceKnobs& knobs = engine::CurrentContext().services;
     AnalyticsSettings s;
-    if (const char* status = std::getenv("DOLLHOUSE_ANALYTICS_STATUS")) {
-        s.checkResult = ParseDependencyStatus(status).value_or(DependencyStatus::UnavailableOther);
+    if (knobs.analyticsStatus) {
+        s.checkResult = ParseDependencyStatus(*knobs.analyticsStatus).value_or(DependencyStatus::UnavailableOther);
     }
-    if (const char* delay = std::getenv("DOLLHOUSE_ANALYTICS_DELAY_MS")) {
+    if (knobs.analyticsDelayMs) {
         // Range-checked before the conversion: atoi's overflow is undefined.
-        const long long ms = std::strtoll(delay, nullptr, 10);
+        const long long ms = std::strtoll(knobs.analyticsDelayMs->c_str(), nullptr, 10);
         s.checkDelayMs = static_cast<int>(std::clamp<long long>(ms, 0, 600000));
     }
     return s;
@@ -115,7 +117,7 @@ std::optional<DependencyStatus> ParseDependencyStatus(std::string_view name) {
 AnalyticsSettings GetAnalyticsSettings() {
     std::lock_guard lock(settingsMutex);
     if (!settingsValue) {
-        settingsValue = SettingsFromEnvironment();
+        settingsValue = SettingsFromContext();
     }
     return *settingsValue;
 }

@@ -38,8 +38,8 @@ struct AnalyticsSettings {
     int checkDelayMs = 0;                                       // how long the check takes
 };
 
-// Process-wide settings, read once from DOLLHOUSE_ANALYTICS_STATUS (a status name) and
-// DOLLHOUSE_ANALYTICS_DELAY_MS, and settable by tests and the executable.
+// Process-wide settings, read once from the installed context (DOLLHOUSE_ANALYTICS_STATUS, a status name, and
+// DOLLHOUSE_ANALYTICS_DELAY_MS in the environment), and settable by tests and the executable.
 AnalyticsSettings GetAnalyticsSettings();
 void SetAnalyticsSettings(const AnalyticsSettings& settings);
 

@@ -51,25 +51,17 @@ std::string Join(const std::vector<std::string>& items, bool skipFile) {
     return out;
 }
 
-HttpResult Fail(HttpStatus status, std::string error, long code = 0) {
-    HttpResult r;
-    r.status = status;
-    r.error = std::move(error);
-    r.httpCode = code;
-    return r;
-}
-
 } // namespace
 
 HttpResult HttpGet(const HttpRequest& request, const std::atomic<bool>* abort) {
     const std::string scheme = UrlScheme(request.url);
     if (scheme.empty() || std::find(request.schemes.begin(), request.schemes.end(), scheme) == request.schemes.end()) {
-        return Fail(HttpStatus::RefusedScheme, "scheme not allowed: '" + scheme + "'");
+        return HttpFailure(HttpStatus::RefusedScheme, "scheme not allowed: '" + scheme + "'");
     }
     GlobalInitOnce();
     CURL* curl = curl_easy_init();
     if (!curl) {
-        return Fail(HttpStatus::ConnectionError, "curl_easy_init failed");
+        return HttpFailure(HttpStatus::ConnectionError, "curl_easy_init failed");
     }
     Transfer t;
     t.maxBytes = request.maxBytes;
@@ -112,23 +104,24 @@ HttpResult HttpGet(const HttpRequest& request, const std::atomic<bool>* abort) {
 
     if (rc != CURLE_OK) {
         if (t.tooLarge || rc == CURLE_FILESIZE_EXCEEDED) {
-            return Fail(HttpStatus::TooLarge, "body larger than " + std::to_string(request.maxBytes) + " bytes", code);
+            return HttpFailure(HttpStatus::TooLarge, "body larger than " + std::to_string(request.maxBytes) + " bytes",
+                               code);
         }
         switch (rc) {
         case CURLE_OPERATION_TIMEDOUT:
-            return Fail(HttpStatus::TimedOut, reason, code);
+            return HttpFailure(HttpStatus::TimedOut, reason, code);
         case CURLE_TOO_MANY_REDIRECTS:
-            return Fail(HttpStatus::TooManyRedirects, reason, code);
+            return HttpFailure(HttpStatus::TooManyRedirects, reason, code);
         case CURLE_UNSUPPORTED_PROTOCOL:
-            return Fail(HttpStatus::RefusedScheme, reason, code);
+            return HttpFailure(HttpStatus::RefusedScheme, reason, code);
         case CURLE_ABORTED_BY_CALLBACK:
-            return Fail(HttpStatus::Cancelled, reason, code);
+            return HttpFailure(HttpStatus::Cancelled, reason, code);
         default:
-            return Fail(HttpStatus::ConnectionError, reason, code);
+            return HttpFailure(HttpStatus::ConnectionError, reason, code);
         }
     }
     if (scheme != "file" && (code < 200 || code >= 300)) {
-        return Fail(HttpStatus::ProtocolError, "HTTP status " + std::to_string(code), code);
+        return HttpFailure(HttpStatus::ProtocolError, "HTTP status " + std::to_string(code), code);
     }
     HttpResult ok;
     ok.status = HttpStatus::Ok;

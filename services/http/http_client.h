@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "engine/core/error.h"
+
 namespace services {
 
 struct HttpRequest {
@@ -44,10 +46,18 @@ struct HttpResult {
     long httpCode = 0; // 0 when no HTTP answer arrived
     std::string body;  // empty unless status is Ok
     std::string contentType;
-    std::string error; // human-readable reason when status is not Ok
+    // When status is not Ok: its code (HttpErrorCode of the status) and the reason.
+    engine::Error error;
 
     bool Ok() const { return status == HttpStatus::Ok; }
 };
+
+// The error code of a transfer that ended with `status` (None for Ok): HttpProtocol, HttpConnection, HttpTimedOut,
+// HttpTooLarge, HttpTooManyRedirects, HttpScheme, HttpCancelled.
+engine::ErrorCode HttpErrorCode(HttpStatus status);
+
+// A result that failed with `status` for `reason`; `httpCode` is the server's answer, if one came.
+HttpResult HttpFailure(HttpStatus status, std::string reason, long httpCode = 0);
 
 // The scheme of a URL in lower case ("https" for "HTTPS://x"), or empty when it has none.
 std::string UrlScheme(const std::string& url);

@@ -19,14 +19,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-HttpResult Fail(HttpStatus status, std::string error, long code = 0) {
-    HttpResult r;
-    r.status = status;
-    r.error = std::move(error);
-    r.httpCode = code;
-    return r;
-}
-
 bool Allowed(const HttpRequest& request, const std::string& scheme) {
     return !scheme.empty() &&
            std::find(request.schemes.begin(), request.schemes.end(), scheme) != request.schemes.end();
@@ -48,7 +40,7 @@ HttpResult ReadLocal(const HttpRequest& request) {
         rest.erase(0, 2);
         const auto slash = rest.find('/');
         if (slash == std::string::npos || (slash != 0 && rest.substr(0, slash) != "localhost"))
-            return Fail(HttpStatus::ConnectionError, "file URL names another host");
+            return HttpFailure(HttpStatus::ConnectionError, "file URL names another host");
         rest.erase(0, slash);
     }
     std::string path;
@@ -61,16 +53,16 @@ HttpResult ReadLocal(const HttpRequest& request) {
         }
     }
     if (path.find('\0') != std::string::npos)
-        return Fail(HttpStatus::ConnectionError, "file URL holds a NUL");
+        return HttpFailure(HttpStatus::ConnectionError, "file URL holds a NUL");
     std::ifstream in(path, std::ios::binary);
     if (!in)
-        return Fail(HttpStatus::ConnectionError, "cannot open " + path);
+        return HttpFailure(HttpStatus::ConnectionError, "cannot open " + path);
     HttpResult ok;
     ok.body.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     if (in.bad())
-        return Fail(HttpStatus::ConnectionError, "cannot read " + path);
+        return HttpFailure(HttpStatus::ConnectionError, "cannot read " + path);
     if (ok.body.size() > request.maxBytes)
-        return Fail(HttpStatus::TooLarge, "body larger than " + std::to_string(request.maxBytes) + " bytes");
+        return HttpFailure(HttpStatus::TooLarge, "body larger than " + std::to_string(request.maxBytes) + " bytes");
     ok.status = HttpStatus::Ok;
     return ok;
 }
@@ -86,7 +78,7 @@ struct Transfer {
 
     void Finish(HttpResult result) {
         if (abort && abort->load())
-            result = Fail(HttpStatus::Cancelled, "client destroyed");
+            result = HttpFailure(HttpStatus::Cancelled, "client destroyed");
         if (done)
             done(std::move(result));
     }
@@ -96,8 +88,8 @@ void OnSuccess(emscripten_fetch_t* fetch) {
     auto* t = static_cast<Transfer*>(fetch->userData);
     HttpResult result;
     if (fetch->numBytes > t->request.maxBytes) {
-        result = Fail(HttpStatus::TooLarge, "body larger than " + std::to_string(t->request.maxBytes) + " bytes",
-                      fetch->status);
+        result = HttpFailure(HttpStatus::TooLarge, "body larger than " + std::to_string(t->request.maxBytes) + " bytes",
+                             fetch->status);
     } else {
         result.status = HttpStatus::Ok;
         result.httpCode = fetch->status;
@@ -114,13 +106,15 @@ void OnError(emscripten_fetch_t* fetch) {
     const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t->start).count();
     HttpResult result;
     if (t->tooLarge)
-        result = Fail(HttpStatus::TooLarge, "body larger than " + std::to_string(t->request.maxBytes) + " bytes", code);
+        result = HttpFailure(HttpStatus::TooLarge, "body larger than " + std::to_string(t->request.maxBytes) + " bytes",
+                             code);
     else if (code >= 300)
-        result = Fail(HttpStatus::ProtocolError, "HTTP status " + std::to_string(code), code);
+        result = HttpFailure(HttpStatus::ProtocolError, "HTTP status " + std::to_string(code), code);
     else if (spent >= t->request.totalTimeoutMs)
-        result = Fail(HttpStatus::TimedOut, "no answer within " + std::to_string(t->request.totalTimeoutMs) + " ms");
+        result =
+            HttpFailure(HttpStatus::TimedOut, "no answer within " + std::to_string(t->request.totalTimeoutMs) + " ms");
     else
-        result = Fail(HttpStatus::ConnectionError, std::string("transfer failed: ") + fetch->statusText, code);
+        result = HttpFailure(HttpStatus::ConnectionError, std::string("transfer failed: ") + fetch->statusText, code);
     const bool closing = t->closing;
     if (!closing)
         emscripten_fetch_close(fetch);
@@ -143,12 +137,12 @@ void OnProgress(emscripten_fetch_t* fetch) {
 HttpResult HttpGet(const HttpRequest& request, const std::atomic<bool>* abort) {
     const std::string scheme = UrlScheme(request.url);
     if (!Allowed(request, scheme))
-        return Fail(HttpStatus::RefusedScheme, "scheme not allowed: '" + scheme + "'");
+        return HttpFailure(HttpStatus::RefusedScheme, "scheme not allowed: '" + scheme + "'");
     if (abort && abort->load())
-        return Fail(HttpStatus::Cancelled, "cancelled");
+        return HttpFailure(HttpStatus::Cancelled, "cancelled");
     if (scheme == "file")
         return ReadLocal(request);
-    return Fail(HttpStatus::ConnectionError, "the browser has no blocking transfers: use HttpClient::GetAsync");
+    return HttpFailure(HttpStatus::ConnectionError, "the browser has no blocking transfers: use HttpClient::GetAsync");
 }
 
 HttpClient::HttpClient() : abort_(std::make_shared<std::atomic<bool>>(false)) {}

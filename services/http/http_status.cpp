@@ -27,6 +27,37 @@ const char* HttpStatusName(HttpStatus status) {
     return "Unknown";
 }
 
+engine::ErrorCode HttpErrorCode(HttpStatus status) {
+    using engine::ErrorCode;
+    switch (status) {
+    case HttpStatus::Ok:
+        return ErrorCode::None;
+    case HttpStatus::ProtocolError:
+        return ErrorCode::HttpProtocol;
+    case HttpStatus::ConnectionError:
+        return ErrorCode::HttpConnection;
+    case HttpStatus::TimedOut:
+        return ErrorCode::HttpTimedOut;
+    case HttpStatus::TooLarge:
+        return ErrorCode::HttpTooLarge;
+    case HttpStatus::TooManyRedirects:
+        return ErrorCode::HttpTooManyRedirects;
+    case HttpStatus::RefusedScheme:
+        return ErrorCode::HttpScheme;
+    case HttpStatus::Cancelled:
+        return ErrorCode::HttpCancelled;
+    }
+    return ErrorCode::HttpConnection;
+}
+
+HttpResult HttpFailure(HttpStatus status, std::string reason, long httpCode) {
+    HttpResult r;
+    r.status = status;
+    r.error = {HttpErrorCode(status), std::move(reason)};
+    r.httpCode = httpCode;
+    return r;
+}
+
 std::string UrlScheme(const std::string& url) {
     const auto colon = url.find(':');
     if (colon == std::string::npos || colon == 0) {

@@ -1,5 +1,6 @@
 #include "services/remote_config/remote_config.h"
 
+#include "engine/core/context.h"
 #include "engine/core/main_queue.h"
 
 #include <cctype>
@@ -35,9 +36,7 @@ RemoteConfigSettings GetRemoteConfigSettings() {
     std::lock_guard lock(settingsMutex);
     if (!settingsValue) {
         settingsValue = RemoteConfigSettings{};
-        if (const char* url = std::getenv("DOLLHOUSE_REMOTE_CONFIG_URL"); url && *url) {
-            settingsValue->url = url;
-        }
+        settingsValue->url = engine::CurrentContext().services.remoteConfigUrl;
     }
     RemoteConfigSettings s = *settingsValue;
     if (s.url.empty()) {
@@ -80,13 +79,8 @@ std::string DefaultRemoteConfigUrl() {
     return FileUrl(engine::ContentPath("remote_config.json"));
 }
 
-std::optional<ConfigEntries> ParseRemoteConfigDocument(std::string_view text, std::string* error) {
-    auto fail = [&](std::string why) -> std::optional<ConfigEntries> {
-        if (error) {
-            *error = std::move(why);
-        }
-        return std::nullopt;
-    };
+engine::Result<ConfigEntries> ParseRemoteConfigDocument(std::string_view text) {
+    auto fail = [](std::string why) { return engine::Error{engine::ErrorCode::RemoteConfigBadDocument, why}; };
     const auto doc = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
     if (doc.is_discarded()) {
         return fail("not JSON");
@@ -203,8 +197,7 @@ void RemoteConfigService::Fetch(const FetchDone& done) {
             if (!alive.lock())
                 return;
             if (stop_.exchange(false) && result.Ok()) {
-                result.status = HttpStatus::Cancelled;
-                result.body.clear();
+                result = HttpFailure(HttpStatus::Cancelled, "fetch cancelled", result.httpCode);
             }
             Finish(std::move(result), done);
         });
@@ -221,16 +214,18 @@ void RemoteConfigService::Fetch(const FetchDone& done) {
 void RemoteConfigService::Finish(HttpResult result, const FetchDone& done) {
 
     FetchStatus status = FetchStatus::Failed;
-    std::string error;
+    engine::Error error;
     if (result.status == HttpStatus::Cancelled) {
         status = FetchStatus::Cancelled;
-        error = "fetch cancelled";
+        error = {engine::ErrorCode::HttpCancelled, "fetch cancelled"};
     } else if (!result.Ok()) {
-        error = std::string(HttpStatusName(result.status)) + ": " + result.error;
-    } else if (auto entries = ParseRemoteConfigDocument(result.body, &error)) {
+        error = {result.error.code, std::string(HttpStatusName(result.status)) + ": " + result.error.message};
+    } else if (auto entries = ParseRemoteConfigDocument(result.body)) {
         std::lock_guard lock(mutex_);
         active_ = std::move(*entries);
         status = FetchStatus::Completed;
+    } else {
+        error = entries.error();
     }
     if (done) {
         done(status, error);

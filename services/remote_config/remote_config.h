@@ -39,7 +39,7 @@ struct RemoteConfigSettings {
 };
 
 // Process-wide settings: the URL comes from SetRemoteConfigUrl() (the --remote-config flag), else from
-// DOLLHOUSE_REMOTE_CONFIG_URL, else the default document.
+// the installed context (DOLLHOUSE_REMOTE_CONFIG_URL), else the default document.
 RemoteConfigSettings GetRemoteConfigSettings();
 void SetRemoteConfigSettings(const RemoteConfigSettings& settings);
 void SetRemoteConfigUrl(const std::string& url);
@@ -51,12 +51,14 @@ std::string FileUrl(const std::string& path);
 
 using ConfigEntries = std::map<std::string, std::string>;
 
-// Nullopt (with the reason in *error) unless the text is an object whose "entries" maps keys to strings.
-std::optional<ConfigEntries> ParseRemoteConfigDocument(std::string_view text, std::string* error = nullptr);
+// The entries of a text that is an object whose "entries" maps keys to strings; else RemoteConfigBadDocument.
+engine::Result<ConfigEntries> ParseRemoteConfigDocument(std::string_view text);
 
 class RemoteConfigService {
 public:
-    using FetchDone = std::function<void(FetchStatus, std::string error)>;
+    // The error's code is None when completed, the transfer's (HttpScheme, HttpTimedOut, ...) when it failed or
+    // was cancelled, RemoteConfigBadDocument when the answer is not a configuration.
+    using FetchDone = std::function<void(FetchStatus, engine::Error error)>;
 
     explicit RemoteConfigService(RemoteConfigSettings settings = GetRemoteConfigSettings());
     ~RemoteConfigService(); // aborts a fetch in flight; pending completions are not called

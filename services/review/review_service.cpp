@@ -1,10 +1,10 @@
 #include "services/review/review_service.h"
 
+#include "engine/core/context.h"
 #include "engine/core/main_queue.h"
 
 #include <algorithm>
 #include <charconv>
-#include <cstdlib>
 #include <string>
 
 namespace services {
@@ -18,9 +18,8 @@ constexpr std::pair<ReviewErrorCode, std::string_view> kNames[] = {
     {ReviewErrorCode::InternalError, "InternalError"},
 };
 
-ReviewErrorCode FromEnv(const char* name) {
-    const char* value = std::getenv(name);
-    return value && *value ? ReviewErrorCodeFromName(value) : ReviewErrorCode::NoError;
+ReviewErrorCode FromName(const std::string& value) {
+    return value.empty() ? ReviewErrorCode::NoError : ReviewErrorCodeFromName(value);
 }
 } // namespace
 
@@ -38,13 +37,14 @@ ReviewErrorCode ReviewErrorCodeFromName(std::string_view name) {
     return ReviewErrorCode::InternalError;
 }
 
-ReviewSettings ReviewSettings::FromEnvironment() {
+ReviewSettings ReviewSettings::FromContext() {
+    const engine::ServiceKnobs& knobs = engine::CurrentContext().services;
     ReviewSettings s;
-    s.requestError = FromEnv("DOLLHOUSE_REVIEW_REQUEST_ERROR");
-    s.launchError = FromEnv("DOLLHOUSE_REVIEW_LAUNCH_ERROR");
-    if (const char* ms = std::getenv("DOLLHOUSE_REVIEW_LATENCY_MS")) {
+    s.requestError = FromName(knobs.reviewRequestError);
+    s.launchError = FromName(knobs.reviewLaunchError);
+    {
         int value = 0;
-        const std::string_view text(ms);
+        const std::string_view text(knobs.reviewLatencyMs);
         const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
         if (ec == std::errc() && end == text.data() + text.size() && value >= 0 && value <= 60000)
             s.latency = std::chrono::milliseconds(value);

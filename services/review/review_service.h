@@ -1,7 +1,8 @@
 // Stand-in for the platform's in-app review service: request review information, then launch the flow with it.
 // Each operation completes after a latency on a worker thread (at once when zero, the default); callers poll
-// IsDone() once per frame, then read Error() and the result. Outcomes are ReviewSettings; FromEnvironment reads
-// DOLLHOUSE_REVIEW_REQUEST_ERROR / _LAUNCH_ERROR (error names) and DOLLHOUSE_REVIEW_LATENCY_MS.
+// IsDone() once per frame, then read Error() and the result. Outcomes are ReviewSettings; FromContext reads the
+// installed context's knobs (DOLLHOUSE_REVIEW_REQUEST_ERROR / _LAUNCH_ERROR, error names, and
+// DOLLHOUSE_REVIEW_LATENCY_MS in the environment).
 #pragma once
 
 #include <atomic>
@@ -25,7 +26,7 @@ struct ReviewSettings {
     ReviewErrorCode launchError = ReviewErrorCode::NoError;
     std::chrono::milliseconds latency{0};
 
-    static ReviewSettings FromEnvironment();
+    static ReviewSettings FromContext();
 };
 
 // Opaque token handed from a successful request to the launch.
@@ -58,7 +59,7 @@ private:
 
 class ReviewManager {
 public:
-    explicit ReviewManager(ReviewSettings settings = ReviewSettings::FromEnvironment());
+    explicit ReviewManager(ReviewSettings settings = ReviewSettings::FromContext());
     ~ReviewManager(); // waits for pending operations
     ReviewManager(const ReviewManager&) = delete;
     ReviewManager& operator=(const ReviewManager&) = delete;

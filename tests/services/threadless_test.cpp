@@ -114,7 +114,7 @@ TEST_F(ThreadlessTest, RemoteConfigRunsItsStepsInOrderAndFetchesALocalDocument) 
     service.SetDefaultsAsync({{"cross_promo_img_android", "DEFAULT"}, {"cross_promo_url_android", "DEFAULT"}},
                              [&] { order += "defaults "; });
     std::optional<services::FetchStatus> status;
-    service.FetchAndActivateAsync([&](services::FetchStatus s, std::string) {
+    service.FetchAndActivateAsync([&](services::FetchStatus s, engine::Error) {
         order += "fetched ";
         status = s;
     });

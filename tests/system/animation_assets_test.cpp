@@ -24,10 +24,9 @@ std::string ReadFile(const fs::path& p) {
 }
 
 std::shared_ptr<const engine::AnimatorController> Controller(const std::string& name) {
-    std::string error;
-    auto c = engine::ParseController(ReadFile(kContent / "controllers" / name), error);
-    EXPECT_TRUE(c) << name << ": " << error;
-    return c;
+    auto c = engine::ParseController(ReadFile(kContent / "controllers" / name));
+    EXPECT_TRUE(c) << name << ": " << c.error();
+    return c.value_or(nullptr);
 }
 
 void Play(engine::ControllerRuntime& rt, float seconds) {

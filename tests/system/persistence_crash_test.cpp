@@ -88,7 +88,8 @@ TEST(PersistenceCrash, KilledWhileSavingAlwaysLeavesWholeFiles) {
         // The next start reads that save and the house, and leaves no temporary file of the killed ones behind.
         engine::Prefs::Reload();
         EXPECT_EQ(engine::Prefs::GetInt("round"), doc["round"].get<int>()) << "kill " << k;
-        if (fs::exists(dir / "house.json")) {
+        // Always, as the game's start is: a kill during the very first house save leaves a temporary and no file.
+        {
             engine::LogCapture log;
             {
                 engine::World world;

@@ -60,9 +60,9 @@ TEST_F(AnimatorTest, StatesDrivePanelsAndEventsCallOperations) {
     SceneObject& box = CreateObject("Box", &root.GetTransform());
     auto& rt = box.AddComponent<RectTransform>();
     auto& img = box.AddComponent<Image>();
-    std::string err;
-    auto c = ParseController(kPanel, err);
-    ASSERT_TRUE(c) << err;
+    auto parsed = ParseController(kPanel);
+    ASSERT_TRUE(parsed) << parsed.error();
+    auto c = *parsed;
     auto& anim = root.AddComponent<Animator>();
     anim.SetController(c);
     world.Step(0.25f);
@@ -87,11 +87,10 @@ TEST_F(AnimatorTest, StatesDrivePanelsAndEventsCallOperations) {
 }
 
 TEST_F(AnimatorTest, SpriteFramesSwapTheRenderersSprite) {
-    std::string err;
-    auto c = ParseController(R"({"states": [{"name": "Blink", "length": 1, "loop": true,
-        "tracks": [{"property": "sprite", "keys": [[0, "sprites/a.png"], [0.5, "sprites/b.png"]]}]}]})",
-                             err);
-    ASSERT_TRUE(c) << err;
+    auto parsed = ParseController(R"({"states": [{"name": "Blink", "length": 1, "loop": true,
+        "tracks": [{"property": "sprite", "keys": [[0, "sprites/a.png"], [0.5, "sprites/b.png"]]}]}]})");
+    ASSERT_TRUE(parsed) << parsed.error();
+    auto c = *parsed;
     SceneObject& o = CreateObject("Eye");
     auto& sr = o.AddComponent<SpriteRenderer>();
     o.AddComponent<Animator>().SetController(c);

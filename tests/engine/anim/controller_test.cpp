@@ -27,10 +27,9 @@ const char* kCharacter = R"({
   ]})";
 
 std::shared_ptr<const AnimatorController> Parse(const char* text) {
-    std::string err;
-    auto c = ParseController(text, err);
-    EXPECT_TRUE(c) << err;
-    return c;
+    auto c = ParseController(text);
+    EXPECT_TRUE(c) << c.error();
+    return c.value_or(nullptr);
 }
 
 TEST(Controller, TriggerRunsStateWithEventsThenExitsBack) {
@@ -86,21 +85,30 @@ TEST(Controller, SamplesLinearAndSteppedTracks) {
 TEST(Controller, BadDocumentsGiveAnErrorNamingThePlace) {
     struct Case {
         const char* json;
-        const char* mentions;
+        ErrorCode code;
+        const char* place; // where in the document the message says it broke
     };
+    using E = ErrorCode;
     const Case cases[] = {
-        {"{", "JSON"},
-        {"[]", "object"},
-        {R"({"states": []})", "states"},
-        {R"({"states": [{"name": "A", "tracks": [{"property": "wobble", "keys": [[0, 1]]}]}]})", "wobble"},
-        {R"({"states": [{"name": "A"}], "transitions": [{"from": "A", "to": "B", "exitTime": 1}]})", "\"B\""},
-        {R"({"states": [{"name": "A"}], "transitions": [{"to": "A", "conditions": [{"parameter": "p"}]}]})", "\"p\""},
-        {R"({"states": [{"name": "A", "tracks": [{"property": "rotation", "keys": [[1, 0], [0, 1]]}]}]})", "order"},
+        {"{", E::ControllerSyntax, "line 1, column 2"},
+        {"[]", E::ControllerBadData, nullptr},
+        {R"({"states": []})", E::ControllerBadData, "states"},
+        {R"({"states": [{"name": "A", "tracks": [{"property": "wobble", "keys": [[0, 1]]}]}]})", E::ControllerBadData,
+         "states[0] \"A\".tracks[0]"},
+        {R"({"states": [{"name": "A"}], "transitions": [{"from": "A", "to": "B", "exitTime": 1}]})",
+         E::ControllerBadData, "transitions[0]"},
+        {R"({"states": [{"name": "A"}], "transitions": [{"to": "A", "conditions": [{"parameter": "p"}]}]})",
+         E::ControllerBadData, "transitions[0].conditions[0]"},
+        {R"({"states": [{"name": "A", "tracks": [{"property": "rotation", "keys": [[1, 0], [0, 1]]}]}]})",
+         E::ControllerBadData, "states[0] \"A\".tracks[0].keys[1]"},
     };
     for (const auto& c : cases) {
-        std::string err;
-        EXPECT_FALSE(ParseController(c.json, err)) << c.json;
-        EXPECT_NE(err.find(c.mentions), std::string::npos) << err;
+        const auto parsed = ParseController(c.json);
+        EXPECT_FALSE(parsed) << c.json;
+        EXPECT_EQ(parsed.code(), c.code) << c.json << ": " << parsed.error();
+        if (c.place) {
+            EXPECT_NE(parsed.error().message.find(c.place), std::string::npos) << parsed.error();
+        }
     }
 }
 

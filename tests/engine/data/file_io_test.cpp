@@ -34,14 +34,29 @@ TEST(FileIoTest, OnlyRegularFilesWithinTheLimitAreRead) {
     fs::create_symlink("/dev/zero", dir / "zero");
     fs::create_symlink(dir / "small", dir / "link");
     using S = FileRead::Status;
-    const std::pair<const char*, S> cases[] = {
-        {"small", S::Ok},        {"link", S::Ok},         {"missing", S::Missing}, {"big", S::TooLarge},
-        {"fifo", S::NotRegular}, {"zero", S::NotRegular}, {".", S::NotRegular},
+    using E = ErrorCode;
+    const struct {
+        const char* name;
+        S status;
+        E code;
+    } cases[] = {
+        {"small", S::Ok, E::None},
+        {"link", S::Ok, E::None},
+        {"missing", S::Missing, E::FileMissing},
+        {"big", S::TooLarge, E::ContentTooLarge},
+        {"fifo", S::NotRegular, E::FileNotRegular},
+        {"zero", S::NotRegular, E::FileNotRegular},
+        {".", S::NotRegular, E::FileNotRegular},
     };
-    for (const auto& [name, status] : cases) {
+    for (const auto& [name, status, code] : cases) {
         const FileRead r = ReadRegularFile((dir / name).string(), 1000);
         EXPECT_EQ(r.status, status) << name << ": " << r.reason;
         EXPECT_EQ(r.ok(), r.reason.empty()) << name;
+        const Result<std::string> read = ReadFile((dir / name).string(), 1000);
+        EXPECT_EQ(read.code(), code) << name << ": " << read.error();
+        if (!read) {
+            EXPECT_EQ(read.error().message.rfind((dir / name).string(), 0), 0u) << "names the file";
+        }
     }
     EXPECT_EQ(ReadRegularFile((dir / "small").string(), 1000).text, "12345");
     EXPECT_EQ(ReadRegularFile((dir / "small").string(), 5).text, "12345") << "exactly at the limit";
@@ -66,7 +81,8 @@ TEST(FileIoTest, SpecialFilesInPlaceOfContentNeitherHangNorFillMemory) {
              Scenes::Register("Special", ContentPath(file));
              return Scenes::LoadNow("Special", LoadMode::Single).code() == ErrorCode::SceneUnreadable;
          }},
-        {"texts", ".csv", [](const std::string& file) { return !ReadFile(ContentPath(file)).has_value(); }},
+        {"texts", ".csv",
+         [](const std::string& file) { return ReadFile(ContentPath(file)).code() == ErrorCode::FileNotRegular; }},
         {"controllers", ".json",
          [](const std::string& file) {
              LogCapture log;
@@ -105,9 +121,9 @@ TEST(FileIoTest, SpecialFilesInPlaceOfContentNeitherHangNorFillMemory) {
 }
 
 TEST(FileIoTest, ABrokenControllerSaysWhereItBroke) {
-    std::string error;
-    EXPECT_EQ(ParseController("{\n  \"parameters\": [\n    {\"name\": \"a\",, }\n  ]\n}", error), nullptr);
-    EXPECT_NE(error.find("line 3, column"), std::string::npos) << error;
+    const auto parsed = ParseController("{\n  \"parameters\": [\n    {\"name\": \"a\",, }\n  ]\n}");
+    EXPECT_EQ(parsed.code(), ErrorCode::ControllerSyntax) << parsed.error();
+    EXPECT_NE(parsed.error().message.find("line 3, column"), std::string::npos) << parsed.error(); // the place
 }
 
 } // namespace

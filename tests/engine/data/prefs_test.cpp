@@ -84,26 +84,26 @@ TEST_F(PrefsTest, EveryKindOfBadFileIsHandledAsWhatItIs) {
     struct Case {
         const char* name;
         std::function<void(const fs::path&)> make;
-        const char* log;    // the error line says this
+        ErrorCode code;     // what the read found (and one error line says)
         const char* keptAs; // the bad file afterwards (its own name when left in place)
         bool saves;         // a save goes through
     } cases[] = {
-        {"corrupt", [](const fs::path& f) { std::ofstream(f) << "{\"rated\": 1, broken"; },
-         "is corrupt; moved aside to", "prefs.json.unreadable", true},
+        {"corrupt", [](const fs::path& f) { std::ofstream(f) << "{\"rated\": 1, broken"; }, ErrorCode::PrefsCorrupt,
+         "prefs.json.unreadable", true},
         {"second corrupt",
          [](const fs::path& f) {
              std::ofstream(f.string() + ".unreadable") << "first";
              std::ofstream(f) << "[1, 2]";
          },
-         "moved aside to", "prefs.json.unreadable.1", true},
+         ErrorCode::PrefsCorrupt, "prefs.json.unreadable.1", true},
         {"too large", [](const fs::path& f) { std::ofstream(f) << std::string(kMaxDataFileBytes + 1, ' ') << "{}"; },
-         "is corrupt; moved aside to", "prefs.json.unreadable", true},
-        {"a folder", [](const fs::path& f) { fs::create_directories(f / "inside"); }, "cannot read", "prefs.json",
-         false},
-        {"a FIFO", [](const fs::path& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); }, "cannot read", "prefs.json",
-         false},
-        {"a link to /dev/zero", [](const fs::path& f) { fs::create_symlink("/dev/zero", f); }, "cannot read",
+         ErrorCode::PrefsCorrupt, "prefs.json.unreadable", true},
+        {"a folder", [](const fs::path& f) { fs::create_directories(f / "inside"); }, ErrorCode::PrefsUnreadable,
          "prefs.json", false},
+        {"a FIFO", [](const fs::path& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); }, ErrorCode::PrefsUnreadable,
+         "prefs.json", false},
+        {"a link to /dev/zero", [](const fs::path& f) { fs::create_symlink("/dev/zero", f); },
+         ErrorCode::PrefsUnreadable, "prefs.json", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -115,20 +115,22 @@ TEST_F(PrefsTest, EveryKindOfBadFileIsHandledAsWhatItIs) {
         Prefs::Reload();
         LogCapture log;
         EXPECT_EQ(Prefs::GetInt("rated", 7), 7);
-        EXPECT_TRUE(log.Contains(c.log)) << (log.Texts().empty() ? "" : log.Texts()[0]);
+        EXPECT_EQ(Prefs::FileError().code, c.code) << Prefs::FileError();
         EXPECT_EQ(log.Count(LogLevel::Error), 1u);
         EXPECT_TRUE(fs::exists(fs::symlink_status(dir_ / c.keptAs))) << c.keptAs;
         if (std::string(c.keptAs) == "prefs.json") {
             EXPECT_EQ(fs::symlink_status(file).type(), type) << "left as it was";
-        } else {
-            EXPECT_FALSE(log.Contains("could not")) << "moved and said so";
         }
         if (fs::exists(dir_ / "prefs.json.unreadable.1")) {
             std::ifstream first(dir_ / "prefs.json.unreadable");
             EXPECT_EQ(std::string(std::istreambuf_iterator<char>(first), {}), "first") << "an earlier copy was lost";
         }
         Prefs::SetInt("rated", 1);
-        EXPECT_EQ(Prefs::Save(), c.saves);
+        Result<void> saved = Prefs::Save();
+        EXPECT_EQ(saved.ok(), c.saves) << saved.error();
+        if (!c.saves) {
+            EXPECT_EQ(saved.code(), ErrorCode::PrefsNotSaved);
+        }
         if (!c.saves) {
             EXPECT_EQ(fs::symlink_status(file).type(), type) << "saved over a file it could not read";
         }
@@ -161,14 +163,14 @@ TEST_F(PrefsTest, AFileItCannotReadOrMoveIsLeftAsItIsAndSaidSo) {
     std::ofstream(base / "readonly" / "prefs.json") << "not json";
     fs::permissions(base / "readonly", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                                            fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
-    auto check = [](const fs::path& dir, const char* said, const char* notSaid) {
+    auto check = [](const fs::path& dir, ErrorCode found) {
         return AsAnotherUser([&] {
             SetDataDir(dir.string());
             Prefs::Reload();
             LogCapture log;
             if (Prefs::GetInt("rated", 7) != 7)
                 return 1;
-            if (!log.Contains(said) || log.Contains(notSaid)) {
+            if (Prefs::FileError().code != found || log.Count(LogLevel::Error) != 1) {
                 for (const std::string& line : log.Texts())
                     std::fprintf(stderr, "%s\n", line.c_str());
                 return 2;
@@ -178,9 +180,9 @@ TEST_F(PrefsTest, AFileItCannotReadOrMoveIsLeftAsItIsAndSaidSo) {
             return 0;
         });
     };
-    EXPECT_EQ(check(base / "closed", "cannot read", "corrupt"), 0) << "permission denied is not corruption";
+    EXPECT_EQ(check(base / "closed", ErrorCode::PrefsUnreadable), 0) << "permission denied is not corruption";
     EXPECT_TRUE(fs::exists(base / "closed" / "prefs.json"));
-    EXPECT_EQ(check(base / "readonly", "could not be moved aside", "moved aside to"), 0);
+    EXPECT_EQ(check(base / "readonly", ErrorCode::PrefsKeptAside), 0);
     EXPECT_TRUE(fs::exists(base / "readonly" / "prefs.json"));
     fs::permissions(base / "readonly", fs::perms::owner_all);
     fs::remove_all(base);

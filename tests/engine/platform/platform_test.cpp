@@ -128,9 +128,9 @@ TEST(LogTest, ControlCharactersAreEscapedSoALineStaysOneLine) {
 }
 
 TEST(TextResourcesTest, RefusesPathsInNames) {
-    EXPECT_EQ(TextResources::Load("../secret"), std::nullopt);
-    EXPECT_EQ(TextResources::Load("a/b"), std::nullopt);
-    EXPECT_EQ(TextResources::Load("DoesNotExist"), std::nullopt);
+    EXPECT_EQ(TextResources::Load("../secret").code(), ErrorCode::ContentBadName);
+    EXPECT_EQ(TextResources::Load("a/b").code(), ErrorCode::ContentBadName);
+    EXPECT_EQ(TextResources::Load("DoesNotExist").code(), ErrorCode::FileMissing);
 }
 
 } // namespace

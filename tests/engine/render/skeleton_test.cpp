@@ -84,11 +84,10 @@ TEST_F(SkeletonTest, MissingBoneLeavesTheObjectAlone) {
 }
 
 TEST_F(SkeletonTest, FollowerSeesTheBonePoseAnimatedInTheSameFrame) {
-    std::string err;
-    auto c = ParseController(R"({"states": [{"name": "Wave", "length": 1, "loop": true,
-        "tracks": [{"property": "bone.arm.rotation", "keys": [[0, 0], [1, 0]]}]}]})",
-                             err);
-    ASSERT_TRUE(c) << err;
+    auto parsed = ParseController(R"({"states": [{"name": "Wave", "length": 1, "loop": true,
+        "tracks": [{"property": "bone.arm.rotation", "keys": [[0, 0], [1, 0]]}]}]})");
+    ASSERT_TRUE(parsed) << parsed.error();
+    auto c = *parsed;
     sk->Object().AddComponent<Animator>().SetController(c);
     world.Step(0.016f);
     Vec3 p = item->GetTransform().Position();

@@ -56,9 +56,9 @@ struct Rig {
         mesh = &o.AddComponent<engine::MeshRenderer>();
         mesh->sortingLayerID = SortingId("Character");
         animator = &o.AddComponent<engine::Animator>();
-        std::string error;
-        animator->SetController(engine::ParseController(kController, error));
-        EXPECT_TRUE(error.empty()) << error;
+        auto parsed = engine::ParseController(kController);
+        EXPECT_TRUE(parsed) << parsed.error();
+        animator->SetController(parsed.value_or(nullptr));
         o.AddComponent<Draggable>().Surfaces = engine::LayerMask::Of({"Floor", "Shelf"});
         character = &o.AddComponent<Character>();
         character->clips = std::move(clips);

@@ -50,7 +50,7 @@ struct CharacterFixture : ::testing::Test {
         std::string error;
         skeleton->SetSkeletonData(engine::ParseSkeleton(kSkeleton, "test", error));
         animator = &body->AddComponent<engine::Animator>();
-        animator->SetController(engine::ParseController(kEater, error));
+        animator->SetController(engine::ParseController(kEater).value_or(nullptr));
         body->SetActive(true);
 
         engine::SceneObject& m = w().Surface("Mouth", "Mouth", Vec3(0, 2, 0), Vec2(1, 1), &body->GetTransform());

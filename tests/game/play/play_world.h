@@ -32,13 +32,6 @@ inline int SortingId(const char* name) {
     return engine::SortingLayer::NameToID(name);
 }
 
-// The tests' shelf layer, named in a slot no one else uses.
-inline void EnsureShelfLayer() {
-    for (int i = engine::Layers::kCount - 1; i > 0 && engine::Layers::NameToLayer("Shelf") < 0; --i)
-        if (engine::Layers::LayerToName(i).empty())
-            engine::Layers::SetName(i, "Shelf");
-}
-
 struct PlayWorld {
     engine::World world;
     engine::Scene* scene = nullptr;
@@ -52,7 +45,6 @@ struct PlayWorld {
         engine::RegisterPhysicsComponents();
         engine::RegisterEngineTypes(); // pointer hits go to what draws on top
         RegisterPlayComponents();
-        EnsureShelfLayer();
         engine::Screen::SetSize(1000, 500);
         engine::InputQueue::Clear();
         scene = &world.CreateScene("play");

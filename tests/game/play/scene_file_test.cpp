@@ -40,7 +40,6 @@ struct SceneFixture : ::testing::Test {
         engine::RegisterPhysicsComponents();
         engine::RegisterEngineTypes();
         RegisterPlayComponents();
-        EnsureShelfLayer();
         engine::Screen::SetSize(1000, 500);
         engine::InputQueue::Clear();
         engine::InstallPointerInput(world);

@@ -93,24 +93,34 @@ TEST_F(HttpClientTest, FailuresAreReportedApartAndCarryNoBody) {
     struct Case {
         const char* path;
         HttpStatus expected;
+        engine::ErrorCode code;
     };
+    using E = engine::ErrorCode;
     const Case cases[] = {
-        {"/missing", HttpStatus::ProtocolError}, {"/truncated", HttpStatus::ConnectionError},
-        {"/big", HttpStatus::TooLarge},          {"/big-chunked", HttpStatus::TooLarge},
-        {"/loop", HttpStatus::TooManyRedirects}, {"/to-file", HttpStatus::RefusedScheme},
+        {"/missing", HttpStatus::ProtocolError, E::HttpProtocol},
+        {"/truncated", HttpStatus::ConnectionError, E::HttpConnection},
+        {"/big", HttpStatus::TooLarge, E::HttpTooLarge},
+        {"/big-chunked", HttpStatus::TooLarge, E::HttpTooLarge},
+        {"/loop", HttpStatus::TooManyRedirects, E::HttpTooManyRedirects},
+        {"/to-file", HttpStatus::RefusedScheme, E::HttpScheme},
     };
     for (const auto& c : cases) {
         const auto r = HttpGet(Req(c.path));
         EXPECT_EQ(r.status, c.expected) << c.path << ": " << services::HttpStatusName(r.status) << " " << r.error;
+        EXPECT_EQ(r.error.code, c.code) << c.path << ": " << r.error;
+        EXPECT_FALSE(r.error.message.empty()) << c.path << ": a reason for the log";
         EXPECT_TRUE(r.body.empty()) << c.path;
     }
+    EXPECT_EQ(HttpGet(Req("/ok")).error.code, E::None);
     EXPECT_EQ(HttpGet(Req("/missing")).httpCode, 404);
 }
 
 TEST_F(HttpClientTest, SlowServerEndsAtTheTotalTimeOut) {
     auto req = Req("/slow");
     req.totalTimeoutMs = 300;
-    EXPECT_EQ(HttpGet(req).status, HttpStatus::TimedOut);
+    const auto r = HttpGet(req);
+    EXPECT_EQ(r.status, HttpStatus::TimedOut);
+    EXPECT_EQ(r.error.code, engine::ErrorCode::HttpTimedOut);
 }
 
 TEST_F(HttpClientTest, RedirectWithinLimitIsFollowed) {
@@ -126,7 +136,9 @@ TEST(HttpClient, SchemesAreCheckedBeforeAnyTransfer) {
     for (const char* url : {"file:///etc/hostname", "ftp://127.0.0.1/x", "javascript:alert(1)", "no-scheme", ""}) {
         HttpRequest r;
         r.url = url;
-        EXPECT_EQ(HttpGet(r).status, HttpStatus::RefusedScheme) << url;
+        const auto result = HttpGet(r);
+        EXPECT_EQ(result.status, HttpStatus::RefusedScheme) << url;
+        EXPECT_EQ(result.error.code, engine::ErrorCode::HttpScheme) << url;
     }
     EXPECT_EQ(services::UrlScheme("HTTPS://x"), "https");
     EXPECT_EQ(services::UrlScheme("market://details?id=a"), "market");

@@ -23,9 +23,10 @@ TEST(RemoteConfigDocument, AcceptsOnlyAnObjectOfStringEntries) {
     for (const char* bad : {"", "<html>", "[1]", "\"text\"", "{}", R"({"entries": []})", R"({"entries": "a"})",
                             R"({"entries": {"a": 1}})", R"({"entries": {"a": {"b": "c"}}})",
                             R"({"entries": {"a": null}})", R"({"entries": {"a": "1"})"}) {
-        std::string error;
-        EXPECT_FALSE(ParseRemoteConfigDocument(bad, &error).has_value()) << bad;
-        EXPECT_FALSE(error.empty()) << bad;
+        const auto parsed = ParseRemoteConfigDocument(bad);
+        EXPECT_FALSE(parsed.has_value()) << bad;
+        EXPECT_EQ(parsed.code(), engine::ErrorCode::RemoteConfigBadDocument) << bad;
+        EXPECT_FALSE(parsed.error().message.empty()) << bad;
     }
 }
 
@@ -59,9 +60,8 @@ protected:
             const int n = std::stoi(req.matches[1]);
             res.set_redirect(n > 1 ? "/hop/" + std::to_string(n - 1) : "/good");
         });
-        http.Get("/to-http", [this](const httplib::Request&, httplib::Response& res) {
-            res.set_redirect(plain_.Url("/good"));
-        });
+        http.Get("/to-http",
+                 [this](const httplib::Request&, httplib::Response& res) { res.set_redirect(plain_.Url("/good")); });
         plain_.Http().Get("/good", [](const httplib::Request&, httplib::Response& res) {
             res.set_content(R"({"entries": {"cross_promo_img_android": "https://x/img.png"}})", "application/json");
         });
@@ -77,9 +77,9 @@ protected:
         return s;
     }
 
-    static std::pair<FetchStatus, std::string> Fetch(RemoteConfigService& service) {
-        std::promise<std::pair<FetchStatus, std::string>> done;
-        service.FetchAndActivateAsync([&](FetchStatus s, std::string e) { done.set_value({s, e}); });
+    static std::pair<FetchStatus, engine::Error> Fetch(RemoteConfigService& service) {
+        std::promise<std::pair<FetchStatus, engine::Error>> done;
+        service.FetchAndActivateAsync([&](FetchStatus s, engine::Error e) { done.set_value({s, e}); });
         return done.get_future().get();
     }
 
@@ -95,14 +95,15 @@ TEST_F(RemoteConfigTest, OnlyHttpsWithAtMostThreeRedirectsAndNoChangeOfScheme) {
     struct Case {
         std::string url;
         FetchStatus status;
-        const char* reason; // in the error
+        engine::ErrorCode code;
     };
+    using E = engine::ErrorCode;
     const Case cases[] = {
-        {server_.Url("/hop/3"), FetchStatus::Completed, ""},
-        {server_.Url("/hop/4"), FetchStatus::Failed, "TooManyRedirects"},
-        {server_.Url("/to-http"), FetchStatus::Failed, "RefusedScheme"},
-        {plain_.Url("/good"), FetchStatus::Failed, "RefusedScheme"},
-        {"ftp://127.0.0.1/doc.json", FetchStatus::Failed, "RefusedScheme"},
+        {server_.Url("/hop/3"), FetchStatus::Completed, E::None},
+        {server_.Url("/hop/4"), FetchStatus::Failed, E::HttpTooManyRedirects},
+        {server_.Url("/to-http"), FetchStatus::Failed, E::HttpScheme},
+        {plain_.Url("/good"), FetchStatus::Failed, E::HttpScheme},
+        {"ftp://127.0.0.1/doc.json", FetchStatus::Failed, E::HttpScheme},
     };
     for (const Case& c : cases) {
         RemoteConfigSettings s;
@@ -113,8 +114,9 @@ TEST_F(RemoteConfigTest, OnlyHttpsWithAtMostThreeRedirectsAndNoChangeOfScheme) {
         SetDefaults(service);
         const auto [status, error] = Fetch(service);
         EXPECT_EQ(status, c.status) << c.url << ": " << error;
-        EXPECT_NE(error.find(c.reason), std::string::npos) << c.url << ": " << error;
-        EXPECT_EQ(service.GetString("cross_promo_img_android"), c.status == FetchStatus::Completed ? "http://x/img.png" : "DEFAULT")
+        EXPECT_EQ(error.code, c.code) << c.url << ": " << error;
+        EXPECT_EQ(service.GetString("cross_promo_img_android"),
+                  c.status == FetchStatus::Completed ? "http://x/img.png" : "DEFAULT")
             << c.url;
     }
 }
@@ -131,12 +133,22 @@ TEST_F(RemoteConfigTest, NormalFetchActivatesRemoteValuesOverDefaults) {
 }
 
 TEST_F(RemoteConfigTest, BadAnswersFailAndKeepTheDefaults) {
-    for (const char* path : {"/missing", "/html", "/wrong-types", "/huge", "/slow", "/nowhere"}) {
+    using E = engine::ErrorCode;
+    const std::pair<const char*, E> cases[] = {
+        {"/missing", E::HttpProtocol},
+        {"/html", E::RemoteConfigBadDocument},
+        {"/wrong-types", E::RemoteConfigBadDocument},
+        {"/huge", E::HttpTooLarge},
+        {"/slow", E::HttpTimedOut},
+        {"/nowhere", E::HttpProtocol},
+    };
+    for (const auto& [path, code] : cases) {
         RemoteConfigService service(Settings(path));
         SetDefaults(service);
         const auto [status, error] = Fetch(service);
         EXPECT_EQ(status, FetchStatus::Failed) << path;
-        EXPECT_FALSE(error.empty()) << path;
+        EXPECT_EQ(error.code, code) << path << ": " << error;
+        EXPECT_FALSE(error.message.empty()) << path;
         EXPECT_EQ(service.GetString("cross_promo_img_android"), "DEFAULT") << path;
     }
 }
@@ -146,7 +158,7 @@ TEST_F(RemoteConfigTest, CancelledFetchEndsCancelled) {
     settings.totalTimeoutMs = 60000;
     RemoteConfigService service(settings);
     std::promise<FetchStatus> done;
-    service.FetchAndActivateAsync([&](FetchStatus s, std::string) { done.set_value(s); });
+    service.FetchAndActivateAsync([&](FetchStatus s, engine::Error) { done.set_value(s); });
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     service.CancelFetch();
     EXPECT_EQ(done.get_future().get(), FetchStatus::Cancelled);
@@ -158,7 +170,7 @@ TEST_F(RemoteConfigTest, DestroyingDuringAFetchNeitherHangsNorCallsBack) {
     bool called = false;
     {
         RemoteConfigService service(settings);
-        service.FetchAndActivateAsync([&](FetchStatus, std::string) { called = true; });
+        service.FetchAndActivateAsync([&](FetchStatus, engine::Error) { called = true; });
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     EXPECT_FALSE(called);
@@ -169,7 +181,7 @@ TEST(RemoteConfigDefaultDocument, ShippedDocumentHoldsDefaultForEveryKey) {
     s.url = services::FileUrl(std::string(DOLLHOUSE_SOURCE_DIR) + "/content/remote_config.json");
     RemoteConfigService service(s);
     std::promise<FetchStatus> done;
-    service.FetchAndActivateAsync([&](FetchStatus st, std::string) { done.set_value(st); });
+    service.FetchAndActivateAsync([&](FetchStatus st, engine::Error) { done.set_value(st); });
     ASSERT_EQ(done.get_future().get(), FetchStatus::Completed);
     for (const char* key :
          {"cross_promo_img_android", "cross_promo_url_android", "cross_promo_img_ios", "cross_promo_url_ios"}) {
