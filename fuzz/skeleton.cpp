@@ -11,12 +11,11 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool quiet = (engine::LogHistory::SetEcho(false), true);
     (void)quiet;
-    std::string error;
-    auto parsed = engine::ParseSkeleton(std::string_view(reinterpret_cast<const char*>(data), size), "fuzz", error);
+    auto parsed = engine::ParseSkeleton(std::string_view(reinterpret_cast<const char*>(data), size), "fuzz");
     if (!parsed)
         return 0;
     engine::Skeleton skeleton;
-    skeleton.SetData(parsed);
+    skeleton.SetData(*parsed);
     for (engine::Bone& bone : skeleton.Bones())
         bone.rotation += 45;
     skeleton.UpdateWorldTransform();

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -33,7 +34,11 @@ int main(int argc, char** argv) {
         setenv("DOLLHOUSE_DATA_DIR", DOLLHOUSE_TEST_DATA_DIR, 0);
     }
 
-    InstallContextFromEnvironment();
+    // The one reading of the environment, as in the app, plus the tests' own switch: log lines on stderr only
+    // with DOLLHOUSE_TEST_LOG set.
+    engine::Context context = ContextFromEnvironment();
+    context.logEcho = std::getenv("DOLLHOUSE_TEST_LOG") != nullptr;
+    engine::InstallContext(std::move(context));
     engine::RegisterEngineTypes();
     engine::World::SetPauseHook([](bool paused) {
         if (paused)

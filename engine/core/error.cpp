@@ -94,6 +94,8 @@ const char* ErrorCodeName(ErrorCode code) {
         return "ControllerSyntax";
     case ErrorCode::ControllerBadData:
         return "ControllerBadData";
+    case ErrorCode::SkeletonBadData:
+        return "SkeletonBadData";
     }
     return "Unknown";
 }

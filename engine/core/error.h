@@ -72,6 +72,7 @@ enum class ErrorCode {
     // Animation controllers (700s).
     ControllerSyntax = 700, // not JSON
     ControllerBadData,      // JSON, but not a controller: a missing key, a wrong kind, an unknown state
+    SkeletonBadData,        // not a JSON object, or bones and slots that do not fit together
 };
 
 // The code's name as written here ("SceneUnknownType"), for test messages and logs.

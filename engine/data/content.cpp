@@ -87,10 +87,14 @@ void SetDataDir(std::string dir) {
     g_data = std::move(dir);
 }
 
-bool EnsureDataDir() {
+Result<void> EnsureDataDir() {
+    const std::string dir = DataDir();
     std::error_code ec;
-    std::filesystem::create_directories(DataDir(), ec);
-    return std::filesystem::is_directory(DataDir(), ec);
+    std::filesystem::create_directories(dir, ec);
+    if (std::error_code isDir; std::filesystem::is_directory(dir, isDir))
+        return {};
+    return Error{ErrorCode::DataDirUnavailable,
+                 "cannot create " + dir + (ec ? ": " + ec.message() : std::string(": not a folder"))};
 }
 
 Result<std::string> ReadFile(const std::string& path, std::size_t maxBytes) {

@@ -23,8 +23,8 @@ std::string ResolveContentPath(const std::string& path);
 std::string DataDir();
 void SetDataDir(std::string dir);
 std::string CacheDir();
-// Creates the data directory when missing; false on failure.
-bool EnsureDataDir();
+// Creates the data directory when missing; DataDirUnavailable (naming the folder) when it cannot be made.
+Result<void> EnsureDataDir();
 
 // Reads a whole regular file of at most `maxBytes`; the error (FileMissing, FileUnreadable, FileNotRegular,
 // ContentTooLarge) names the file (see ReadRegularFile).

@@ -61,9 +61,8 @@ std::shared_ptr<SkeletonData> Placeholder(const std::string& path) {
 std::mutex g_mutex;
 std::map<std::string, std::shared_ptr<SkeletonData>> g_skeletons;
 
-} // namespace
-
-std::shared_ptr<SkeletonData> ParseSkeleton(std::string_view text, const std::string& path, std::string& err) {
+// The document's skeleton; null with `err` naming the first problem.
+std::shared_ptr<SkeletonData> Read(std::string_view text, const std::string& path, std::string& err) {
     json doc = json::parse(text.begin(), text.end(), nullptr, false);
     if (doc.is_discarded() || !doc.is_object()) {
         err = "not a JSON object";
@@ -153,6 +152,15 @@ std::shared_ptr<SkeletonData> ParseSkeleton(std::string_view text, const std::st
     return d;
 }
 
+} // namespace
+
+Result<std::shared_ptr<SkeletonData>> ParseSkeleton(std::string_view text, const std::string& path) {
+    std::string err;
+    if (std::shared_ptr<SkeletonData> d = Read(text, path, err))
+        return d;
+    return Error{ErrorCode::SkeletonBadData, err};
+}
+
 std::shared_ptr<SkeletonData> LoadSkeleton(const std::string& path) {
     std::lock_guard lock(g_mutex);
     if (auto it = g_skeletons.find(path); it != g_skeletons.end())
@@ -163,7 +171,7 @@ std::shared_ptr<SkeletonData> LoadSkeleton(const std::string& path) {
     if (!read.ok())
         err = read.status == FileRead::Status::Missing ? "file not found" : read.reason;
     else
-        d = ParseSkeleton(read.text, path, err);
+        d = Read(read.text, path, err);
     if (!d) {
         RenderLog("skeleton \"" + path + "\": " + err + "; drawing a placeholder");
         d = Placeholder(path);

@@ -6,6 +6,7 @@
 // scale itself, and does nothing while the bone is missing.
 #pragma once
 #include "engine/core/component.h"
+#include "engine/core/error.h"
 #include "engine/core/math.h"
 #include "engine/data/assets.h"
 #include "engine/render/draw_types.h"
@@ -44,8 +45,8 @@ struct SkeletonData {
     int FindBone(std::string_view name) const;
 };
 
-// Parses a skeleton document; null and an error naming the place on failure.
-std::shared_ptr<SkeletonData> ParseSkeleton(std::string_view json, const std::string& path, std::string& error);
+// Parses a skeleton document; on failure a SkeletonBadData error naming the place.
+Result<std::shared_ptr<SkeletonData>> ParseSkeleton(std::string_view json, const std::string& path);
 // Loaded once per path; a missing or bad file gives one log line and a one-bone placeholder
 // showing a magenta square.
 std::shared_ptr<SkeletonData> LoadSkeleton(const std::string& path);

@@ -16,7 +16,6 @@ public:
         if (char* d = mkdtemp(tmpl.data()))
             dir_ = d;
         engine::SetDataDir(dir_);
-        engine::LogHistory::SetEcho(std::getenv("DOLLHOUSE_TEST_LOG") != nullptr);
     }
     void TearDown() override {
         std::error_code ec;

@@ -17,21 +17,15 @@
 #include "services/analytics/analytics.h"
 #include "services/remote_config/remote_config.h"
 #include "services/review/review_service.h"
+#include "tests/fixture.h"
 
 namespace fs = std::filesystem;
 using engine::MainQueue;
 
 namespace {
 
-struct ThreadlessTest : ::testing::Test {
-    void SetUp() override {
-        MainQueue::Clear();
-        engine::SetThreadsAvailable(false);
-    }
-    void TearDown() override {
-        engine::SetThreadsAvailable(true);
-        MainQueue::Clear();
-    }
+struct ThreadlessTest : DollhouseTest {
+    void SetUp() override { engine::SetThreadsAvailable(false); }
     // Drains the main queue as frames would, until `done` or two seconds have passed.
     static bool DrainUntil(const std::function<bool()>& done) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);

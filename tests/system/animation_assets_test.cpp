@@ -44,10 +44,10 @@ TEST(AnimationAssets, CharacterTracksMoveBonesEverySkeletonHas) {
     ASSERT_TRUE(controller);
     for (const char* who : {"girl", "boy", "mum", "grandpa"}) {
         SCOPED_TRACE(who);
-        std::string error;
-        const auto skeleton = engine::ParseSkeleton(ReadFile(kContent / "skeletons" / (std::string(who) + ".json")),
-                                                    std::string("skeletons/") + who + ".json", error);
-        ASSERT_TRUE(skeleton) << error;
+        const auto parsed = engine::ParseSkeleton(ReadFile(kContent / "skeletons" / (std::string(who) + ".json")),
+                                                  std::string("skeletons/") + who + ".json");
+        ASSERT_TRUE(parsed) << parsed.error();
+        const auto& skeleton = *parsed;
         for (const auto& slot : skeleton->slots) {
             ASSERT_TRUE(slot.sprite);
             EXPECT_FALSE(slot.sprite->placeholder) << slot.name;

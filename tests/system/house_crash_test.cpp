@@ -40,6 +40,7 @@
 #include "game/house/house_state.h"
 #include "game/house/house_store.h"
 #include "game/play/draggable.h"
+#include "tests/fixture.h"
 #include "tests/game_singletons.h"
 
 namespace fs = std::filesystem;
@@ -152,7 +153,7 @@ TEST(HouseCrashChild, PlaysUntilKilled) {
     PlayAndSave(s.substr(0, bar), 3, static_cast<unsigned>(std::stoul(s.substr(bar + 1))));
 }
 
-class HouseCrash : public ::testing::Test {
+class HouseCrash : public DollhouseTest {
 protected:
     void SetUp() override {
         dir_ = fs::temp_directory_path() / ("dollhouse-house-crash-" + std::to_string(::getpid()));
@@ -166,13 +167,8 @@ protected:
         RegisterGameComponents();
         Scenes::RegisterContentScenes();
         Screen::SetSize(kWidth, kHeight);
-        InputQueue::Clear();
-        ResetGameSingletons();
     }
     void TearDown() override {
-        InputQueue::Clear();
-        MainQueue::Clear();
-        ResetGameSingletons();
         std::error_code ec;
         fs::remove_all(dir_, ec);
     }

@@ -120,6 +120,22 @@ TEST(FileIoTest, SpecialFilesInPlaceOfContentNeitherHangNorFillMemory) {
     fs::remove_all(dir.parent_path());
 }
 
+TEST(FileIoTest, ADataFolderThatCannotBeMadeIsAnErrorNamingIt) {
+    const fs::path dir = Scratch();
+    std::ofstream(dir / "file") << "in the way";
+    const std::string saved = DataDir();
+    SetDataDir((dir / "file" / "data").string());
+    const Result<void> blocked = EnsureDataDir();
+    SetDataDir((dir / "fresh" / "data").string());
+    const Result<void> made = EnsureDataDir();
+    SetDataDir(saved);
+    EXPECT_EQ(blocked.code(), ErrorCode::DataDirUnavailable);
+    EXPECT_NE(blocked.error().message.find((dir / "file" / "data").string()), std::string::npos) << blocked.error();
+    EXPECT_TRUE(made) << made.error();
+    EXPECT_TRUE(fs::is_directory(dir / "fresh" / "data"));
+    fs::remove_all(dir);
+}
+
 TEST(FileIoTest, ABrokenControllerSaysWhereItBroke) {
     const auto parsed = ParseController("{\n  \"parameters\": [\n    {\"name\": \"a\",, }\n  ]\n}");
     EXPECT_EQ(parsed.code(), ErrorCode::ControllerSyntax) << parsed.error();

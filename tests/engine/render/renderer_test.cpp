@@ -8,6 +8,7 @@
 #include "engine/render/sprite_mask.h"
 #include "engine/render/sprite_renderer.h"
 #include "engine/top/register.h"
+#include "tests/fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,7 @@ struct Watcher : Component, VisibilityListener {
     void OnBecameInvisible() override { seen.push_back("invisible"); }
 };
 
-class RendererTest : public ::testing::Test {
+class RendererTest : public DollhouseTest {
 protected:
     void SetUp() override {
         RegisterEngineTypes();

@@ -27,9 +27,9 @@ protected:
     void SetUp() override {
         RegisterEngineTypes();
         world.SetActiveScene(world.CreateScene("sk"));
-        std::string err;
-        data = ParseSkeleton(kSkeleton, "test", err);
-        ASSERT_TRUE(data) << err;
+        auto parsed = ParseSkeleton(kSkeleton, "test");
+        ASSERT_TRUE(parsed) << parsed.error();
+        data = *parsed;
         SceneObject& o = CreateObject("Character");
         o.GetTransform().SetPosition({10, 5, 2});
         sk = &o.AddComponent<SkeletonRenderer>();
@@ -117,18 +117,22 @@ TEST_F(SkeletonTest, SkeletonDrawsWithTheMeshRenderersLayerAndItsOwnMask) {
 TEST(SkeletonData, BadDocumentsGivePlaceholderAndOneLogLine) {
     struct Case {
         const char* json;
-        const char* mentions;
+        const char* place; // where the message says it broke
     };
     const Case cases[] = {
-        {"{", "JSON"},
+        {"{", nullptr},
         {R"({"bones": []})", "bones"},
-        {R"({"bones": [{"name": "a"}, {"name": "b", "parent": "zz"}]})", "zz"},
-        {R"({"bones": [{"name": "a"}], "slots": [{"name": "s", "bone": "q"}]})", "\"q\""},
+        {R"({"bones": [{"name": "a"}, {"name": "b", "parent": "zz"}]})", "bones[1]"},
+        {R"({"bones": [{"name": "a"}], "slots": [{"name": "s", "bone": "q"}]})", "slots[0]"},
+        {R"({"bones": [{"name": "a", "x": "far"}]})", "bones[0]"},
     };
     for (const auto& c : cases) {
-        std::string err;
-        EXPECT_FALSE(ParseSkeleton(c.json, "x", err)) << c.json;
-        EXPECT_NE(err.find(c.mentions), std::string::npos) << err;
+        const auto parsed = ParseSkeleton(c.json, "x");
+        EXPECT_FALSE(parsed) << c.json;
+        EXPECT_EQ(parsed.code(), ErrorCode::SkeletonBadData) << c.json;
+        if (c.place) {
+            EXPECT_NE(parsed.error().message.find(c.place), std::string::npos) << parsed.error();
+        }
     }
     LogCapture log;
     auto d = LoadSkeleton("skeletons/missing_skeleton.json");

@@ -50,8 +50,7 @@ struct Hands : ::testing::Test {
         h.body->sortingLayerID = SortingId("Character");
         h.body->sortingOrder = 4;
         auto& skeleton = o.AddComponent<engine::SkeletonRenderer>();
-        std::string error;
-        skeleton.SetSkeletonData(engine::ParseSkeleton(kSkeleton, "test", error));
+        skeleton.SetSkeletonData(engine::ParseSkeleton(kSkeleton, "test").value_or(nullptr));
         h.drag = &o.AddComponent<Draggable>();
         h.drag->Surfaces = engine::LayerMask::Of({"Floor", "Shelf"});
         o.SetActive(true);

@@ -47,8 +47,7 @@ struct CharacterFixture : ::testing::Test {
         mesh->sortingLayerID = SortingId("Character");
         mesh->sortingOrder = 20;
         skeleton = &body->AddComponent<engine::SkeletonRenderer>();
-        std::string error;
-        skeleton->SetSkeletonData(engine::ParseSkeleton(kSkeleton, "test", error));
+        skeleton->SetSkeletonData(engine::ParseSkeleton(kSkeleton, "test").value_or(nullptr));
         animator = &body->AddComponent<engine::Animator>();
         animator->SetController(engine::ParseController(kEater).value_or(nullptr));
         body->SetActive(true);
