@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <span>
-#include <vector>
 #include <string_view>
+#include <vector>
 
 #include "engine/render/render_device.h"
 #include "engine/render/sprite.h"
@@ -228,8 +228,8 @@ CrossPromoSprite MakeCrossPromoSprite(const std::string& name, engine::Picture&&
 
 CrossPromoSprite DecodeCrossPromoPicture(const std::string& name, const std::string& bytes, std::string* why) {
     engine::Picture picture;
-    CrossPromoSprite sprite = PrepareCrossPromoPicture(bytes, picture) ? MakeCrossPromoSprite(name, std::move(picture))
-                                                                        : nullptr;
+    CrossPromoSprite sprite =
+        PrepareCrossPromoPicture(bytes, picture) ? MakeCrossPromoSprite(name, std::move(picture)) : nullptr;
     if (!sprite && why) {
         *why = picture.error.empty() ? "no drawing device for the picture" : picture.error;
     }

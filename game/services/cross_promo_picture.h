@@ -1,9 +1,10 @@
 // The cross-promotion picture: downloaded bytes turned into a sprite that covers the whole texture with its pivot
 // at the lower-left corner. Only PNG, JPEG and WebP are taken (a GIF is recognised, sized by every frame, and
 // refused: its decoder is not safe with outside bytes), and their header must declare at most kMaxPictureSide
-// pixels a side, so a small file cannot unpack into a huge image. A larger picture than the button needs is scaled down to kShownPictureSide a side.
-// PrepareCrossPromoPicture does the decoding on any thread; MakeCrossPromoSprite makes the sprite on the main one.
-// Anything else (an HTML error page, a truncated file) gives null with the reason; callers keep their defaults.
+// pixels a side, so a small file cannot unpack into a huge image. A larger picture than the button needs is scaled down
+// to kShownPictureSide a side. PrepareCrossPromoPicture does the decoding on any thread; MakeCrossPromoSprite makes the
+// sprite on the main one. Anything else (an HTML error page, a truncated file) gives null with the reason; callers keep
+// their defaults.
 #pragma once
 
 #include <memory>

@@ -108,12 +108,15 @@ TEST_F(ThreadlessTest, RemoteConfigRunsItsStepsInOrderAndFetchesALocalDocument) 
     service.SetDefaultsAsync({{"cross_promo_img_android", "DEFAULT"}, {"cross_promo_url_android", "DEFAULT"}},
                              [&] { order += "defaults "; });
     std::optional<services::FetchStatus> status;
+    std::thread::id where;
     service.FetchAndActivateAsync([&](services::FetchStatus s, engine::Error) {
         order += "fetched ";
+        where = std::this_thread::get_id();
         status = s;
     });
     EXPECT_EQ(order, "") << "a step ran before the main queue did";
     ASSERT_TRUE(DrainUntil([&] { return status.has_value(); }));
+    EXPECT_EQ(where, caller) << "the fetch finished off the main queue";
     EXPECT_EQ(order, "defaults fetched ");
     EXPECT_EQ(*status, services::FetchStatus::Completed);
     EXPECT_EQ(service.GetString("cross_promo_img_android"), "img");

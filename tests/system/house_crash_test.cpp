@@ -42,6 +42,7 @@
 #include "game/play/draggable.h"
 #include "tests/fixture.h"
 #include "tests/game_singletons.h"
+#include "tests/system/system_support.h"
 
 namespace fs = std::filesystem;
 using namespace engine;
@@ -119,28 +120,9 @@ std::vector<Draggable*> Draggables(World& world) {
 
 // This test program again, running only the child below, which reports on fd 3.
 pid_t StartChild(const fs::path& dir, int report, unsigned seed) {
-    const std::string exe = fs::read_symlink("/proc/self/exe").string();
-    std::vector<std::string> args = {exe, "--gtest_filter=HouseCrashChild.PlaysUntilKilled"};
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e)
-        env.emplace_back(*e);
-    env.push_back("DOLLHOUSE_HOUSE_CRASH_CHILD=" + dir.string() + "|" + std::to_string(seed));
-    std::vector<char*> argv, envp;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (auto& e : env)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_adddup2(&fa, report, 3);
-    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    const int rc = posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&fa);
-    return rc == 0 ? pid : -1;
+    return system_support::SpawnQuiet(
+        {fs::read_symlink("/proc/self/exe").string(), "--gtest_filter=HouseCrashChild.PlaysUntilKilled"}, {},
+        {"DOLLHOUSE_HOUSE_CRASH_CHILD=" + dir.string() + "|" + std::to_string(seed)}, report);
 }
 
 // The child's body; skipped unless the test below started it.

@@ -140,8 +140,8 @@ TEST(CrossPromoPicture, TheHostileGifCostsNoMoreMemoryThanANormalPicture) {
     const std::string gif = ReadFile(kSeed);
     // The decoder alone would unpack these 35 bytes into 6000x6000 pixels.
     engine::Picture raw;
-    EXPECT_FALSE(engine::DecodePictureBytes(
-        std::span(reinterpret_cast<const std::uint8_t*>(gif.data()), gif.size()), raw));
+    EXPECT_FALSE(
+        engine::DecodePictureBytes(std::span(reinterpret_cast<const std::uint8_t*>(gif.data()), gif.size()), raw));
     EXPECT_NE(raw.error.find("6000x6000"), std::string::npos) << raw.error;
     const long normal = DecodePeakGrowth(testing_support::MakePng(512, 512, {10, 20, 30, 255}));
     const long hostile = DecodePeakGrowth(gif);
@@ -150,7 +150,8 @@ TEST(CrossPromoPicture, TheHostileGifCostsNoMoreMemoryThanANormalPicture) {
     EXPECT_LE(hostile, normal + (20l << 20)) << "normal " << normal << " bytes, hostile " << hostile;
     // Found by the fuzzer: a frame of 0 rows fails, and the decoder, stepping on through its data, meets a frame of
     // 65535x65535 that no block walk reaches. GIFs are not decoded at all.
-    const std::string resync = ReadFile(DOLLHOUSE_SOURCE_DIR "/fuzz/corpus/network_image/oom_gif_frame_after_a_failed_one.gif");
+    const std::string resync =
+        ReadFile(DOLLHOUSE_SOURCE_DIR "/fuzz/corpus/network_image/oom_gif_frame_after_a_failed_one.gif");
     ASSERT_FALSE(resync.empty());
     std::string why;
     EXPECT_EQ(DecodeCrossPromoPicture("resync", resync, &why), nullptr);
@@ -170,8 +171,8 @@ TEST(CrossPromoPicture, ALargePictureIsScaledDownToWhatTheButtonShows) {
     };
     for (const Case& c : {Case{2048, 1024, 1024, 512}, Case{1000, 3000, 341, 1024}, Case{300, 200, 300, 200}}) {
         engine::Picture picture;
-        ASSERT_TRUE(PrepareCrossPromoPicture(testing_support::MakePng(c.w, c.h, {200, 40, 10, 255}, {0, 0, 250, 100}),
-                                             picture))
+        ASSERT_TRUE(
+            PrepareCrossPromoPicture(testing_support::MakePng(c.w, c.h, {200, 40, 10, 255}, {0, 0, 250, 100}), picture))
             << picture.error;
         EXPECT_EQ(picture.width, c.shownW) << c.w << "x" << c.h;
         EXPECT_EQ(picture.height, c.shownH) << c.w << "x" << c.h;

@@ -140,7 +140,8 @@ protected:
     std::atomic<int> configRequests_{0};
     std::atomic<int> imageRequests_{0};
     testing_support::TestServer plain_; // plain http, for what must be refused
-    testing_support::TestServer server_{testing_support::TestServer::Tls::On}; // last: stopped before the state its handlers read goes away
+    testing_support::TestServer server_{
+        testing_support::TestServer::Tls::On}; // last: stopped before the state its handlers read goes away
 };
 
 TEST_F(RemoteConfigManagerTest, NormalPathSetsSpriteThenLinkThenRaisesReady) {
