@@ -317,6 +317,7 @@ int main(int argc, char** argv) {
     mallopt(M_MMAP_THRESHOLD, 256 * 1024);
 #endif
     InstallContextFromEnvironment();
+    ResetEngineState();
     Options opt;
     std::string problem;
     if (!ParseArgs(argc, argv, opt, problem))

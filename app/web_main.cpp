@@ -167,6 +167,7 @@ EMSCRIPTEN_KEEPALIVE int dollhouse_web_persisted() {
 
 int main(int argc, char** argv) {
     InstallContextFromEnvironment();
+    ResetEngineState();
     App& a = app();
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string flag = argv[i], value = argv[i + 1];

@@ -8,6 +8,7 @@
 
 #include "app/context_at_load.h"
 #include "bench/alloc_counter.h"
+#include "bench/shelved_world.h"
 #include "engine/core/world.h"
 #include "engine/input/pointer_dispatch.h"
 #include "engine/physics/collider.h"
@@ -38,34 +39,7 @@ struct DragScene {
     Draggable* item = nullptr;
 
     DragScene() {
-        engine::RegisterPhysicsComponents();
-        engine::RegisterDrawingLayer();
-        RegisterPlayComponents();
-        engine::Screen::SetSize(1000, 500);
-        engine::InputQueue::Clear();
-        engine::Scene& scene = world.CreateScene("bench");
-        world.SetActiveScene(scene);
-        engine::InstallPointerInput(world);
-        engine::SceneObject& cam = engine::CreateObject("Camera");
-        camera = &cam.AddComponent<engine::Camera>();
-        cam.GetTransform().SetPosition(Vec3(0, 0, -10));
-        engine::SceneObject& managers = engine::CreateObject("Managers");
-        managers.AddComponent<EventManager>();
-        managers.AddComponent<AudioManager>();
-        managers.AddComponent<GameManager>();
-
-        const int floorLayer = engine::Layers::NameToLayer("Floor");
-        engine::SceneObject& floor = engine::CreateObject("Floor");
-        floor.SetLayer(floorLayer);
-        floor.GetTransform().SetPosition(Vec3(0, -4.5f, 0));
-        floor.AddComponent<engine::BoxCollider2D>().SetSize(Vec2(400, 1));
-        // 200 surfaces: shelves in rows over a wide house, a few inside the view.
-        for (int i = 0; i < 199; ++i) {
-            engine::SceneObject& s = engine::CreateObject("Shelf");
-            s.GetTransform().SetPosition(Vec3(-100.0f + (i % 50) * 4.0f, -2.0f + (i / 50) * 1.8f, 0));
-            s.AddComponent<engine::BoxCollider2D>().SetSize(Vec2(2.5f, 0.3f));
-            s.AddComponent<engine::SpriteRenderer>().sortingOrder = i % 7;
-        }
+        camera = &BuildShelvedWorld(world);
         // 500 draggables resting on the shelves and the floor.
         for (int i = 0; i < 500; ++i) {
             engine::SceneObject& o = engine::CreateObject("Item");

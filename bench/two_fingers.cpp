@@ -12,6 +12,7 @@
 
 #include "app/context_at_load.h"
 #include "bench/alloc_counter.h"
+#include "bench/shelved_world.h"
 #include "engine/core/world.h"
 #include "engine/input/pointer_dispatch.h"
 #include "engine/physics/collider.h"
@@ -45,32 +46,7 @@ struct Scene {
     Draggable* second = nullptr; // rests near x 4
 
     explicit Scene(int draggables) {
-        engine::RegisterPhysicsComponents();
-        engine::RegisterDrawingLayer();
-        RegisterPlayComponents();
-        engine::Screen::SetSize(1000, 500);
-        engine::InputQueue::Clear();
-        engine::Scene& scene = world.CreateScene("bench");
-        world.SetActiveScene(scene);
-        engine::InstallPointerInput(world);
-        engine::SceneObject& cam = engine::CreateObject("Camera");
-        camera = &cam.AddComponent<engine::Camera>();
-        cam.GetTransform().SetPosition(Vec3(0, 0, -10));
-        engine::SceneObject& managers = engine::CreateObject("Managers");
-        managers.AddComponent<EventManager>();
-        managers.AddComponent<AudioManager>();
-        managers.AddComponent<GameManager>();
-
-        engine::SceneObject& floor = engine::CreateObject("Floor");
-        floor.SetLayer(engine::Layers::NameToLayer("Floor"));
-        floor.GetTransform().SetPosition(Vec3(0, -4.5f, 0));
-        floor.AddComponent<engine::BoxCollider2D>().SetSize(Vec2(400, 1));
-        for (int i = 0; i < 199; ++i) {
-            engine::SceneObject& s = engine::CreateObject("Shelf");
-            s.GetTransform().SetPosition(Vec3(-100.0f + (i % 50) * 4.0f, -2.0f + (i / 50) * 1.8f, 0));
-            s.AddComponent<engine::BoxCollider2D>().SetSize(Vec2(2.5f, 0.3f));
-            s.AddComponent<engine::SpriteRenderer>().sortingOrder = i % 7;
-        }
+        camera = &BuildShelvedWorld(world);
         // The draggables rest in five rows over a 200-unit house; beyond 500 they crowd the same places.
         for (int i = 0; i < draggables; ++i) {
             engine::SceneObject& o = engine::CreateObject("Item");

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -27,7 +28,11 @@ int main(int argc, char** argv) {
         setenv("DOLLHOUSE_DATA_DIR", DOLLHOUSE_TEST_DATA_DIR, 0);
     }
 
-    InstallContextFromEnvironment();
+    // The one reading of the environment, as in the app, plus the tests' own switch: log lines on stderr only
+    // with DOLLHOUSE_TEST_LOG set.
+    engine::Context context = ContextFromEnvironment();
+    context.logEcho = std::getenv("DOLLHOUSE_TEST_LOG") != nullptr;
+    engine::InstallContext(std::move(context));
     testing::InitGoogleTest(&argc, argv);
     const int rc = RUN_ALL_TESTS();
     if (own)

@@ -1,5 +1,7 @@
 #include "backends/sdl/audio.h"
 
+#include "backends/sdl/thread_state.h"
+
 #include "engine/events/main_queue.h"
 #include "engine/render/render_log.h"
 
@@ -65,7 +67,10 @@ void SdlAudioDevice::PrepareSound(const std::string& file) {
         return;
     // Without threads (the browser) the sound is read when it is first played.
     const auto policy = engine::ThreadsAvailable() ? std::launch::async : std::launch::deferred;
-    preparing_.emplace(file, std::async(policy, [file] { return Mix_LoadWAV(file.c_str()); }).share());
+    preparing_.emplace(file, std::async(policy, [file] {
+                                 FreeSdlStateWhenThreadEnds();
+                                 return Mix_LoadWAV(file.c_str());
+                             }).share());
 }
 
 int SdlAudioDevice::LoadSound(const std::string& file) {

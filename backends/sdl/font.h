@@ -1,5 +1,6 @@
 // DejaVu Sans through SDL_ttf: glyphs are rendered once per size and packed into one atlas (pages of
-// 1024 x 256 texels, added as needed) of the current render device. Registers itself as the engine's font provider while alive.
+// 1024 x 256 texels, added as needed) of the current render device. Registers itself as the engine's font provider
+// while alive.
 #pragma once
 #include "engine/render/draw_types.h"
 #include "engine/ui/font.h"

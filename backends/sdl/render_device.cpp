@@ -1,5 +1,6 @@
 #include "backends/sdl/render_device.h"
 
+#include "backends/sdl/thread_state.h"
 #include "engine/core/context.h"
 #include "engine/data/file_io.h"
 #include "engine/render/picture_cache.h"
@@ -79,6 +80,7 @@ bool SurfacePixels(SDL_Surface* s, Picture& out) {
 bool DecodePicture(std::span<const std::uint8_t> bytes, bool svg, int svgWidth, int svgHeight, Picture& out) {
     if (!PictureBytesWithinLimits(bytes, svg, svgWidth, svgHeight, out.error))
         return false;
+    FreeSdlStateWhenThreadEnds();
     SDL_RWops* rw = bytes.empty() ? nullptr : SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
     if (!rw) {
         out.error = "cannot decode image: no data";

@@ -37,6 +37,7 @@ struct Context {
     bool noThreads = false;            // run a desktop build the browser's way, with no worker threads
     std::string renderer;              // "software" forces the headless front end's software renderer
     std::string language;              // the system language as a name ("Spanish"); empty: "English"
+    bool logEcho = true;               // log lines also go to stderr
     // Folders. Explicit ones win over the defaults, which come from the platform's conventions (XDG) and the
     // vocabulary's folder name. The cache defaults to "cache" in an explicit data folder.
     std::string contentDir, dataDir, cacheDir;

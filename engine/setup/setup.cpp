@@ -1,22 +1,54 @@
 #include "engine/setup/setup.h"
 
+#include "engine/audio/sound_log.h"
 #include "engine/core/layers.h"
 #include "engine/core/random.h"
+#include "engine/data/content.h"
+#include "engine/data/log.h"
+#include "engine/data/prefs.h"
 #include "engine/events/main_queue.h"
+#include "engine/platform/clock.h"
+#include "engine/platform/input.h"
+#include "engine/platform/keys.h"
+#include "engine/platform/open_url.h"
+#include "engine/platform/screen.h"
 #include "engine/platform/system_info.h"
+#include "engine/render/render_log.h"
 #include "engine/render/sorting_layers.h"
 
 namespace engine {
-
-void InstallContext(Context context) {
-    SetCurrentContext(std::move(context));
-    const Context& c = CurrentContext();
+namespace {
+// What the context decides, applied to the layers that keep it.
+void ApplyContext(const Context& c) {
     Layers::SetNames(c.names.physicsLayers);
     SortingLayer::SetOrder(c.names.sortingLayers);
     SystemInfo::Reset();
     if (c.seed)
         Random::SetSeed(*c.seed);
     SetThreadsAvailable(!c.noThreads);
+    LogHistory::SetEcho(c.logEcho);
+}
+} // namespace
+
+void InstallContext(Context context) {
+    SetCurrentContext(std::move(context));
+    ApplyContext(CurrentContext());
+}
+
+void ResetEngineState() {
+    ApplyContext(CurrentContext());
+    SetContentDir({});
+    SetDataDir({});
+    Prefs::Reload();
+    Screen::Set(ScreenState{});
+    InputQueue::Clear();
+    Keys::Clear();
+    MainQueue::Clear();
+    Clock::ClearFixed();
+    Application::ClearOpenedUrls();
+    SoundLog::Clear();
+    SetRenderLogSink(nullptr);
+    LogHistory::Clear();
 }
 
 } // namespace engine

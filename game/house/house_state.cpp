@@ -263,7 +263,9 @@ public:
         out.append(buf, r.ptr);
         return *this;
     }
-    Writer& Bool(bool v) { return Raw(v ? "true" : "false"); }
+    Writer& Bool(bool v) {
+        return Raw(v ? "true" : "false");
+    }
     // ,"key":[{...},{...}] with `each` writing one entry's members.
     template <class T, class Fn> void List(std::string_view key, const std::vector<T>& list, Fn each) {
         Raw(",").Key(key).Raw("[");

@@ -194,12 +194,15 @@ void RemoteConfigService::Fetch(const FetchDone& done) {
         if (!http_)
             http_ = std::make_unique<HttpClient>();
         http_->GetAsync(std::move(request), [this, alive = std::weak_ptr<int>(alive_), done](HttpResult result) {
-            if (!alive.lock())
-                return;
-            if (stop_.exchange(false) && result.Ok()) {
-                result = HttpFailure(HttpStatus::Cancelled, "fetch cancelled", result.httpCode);
-            }
-            Finish(std::move(result), done);
+            // The desktop client completes on a thread of its own: the finish is a main-queue step like the others.
+            engine::MainQueue::Post([this, alive, done, result = std::move(result)]() mutable {
+                if (!alive.lock())
+                    return;
+                if (stop_.exchange(false) && result.Ok()) {
+                    result = HttpFailure(HttpStatus::Cancelled, "fetch cancelled", result.httpCode);
+                }
+                Finish(std::move(result), done);
+            });
         });
         return;
     }

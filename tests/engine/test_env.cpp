@@ -6,7 +6,6 @@
 #include <string>
 
 #include "engine/data/content.h"
-#include "engine/data/log.h"
 
 namespace {
 class DataDirEnvironment : public ::testing::Environment {
@@ -16,7 +15,6 @@ public:
         if (char* d = mkdtemp(tmpl.data()))
             dir_ = d;
         engine::SetDataDir(dir_);
-        engine::LogHistory::SetEcho(std::getenv("DOLLHOUSE_TEST_LOG") != nullptr);
     }
     void TearDown() override {
         std::error_code ec;

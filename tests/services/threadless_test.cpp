@@ -17,21 +17,15 @@
 #include "services/analytics/analytics.h"
 #include "services/remote_config/remote_config.h"
 #include "services/review/review_service.h"
+#include "tests/fixture.h"
 
 namespace fs = std::filesystem;
 using engine::MainQueue;
 
 namespace {
 
-struct ThreadlessTest : ::testing::Test {
-    void SetUp() override {
-        MainQueue::Clear();
-        engine::SetThreadsAvailable(false);
-    }
-    void TearDown() override {
-        engine::SetThreadsAvailable(true);
-        MainQueue::Clear();
-    }
+struct ThreadlessTest : DollhouseTest {
+    void SetUp() override { engine::SetThreadsAvailable(false); }
     // Drains the main queue as frames would, until `done` or two seconds have passed.
     static bool DrainUntil(const std::function<bool()>& done) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
@@ -114,12 +108,15 @@ TEST_F(ThreadlessTest, RemoteConfigRunsItsStepsInOrderAndFetchesALocalDocument) 
     service.SetDefaultsAsync({{"cross_promo_img_android", "DEFAULT"}, {"cross_promo_url_android", "DEFAULT"}},
                              [&] { order += "defaults "; });
     std::optional<services::FetchStatus> status;
+    std::thread::id where;
     service.FetchAndActivateAsync([&](services::FetchStatus s, engine::Error) {
         order += "fetched ";
+        where = std::this_thread::get_id();
         status = s;
     });
     EXPECT_EQ(order, "") << "a step ran before the main queue did";
     ASSERT_TRUE(DrainUntil([&] { return status.has_value(); }));
+    EXPECT_EQ(where, caller) << "the fetch finished off the main queue";
     EXPECT_EQ(order, "defaults fetched ");
     EXPECT_EQ(*status, services::FetchStatus::Completed);
     EXPECT_EQ(service.GetString("cross_promo_img_android"), "img");

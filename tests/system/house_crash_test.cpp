@@ -40,7 +40,9 @@
 #include "game/house/house_state.h"
 #include "game/house/house_store.h"
 #include "game/play/draggable.h"
+#include "tests/fixture.h"
 #include "tests/game_singletons.h"
+#include "tests/system/system_support.h"
 
 namespace fs = std::filesystem;
 using namespace engine;
@@ -118,28 +120,9 @@ std::vector<Draggable*> Draggables(World& world) {
 
 // This test program again, running only the child below, which reports on fd 3.
 pid_t StartChild(const fs::path& dir, int report, unsigned seed) {
-    const std::string exe = fs::read_symlink("/proc/self/exe").string();
-    std::vector<std::string> args = {exe, "--gtest_filter=HouseCrashChild.PlaysUntilKilled"};
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e)
-        env.emplace_back(*e);
-    env.push_back("DOLLHOUSE_HOUSE_CRASH_CHILD=" + dir.string() + "|" + std::to_string(seed));
-    std::vector<char*> argv, envp;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (auto& e : env)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_adddup2(&fa, report, 3);
-    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    const int rc = posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&fa);
-    return rc == 0 ? pid : -1;
+    return system_support::SpawnQuiet(
+        {fs::read_symlink("/proc/self/exe").string(), "--gtest_filter=HouseCrashChild.PlaysUntilKilled"}, {},
+        {"DOLLHOUSE_HOUSE_CRASH_CHILD=" + dir.string() + "|" + std::to_string(seed)}, report);
 }
 
 // The child's body; skipped unless the test below started it.
@@ -152,7 +135,7 @@ TEST(HouseCrashChild, PlaysUntilKilled) {
     PlayAndSave(s.substr(0, bar), 3, static_cast<unsigned>(std::stoul(s.substr(bar + 1))));
 }
 
-class HouseCrash : public ::testing::Test {
+class HouseCrash : public DollhouseTest {
 protected:
     void SetUp() override {
         dir_ = fs::temp_directory_path() / ("dollhouse-house-crash-" + std::to_string(::getpid()));
@@ -166,13 +149,8 @@ protected:
         RegisterGameComponents();
         Scenes::RegisterContentScenes();
         Screen::SetSize(kWidth, kHeight);
-        InputQueue::Clear();
-        ResetGameSingletons();
     }
     void TearDown() override {
-        InputQueue::Clear();
-        MainQueue::Clear();
-        ResetGameSingletons();
         std::error_code ec;
         fs::remove_all(dir_, ec);
     }

@@ -27,6 +27,7 @@
 #include "game/components.h"
 #include "game/house/house_store.h"
 #include "game/play/draggable.h"
+#include "tests/fixture.h"
 #include "tests/game_singletons.h"
 
 namespace fs = std::filesystem;
@@ -46,9 +47,11 @@ std::string HouseWithApple(float x, const std::string& extra = {}, const std::st
 
 const float kSavedX = 3.35f, kBackupX = 2.65f, kLayoutX = 2.2f; // world x of the apple in each outcome
 
-class HouseFiles : public ::testing::Test {
+class HouseFiles : public DollhouseTest {
 protected:
+    // Also the next launch in the middle of a test (TearDown, then SetUp).
     void SetUp() override {
+        ResetState();
         dir_ = fs::temp_directory_path() / ("dollhouse-house-files-" + std::to_string(::getpid()));
         fs::remove_all(dir_);
         fs::create_directories(dir_ / "data");
@@ -60,15 +63,10 @@ protected:
         RegisterGameComponents();
         Scenes::RegisterContentScenes();
         Screen::SetSize(1280, 720);
-        InputQueue::Clear();
-        ResetGameSingletons();
     }
     void TearDown() override {
         store_.reset();
         world_.reset();
-        InputQueue::Clear();
-        MainQueue::Clear();
-        ResetGameSingletons();
         std::error_code ec;
         fs::permissions(dir_ / "data" / "house.json", fs::perms::owner_all, ec);
         fs::remove_all(dir_, ec);

@@ -101,16 +101,7 @@ protected:
         fs::remove_all(dir_ / "data");
         fs::create_directories(dir_ / "data");
         std::ofstream(dir_ / "data" / "prefs.json") << prefs.dump();
-        std::ofstream(dir_ / "script.txt") << script;
-        const fs::path dump = dir_ / "final.json";
-        const std::string cmd = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " +
-                                system_support::DollhouseBinary().string() + " --headless --scene " + scene +
-                                " --content " + system_support::ContentDir().string() + " --data-dir " +
-                                (dir_ / "data").string() + " --script " + (dir_ / "script.txt").string() + " --dump " +
-                                dump.string() + " >" + (dir_ / "out.txt").string() + " 2>&1";
-        EXPECT_EQ(system_support::ExitStatus(std::system(cmd.c_str())), 0) << cmd;
-        std::ifstream in(dump);
-        return in ? json::parse(in) : json::object();
+        return system_support::RunForDump(dir_, scene, script);
     }
     json Named(const std::string& name) const {
         std::ifstream in(dir_ / (name + ".json"));

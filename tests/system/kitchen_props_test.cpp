@@ -13,6 +13,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using system_support::PixelAt;
+
 // 1000x500 pixels over a camera of size 5 at the origin: 50 pixels per unit, screen (500, 250) is world (0, 0).
 // A light switch drives a lamp (an openable without a collider), a cupboard opens on a tap, and an egg dropped
 // into the pan fires its drop event (filter "container"), which asks the pan to cook.
@@ -88,21 +90,6 @@ protected:
         return nullptr;
     }
 };
-
-// The pixel of an image at screen (x, y), origin bottom left.
-SDL_Color PixelAt(const fs::path& png, int x, int y) {
-    SDL_Surface* loaded = IMG_Load(png.c_str());
-    if (!loaded) {
-        ADD_FAILURE() << "cannot read " << png << ": " << IMG_GetError();
-        return {0, 0, 0, 0};
-    }
-    SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
-    SDL_FreeSurface(loaded);
-    const auto* p = static_cast<const Uint8*>(s->pixels) + (s->h - 1 - y) * s->pitch + x * 4;
-    const SDL_Color c{p[0], p[1], p[2], p[3]};
-    SDL_FreeSurface(s);
-    return c;
-}
 
 TEST_F(KitchenPropsTest, SwitchCupboardAndACookedEgg) {
     // Light switch at world (-7, 3) = screen (150, 400); cupboard at (-3, 1) = (350, 300). The egg falls onto the

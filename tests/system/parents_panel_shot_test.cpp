@@ -26,6 +26,7 @@
 #include "game/texts/game_texts_container_parental.h"
 #include "game/texts/set_text_parental.h"
 #include "game/texts/texts_components.h"
+#include "tests/fixture.h"
 
 #include <SDL_ttf.h>
 #include <gtest/gtest.h>
@@ -43,7 +44,7 @@ std::string ShotDir() {
     return d && *d ? d : ::testing::TempDir();
 }
 
-class ParentsPanelShot : public ::testing::Test {
+class ParentsPanelShot : public DollhouseTest {
 protected:
     void SetUp() override {
         engine::RegisterDrawingLayer();
@@ -60,7 +61,6 @@ protected:
         engine::SetCurrentRenderDevice(ctx_->device.get());
         font_ = std::make_unique<engine::sdl::SdlFontProvider>(ctx_->device.get());
         ASSERT_TRUE(font_->Ok());
-        saved_ = engine::Screen::State();
         engine::Screen::SetSize(kW, kH);
         engine::Prefs::DeleteAll();
         engine::Clock::SetFixed(1749988800); // June 2025
@@ -81,8 +81,6 @@ protected:
         font_.reset();
         engine::SetCurrentRenderDevice(nullptr);
         ctx_.reset();
-        engine::Screen::Set(saved_);
-        engine::Clock::ClearFixed();
     }
 
     void Shoot(const std::string& name) {
@@ -185,7 +183,6 @@ protected:
     std::unique_ptr<engine::sdl::OffscreenContext> ctx_;
     std::unique_ptr<engine::sdl::SdlFontProvider> font_;
     std::unique_ptr<engine::World> world_;
-    engine::ScreenState saved_;
     engine::Scene* scene_ = nullptr;
     ParentalController* controller_ = nullptr;
     TTF_Font* ttf_ = nullptr;

@@ -30,17 +30,7 @@ protected:
 
     // Runs the game headless from `scene` through `script` and returns the final dump.
     json Run(const std::string& scene, const std::string& script) {
-        std::ofstream(dir_ / "script.txt") << script;
-        const fs::path dump = dir_ / "final.json";
-        const std::string cmd = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " +
-                                system_support::DollhouseBinary().string() + " --headless --scene " + scene +
-                                " --content " + system_support::ContentDir().string() + " --data-dir " +
-                                (dir_ / "data").string() + " --script " + (dir_ / "script.txt").string() + " --dump " +
-                                dump.string() + " >" + (dir_ / "out.txt").string() + " 2>&1";
-        const int rc = std::system(cmd.c_str());
-        EXPECT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 0) << cmd;
-        std::ifstream in(dump);
-        return in ? json::parse(in) : json::object();
+        return system_support::RunForDump(dir_, scene, script);
     }
     // How many objects carry each component type.
     static std::map<std::string, int> Census(const json& dump) {

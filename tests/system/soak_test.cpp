@@ -45,6 +45,7 @@
 #include "game/play/game_manager.h"
 #include "game/shell/splash.h"
 #include "game/shell/transition.h"
+#include "tests/fixture.h"
 #include "tests/game_singletons.h"
 #include "tests/system/heap_in_use.h"
 
@@ -87,31 +88,22 @@ struct Visit {
     bool hasHouse = false;
 };
 
-class SoakTest : public ::testing::Test {
+class SoakTest : public DollhouseTest {
 protected:
     void SetUp() override {
         dir_ = fs::temp_directory_path() / ("dollhouse-soak-" + std::to_string(::getpid()));
         fs::create_directories(dir_ / "data");
-        const char* content = std::getenv("DOLLHOUSE_CONTENT_DIR");
-        SetContentDir(content && *content ? content : DOLLHOUSE_SOURCE_DIR "/content");
         SetDataDir((dir_ / "data").string());
         Prefs::Reload();
         Prefs::DeleteAll();
         LogHistory::SetEcho(false);
         RegisterGameComponents();
         Scenes::RegisterContentScenes();
-        Screen::Set(ScreenState{});
         Screen::SetSize(kWidth, kHeight);
-        InputQueue::Clear();
-        Application::ClearOpenedUrls();
-        ResetGameSingletons();
         world_ = std::make_unique<World>();
     }
     void TearDown() override {
         world_.reset();
-        InputQueue::Clear();
-        MainQueue::Clear();
-        ResetGameSingletons();
         std::error_code ec;
         fs::remove_all(dir_, ec);
     }

@@ -10,27 +10,15 @@
 #include <vector>
 
 #include "tests/system/headless_run.h"
+#include "tests/system/system_support.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-using system_support::HeadlessRun;
+using system_support::PixelAt;
 
-// The pixel of an image at screen (x, y), origin bottom left.
-SDL_Color PixelAt(const fs::path& png, int x, int y) {
-    SDL_Surface* loaded = IMG_Load(png.c_str());
-    if (!loaded) {
-        ADD_FAILURE() << "cannot read " << png << ": " << IMG_GetError();
-        return {0, 0, 0, 0};
-    }
-    SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
-    SDL_FreeSurface(loaded);
-    const auto* p = static_cast<const Uint8*>(s->pixels) + (s->h - 1 - y) * s->pitch + x * 4;
-    const SDL_Color c{p[0], p[1], p[2], p[3]};
-    SDL_FreeSurface(s);
-    return c;
-}
+using system_support::HeadlessRun;
 
 std::vector<double> Vec(const nlohmann::json& o, const char* key) {
     return o[key].get<std::vector<double>>();

@@ -11,6 +11,7 @@
 #include "engine/platform/input.h"
 #include "engine/platform/screen.h"
 #include "engine/render/camera.h"
+#include "tests/fixture.h"
 
 using namespace engine;
 
@@ -65,9 +66,9 @@ public:
 };
 
 // Screen 1000 x 1000, camera at the origin with size 5: 100 pixels per world unit, screen (500, 500) = world (0, 0).
-class PointerTest : public ::testing::Test {
+class PointerTest : public DollhouseTest {
 public:
-    PointerTest() : saved(Screen::State()) {
+    PointerTest() {
         Screen::SetSize(1000, 1000);
         world.SetActiveScene(world.CreateScene("pointer"));
         camera = &CreateObject("camera").AddComponent<Camera>();
@@ -75,14 +76,11 @@ public:
         camera->SetOrthographicSize(5);
         InstallPointerInput(world);
         gLog = &log;
-        InputQueue::Clear();
     }
     ~PointerTest() override {
         gLog = nullptr;
         PointerDispatch::SetUiHitTester(nullptr);
         PointerDispatch::SetDrawRanker(nullptr);
-        InputQueue::Clear();
-        Screen::Set(saved);
     }
 
     // An object with a 2x2 box collider at world (x, y, z) and a Recorder.
@@ -107,7 +105,6 @@ public:
     std::vector<std::string> Take() { return std::exchange(log, {}); }
 
     using Log = std::vector<std::string>;
-    ScreenState saved;
     World world;
     Camera* camera = nullptr;
     std::vector<std::string> log;

@@ -5,6 +5,7 @@
 #include "engine/core/scene_object.h"
 #include "engine/core/world.h"
 #include "engine/platform/screen.h"
+#include "tests/fixture.h"
 
 using namespace engine;
 
@@ -16,13 +17,12 @@ void ExpectNear(Vec3 got, Vec3 want, const char* what) {
     EXPECT_NEAR(got.z, want.z, 1e-3f) << what;
 }
 
-class CameraTest : public ::testing::Test {
+class CameraTest : public DollhouseTest {
 protected:
-    CameraTest() : saved(Screen::State()) {
+    CameraTest() {
         world.SetActiveScene(world.CreateScene("camera"));
         Screen::SetSize(1920, 1080);
     }
-    ~CameraTest() override { Screen::Set(saved); }
 
     Camera& MakeCamera(const char* name, Vec3 pos, float size) {
         SceneObject& o = CreateObject(name);
@@ -32,7 +32,6 @@ protected:
         return c;
     }
 
-    ScreenState saved;
     World world;
 };
 

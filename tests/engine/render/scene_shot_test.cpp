@@ -15,6 +15,7 @@
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/world_text.h"
+#include "tests/fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -42,7 +43,7 @@ struct Rgb {
     int r, g, b;
 };
 
-class SceneShot : public ::testing::TestWithParam<sdl::RendererKind> {
+class SceneShot : public DollhouseTest, public ::testing::WithParamInterface<sdl::RendererKind> {
 protected:
     void SetUp() override {
         RegisterDrawingLayer();

@@ -11,6 +11,7 @@
 #include "engine/ui/graphic.h"
 #include "engine/ui/layout_group.h"
 #include "engine/ui/rect_transform.h"
+#include "tests/fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -20,11 +21,10 @@ using namespace engine;
 
 namespace {
 
-class CanvasTest : public ::testing::Test {
+class CanvasTest : public DollhouseTest {
 protected:
     void SetUp() override {
         RegisterDrawingLayer();
-        InputQueue::Clear();
         Screen::SetSize(800, 600);
         world.SetActiveScene(world.CreateScene("ui"));
         SceneObject& c = CreateObject("Canvas");

@@ -12,6 +12,7 @@
 #include "engine/platform/screen.h"
 #include "game/ads/admob_ads_manager.h"
 #include "services/ads/ad_service.h"
+#include "tests/fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +27,7 @@
 using Ads = AdmobAdsManager;
 using services::ads::AdKind;
 
-class AdsFixture : public ::testing::Test {
+class AdsFixture : public DollhouseTest {
 public:
     static constexpr int64_t kEpoch = 1'750'000'000;
 
@@ -52,9 +53,6 @@ public:
         logSub_.Reset();
         world_.reset();
         service_.reset();
-        engine::MainQueue::Clear();
-        Ads::Instance = {};
-        engine::Clock::ClearFixed();
         std::error_code ec;
         std::filesystem::remove_all(dataDir_, ec);
     }

@@ -32,11 +32,12 @@
 #include "game/play/game_manager.h"
 #include "game/shell/splash.h"
 #include "game/shell/transition.h"
+#include "tests/fixture.h"
 #include "tests/game_singletons.h"
 
 namespace housetest {
 
-class HouseWorld : public ::testing::Test {
+class HouseWorld : public DollhouseTest {
 protected:
     void SetUp() override {
         dir_ =
@@ -44,24 +45,15 @@ protected:
                                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(dir_ / "data");
         engine::SetDataDir((dir_ / "data").string());
-        const char* content = std::getenv("DOLLHOUSE_CONTENT_DIR");
-        engine::SetContentDir(content && *content ? content : DOLLHOUSE_SOURCE_DIR "/content");
         engine::Prefs::Reload();
         engine::Prefs::DeleteAll();
-        engine::LogHistory::SetEcho(std::getenv("DOLLHOUSE_TEST_LOG") != nullptr);
         RegisterGameComponents();
-        engine::Screen::Set(engine::ScreenState{});
         engine::Screen::SetSize(1000, 500);
-        engine::InputQueue::Clear();
-        ResetGameSingletons();
         world_ = std::make_unique<engine::World>();
         engine::InstallPointerInput(*world_);
     }
     void TearDown() override {
         world_.reset();
-        engine::InputQueue::Clear();
-        engine::MainQueue::Clear();
-        ResetGameSingletons();
         std::error_code ec;
         std::filesystem::remove_all(dir_, ec);
     }

@@ -17,7 +17,6 @@ class OpenHyperlinksTest : public GameFixture {
 protected:
     void SetUp() override {
         GameFixture::SetUp();
-        saved_ = engine::Screen::State();
         engine::Screen::SetSize(800, 600);
         engine::RegisterDrawingLayer();
         engine::InstallPointerInput(world_);
@@ -31,10 +30,6 @@ protected:
                        R"x( or <link="javascript:alert(1)">bad</link>)x";
         links_ = &o.AddComponent<OpenHyperlinks>();
         Step();
-    }
-    void TearDown() override {
-        engine::Screen::Set(saved_);
-        GameFixture::TearDown();
     }
     // A screen point over the given link (or over no link for -1, inside the rectangle).
     engine::Vec2 PointOver(int link) {
@@ -78,7 +73,6 @@ protected:
         return !colors.empty();
     }
 
-    engine::ScreenState saved_;
     engine::RichText* label_ = nullptr;
     OpenHyperlinks* links_ = nullptr;
 };

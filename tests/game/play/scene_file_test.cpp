@@ -8,6 +8,7 @@
 #include "game/play/position_controller.h"
 #include "game/play/progress.h"
 #include "game/play/trigger.h"
+#include "tests/fixture.h"
 #include "tests/game/play/play_world.h"
 
 using namespace playtest;
@@ -34,14 +35,13 @@ const char* kRoom = R"({"objects": [
                                                "operation": "PlayClick"}]}]}]}
 ]})";
 
-struct SceneFixture : ::testing::Test {
+struct SceneFixture : DollhouseTest {
     engine::World world;
     void SetUp() override {
         engine::RegisterPhysicsComponents();
         engine::RegisterDrawingLayer();
         RegisterPlayComponents();
         engine::Screen::SetSize(1000, 500);
-        engine::InputQueue::Clear();
         engine::InstallPointerInput(world);
     }
     void Frame(int n = 1) {

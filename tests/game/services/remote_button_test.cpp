@@ -7,6 +7,7 @@
 #include "engine/render/register.h"
 #include "game/parents/exit_gate.h"
 #include "game/services/services_components.h"
+#include "tests/fixture.h"
 #include "tests/game/services/service_test_support.h"
 
 namespace {
@@ -17,10 +18,9 @@ engine::SpriteRef MakeSprite(const char* path) {
     return s;
 }
 
-class RemoteButtonTest : public ::testing::Test {
+class RemoteButtonTest : public DollhouseTest {
 protected:
     void SetUp() override {
-        engine::Application::ClearOpenedUrls();
         defaultSprite_ = MakeSprite("default.png");
         remoteSprite_ = MakeSprite("remote.png");
     }

@@ -1,5 +1,5 @@
-// A small world for game-component tests: one active scene, a private data directory for the preference
-// store, the recording URL opener, a fixed local clock, and cleared singletons and input.
+// A small world for game-component tests on the shared base (engine and game state back to the start): one active
+// scene and a private data directory for the preference store.
 #pragma once
 
 #include "engine/core/world.h"
@@ -10,14 +10,13 @@
 #include "engine/platform/keys.h"
 #include "engine/platform/open_url.h"
 #include "engine/platform/system_info.h"
-
-#include <gtest/gtest.h>
+#include "tests/fixture.h"
 
 #include <filesystem>
 #include <string>
 #include <unistd.h>
 
-class GameFixture : public ::testing::Test {
+class GameFixture : public DollhouseTest {
 protected:
     void SetUp() override {
         dataDir_ =
@@ -28,17 +27,10 @@ protected:
         engine::SetContentDir(DOLLHOUSE_SOURCE_DIR "/content");
         engine::Prefs::Reload();
         engine::Prefs::DeleteAll();
-        engine::SystemInfo::Reset();
-        engine::Application::ClearOpenedUrls();
-        engine::InputQueue::Clear();
-        engine::Keys::Clear();
         scene_ = &world_.CreateScene("Test");
         world_.SetActiveScene(*scene_);
     }
-    void TearDown() override {
-        engine::Clock::ClearFixed();
-        std::filesystem::remove_all(dataDir_);
-    }
+    void TearDown() override { std::filesystem::remove_all(dataDir_); }
 
     void Step(int frames = 1, float dt = 1.0f / 60) {
         for (int i = 0; i < frames; ++i)

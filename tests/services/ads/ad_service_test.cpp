@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/bounded_wait.h"
+
 #include <mutex>
 #include <thread>
 
@@ -241,8 +243,7 @@ TEST(AdService, BannerIsDrawnOnceLoadedAndShownAndRefreshes) {
     view->Show();
     EXPECT_TRUE(service.VisibleBanners().empty());
     view->LoadAd(AdRequest());
-    while (events.Count() < 3)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_TRUE(testwait::WaitUntil([&] { return events.Count() >= 3; })) << "the banner stopped loading";
     auto strips = service.VisibleBanners();
     ASSERT_EQ(strips.size(), 1u);
     EXPECT_EQ(strips[0].size, AdSize::Leaderboard());

@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "tests/bounded_wait.h"
+
 namespace fs = std::filesystem;
 using services::AnalyticsService;
 using services::DependencyStatus;
@@ -120,13 +122,15 @@ TEST(Analytics, FileStaysReadableWhenTheWriterIsKilled) {
             service.LogEvent("tick", "n", std::to_string(i) + big);
         }
     }
-    while (!fs::exists(file) || fs::file_size(file) < 200000) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    const bool grew = testwait::WaitUntil([&] {
+        std::error_code ec;
+        return fs::file_size(file, ec) >= 200000 && !ec;
+    });
     kill(child, SIGKILL);
     int status = 0;
     waitpid(child, &status, 0);
     ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_TRUE(grew) << "the writer never reached 200 kB";
 
     // Readers take the '\n'-terminated lines; each of them is whole and in order.
     const std::string text = ReadAll(file);

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/bounded_wait.h"
 #include "tests/services/http/test_server.h"
 
 using services::HttpGet;
@@ -192,7 +193,7 @@ TEST_F(HttpClientTest, AsyncCompletesOffTheCallerAndDestructionCancels) {
             cv.notify_all();
         });
         std::unique_lock lock(m);
-        cv.wait(lock, [&] { return got.has_value(); });
+        ASSERT_TRUE(cv.wait_for(lock, testwait::kLimit, [&] { return got.has_value(); })) << "no completion";
     }
     EXPECT_EQ(got->body, "hello");
     EXPECT_NE(where, std::this_thread::get_id());

@@ -6,10 +6,13 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
 #include <httplib.h>
+
+#include "tests/bounded_wait.h"
 
 namespace testing_support {
 
@@ -33,9 +36,9 @@ public:
     void Start() {
         port_ = server_->bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_->listen_after_bind(); });
-        while (!server_->is_running()) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        // Bounded: a server that never comes up fails the test that asked for it.
+        if (!testwait::WaitUntil([this] { return server_->is_running(); }))
+            throw std::runtime_error("test server did not start");
     }
 
     void Stop() {
@@ -54,9 +57,7 @@ public:
     }
 
     int Port() const { return port_; }
-    std::string Url(const std::string& path) const {
-        return scheme_ + "://127.0.0.1:" + std::to_string(port_) + path;
-    }
+    std::string Url(const std::string& path) const { return scheme_ + "://127.0.0.1:" + std::to_string(port_) + path; }
 
 private:
     std::unique_ptr<httplib::Server> server_;

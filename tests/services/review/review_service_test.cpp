@@ -2,23 +2,25 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/bounded_wait.h"
+
 namespace {
 
 using services::ReviewErrorCode;
 
-void WaitFor(const services::ReviewOperation& op) {
-    while (!op.IsDone())
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+// Bounded: an operation that never finishes fails the test here instead of hanging it.
+bool Finishes(const services::ReviewOperation& op) {
+    return testwait::WaitUntil([&] { return op.IsDone(); });
 }
 
 TEST(ReviewServiceTest, RequestThenLaunchSucceedAsynchronously) {
     services::ReviewManager review({.latency = std::chrono::milliseconds(30)});
     auto request = review.RequestReviewFlow();
     EXPECT_FALSE(request.IsDone());
-    WaitFor(request);
+    ASSERT_TRUE(Finishes(request));
     ASSERT_EQ(request.Error(), ReviewErrorCode::NoError);
     auto launch = review.LaunchReviewFlow(request.GetResult());
-    WaitFor(launch);
+    ASSERT_TRUE(Finishes(launch));
     EXPECT_EQ(launch.Error(), ReviewErrorCode::NoError);
     EXPECT_EQ(review.RequestCount(), 1);
     EXPECT_EQ(review.LaunchCount(), 1);
@@ -27,21 +29,21 @@ TEST(ReviewServiceTest, RequestThenLaunchSucceedAsynchronously) {
 TEST(ReviewServiceTest, ErrorsComeFromSettings) {
     services::ReviewManager failing({.requestError = ReviewErrorCode::NetworkError});
     auto request = failing.RequestReviewFlow();
-    WaitFor(request);
+    ASSERT_TRUE(Finishes(request));
     EXPECT_EQ(request.Error(), ReviewErrorCode::NetworkError);
 
     services::ReviewManager launchFails({.launchError = ReviewErrorCode::PlayStoreNotFound});
     auto ok = launchFails.RequestReviewFlow();
-    WaitFor(ok);
+    ASSERT_TRUE(Finishes(ok));
     auto launch = launchFails.LaunchReviewFlow(ok.GetResult());
-    WaitFor(launch);
+    ASSERT_TRUE(Finishes(launch));
     EXPECT_EQ(launch.Error(), ReviewErrorCode::PlayStoreNotFound);
 }
 
 TEST(ReviewServiceTest, LaunchWithForeignInfoIsRefused) {
     services::ReviewManager review(services::ReviewSettings{});
     auto launch = review.LaunchReviewFlow({.id = 42});
-    WaitFor(launch);
+    ASSERT_TRUE(Finishes(launch));
     EXPECT_EQ(launch.Error(), ReviewErrorCode::InvalidRequest);
 }
 

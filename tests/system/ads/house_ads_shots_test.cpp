@@ -14,6 +14,7 @@
 #include "game/components.h"
 #include "services/ads/ad_engine_link.h"
 #include "services/ads/ad_layout.h"
+#include "tests/fixture.h"
 #include "tests/system/system_support.h"
 
 #include <gtest/gtest.h>
@@ -27,7 +28,7 @@ constexpr int kW = 1280, kH = 720;
 
 using system_support::ShotsDir;
 
-struct HouseShot : ::testing::Test {
+struct HouseShot : DollhouseTest {
     void SetUp() override {
         RegisterGameComponents(); // the house scene carries the game's components
         std::string error;
@@ -57,8 +58,6 @@ struct HouseShot : ::testing::Test {
     void TearDown() override {
         world.reset();
         service.reset();
-        AdmobAdsManager::Instance = {};
-        engine::MainQueue::Clear();
         engine::SetCurrentFontProvider(nullptr);
         fonts.reset();
         engine::SetCurrentRenderDevice(nullptr);
