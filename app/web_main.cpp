@@ -142,16 +142,15 @@ EMSCRIPTEN_KEEPALIVE const char* dollhouse_web_stats() {
     auto percentile = [&](double q) {
         return sorted.empty() ? 0.0 : static_cast<double>(sorted[static_cast<size_t>(q * (sorted.size() - 1))]);
     };
-    a.statsText = "{\"frames\":" + std::to_string(s.frames) + ",\"framesOver33ms\":" + std::to_string(s.over33) +
-                  ",\"maxFrameMs\":" + std::to_string(s.maxFrameMs) +
-                  ",\"meanFrameMs\":" + std::to_string(s.frames ? s.totalFrameMs / s.frames : 0.0) +
-                  ",\"maxStepMs\":" + std::to_string(s.maxStepMs) +
-                  ",\"maxPresentMs\":" + std::to_string(s.maxPresentMs) +
-                  ",\"medianFrameMs\":" + std::to_string(percentile(0.5)) +
-                  ",\"p99FrameMs\":" + std::to_string(percentile(0.99)) +
-                  ",\"maxIntervalMs\":" + std::to_string(s.maxIntervalMs) +
-                  ",\"gapsOver33ms\":" + std::to_string(s.gapsOver33) +
-                  ",\"houseFrameMs\":" + std::to_string(a.houseFrameMs) + "}";
+    a.statsText =
+        "{\"frames\":" + std::to_string(s.frames) + ",\"framesOver33ms\":" + std::to_string(s.over33) +
+        ",\"maxFrameMs\":" + std::to_string(s.maxFrameMs) +
+        ",\"meanFrameMs\":" + std::to_string(s.frames ? s.totalFrameMs / s.frames : 0.0) +
+        ",\"maxStepMs\":" + std::to_string(s.maxStepMs) + ",\"maxPresentMs\":" + std::to_string(s.maxPresentMs) +
+        ",\"medianFrameMs\":" + std::to_string(percentile(0.5)) +
+        ",\"p99FrameMs\":" + std::to_string(percentile(0.99)) +
+        ",\"maxIntervalMs\":" + std::to_string(s.maxIntervalMs) + ",\"gapsOver33ms\":" + std::to_string(s.gapsOver33) +
+        ",\"houseFrameMs\":" + std::to_string(a.houseFrameMs) + "}";
     return a.statsText.c_str();
 }
 

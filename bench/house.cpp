@@ -22,6 +22,7 @@
 
 #include "app/context_at_load.h"
 #include "bench/alloc_counter.h"
+#include "engine/core/context.h"
 #include "engine/core/world.h"
 #include "engine/data/content.h"
 #include "engine/data/log.h"
@@ -56,8 +57,8 @@ fs::path Scratch() {
 }
 
 std::string Content() {
-    const char* env = std::getenv("DOLLHOUSE_CONTENT_DIR");
-    return env && *env ? env : DOLLHOUSE_SOURCE_DIR "/content";
+    const std::string& dir = CurrentContext().contentDir;
+    return !dir.empty() ? dir : DOLLHOUSE_SOURCE_DIR "/content";
 }
 
 // One front end (and GL context) for the whole program; worlds come and go under it.

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "app/context_at_load.h"
+#include "engine/core/context.h"
 #include "engine/core/world.h"
 #include "engine/data/content.h"
 #include "engine/data/log.h"
@@ -80,7 +81,7 @@ std::string Prepare() {
     const std::string data =
         (std::filesystem::temp_directory_path() / ("dollhouse-bench-" + std::to_string(getpid()))).string();
     SetDataDir(data);
-    if (const char* c = std::getenv("DOLLHOUSE_CONTENT_DIR"); !c || !*c)
+    if (CurrentContext().contentDir.empty())
         SetContentDir(DOLLHOUSE_SOURCE_DIR "/content");
     Prefs::Reload();
     LogHistory::SetEcho(false);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/context_at_load.h"
+#include "engine/core/context.h"
 #include "engine/core/world.h"
 #include "engine/data/content.h"
 #include "engine/data/log.h"
@@ -23,8 +24,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool ready = [] {
         engine::LogHistory::SetEcho(false);
-        const char* content = std::getenv("DOLLHOUSE_CONTENT_DIR");
-        engine::SetContentDir(content && *content ? content : DOLLHOUSE_SOURCE_DIR "/content");
+        if (engine::CurrentContext().contentDir.empty())
+            engine::SetContentDir(DOLLHOUSE_SOURCE_DIR "/content");
         const auto dir = std::filesystem::temp_directory_path() / ("scene-fuzz-" + std::to_string(getpid()));
         std::filesystem::create_directories(dir);
         engine::SetDataDir(dir.string());

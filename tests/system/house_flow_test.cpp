@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "engine/core/context.h"
 #include "tests/system/headless_run.h"
 #include "tests/system/system_support.h"
 
@@ -21,8 +22,8 @@ using system_support::ExitStatus;
 using system_support::ShotsDir;
 
 std::string ContentDir() {
-    const char* dir = std::getenv("DOLLHOUSE_CONTENT_DIR");
-    return dir && *dir ? dir : DOLLHOUSE_SOURCE_DIR "/content";
+    const std::string& dir = engine::CurrentContext().contentDir;
+    return !dir.empty() ? dir : DOLLHOUSE_SOURCE_DIR "/content";
 }
 
 class HouseFlow : public ::testing::Test {

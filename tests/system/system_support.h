@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "backends/sdl/render_device.h"
+#include "engine/core/context.h"
 
 namespace system_support {
 
@@ -31,10 +32,10 @@ inline std::filesystem::path DollhouseBinary() {
     return std::filesystem::read_symlink("/proc/self/exe").parent_path() / "dollhouse";
 }
 
-// The shipped content: DOLLHOUSE_CONTENT_DIR, else the source tree's content folder.
+// The shipped content: the context's content folder (DOLLHOUSE_CONTENT_DIR), else the source tree's.
 inline std::filesystem::path ContentDir() {
-    const char* dir = std::getenv("DOLLHOUSE_CONTENT_DIR");
-    return dir && *dir ? std::filesystem::path(dir) : std::filesystem::path(DOLLHOUSE_SOURCE_DIR) / "content";
+    const std::string& dir = engine::CurrentContext().contentDir;
+    return !dir.empty() ? std::filesystem::path(dir) : std::filesystem::path(DOLLHOUSE_SOURCE_DIR) / "content";
 }
 
 // The exit code of a finished std::system call; -1 when the command did not exit normally.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/fixture.h"
+
 #include <chrono>
 #include <string>
 #include <thread>
@@ -10,10 +12,7 @@ using engine::MainQueue;
 
 namespace {
 
-struct MainQueueDelay : ::testing::Test {
-    void SetUp() override { MainQueue::Clear(); }
-    void TearDown() override { MainQueue::Clear(); }
-};
+struct MainQueueDelay : DollhouseTest {};
 
 TEST_F(MainQueueDelay, DelayedStepsWaitForTheirTimeThenRunInDueOrderBeforeTheUndelayedOnes) {
     std::string ran;
