@@ -17,16 +17,18 @@
 
 #include "app/environment.h"
 #include "backends/web/web_frontend.h"
+#include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/core/world.h"
 #include "engine/data/content.h"
-#include "engine/data/dump.h"
-#include "engine/data/log.h"
 #include "engine/data/prefs.h"
 #include "engine/data/scenes.h"
+#include "engine/input/pointer_dispatch.h"
 #include "engine/platform/open_url.h"
 #include "engine/platform/screen.h"
 #include "engine/platform/system_info.h"
+#include "engine/render/camera.h"
+#include "engine/top/dump.h"
 #include "game/components.h"
 #include "game/house/house_store.h"
 
@@ -104,6 +106,12 @@ void Start() {
     if (a.seed >= 0)
         Random::SetSeed(static_cast<uint64_t>(a.seed));
     RegisterGameComponents();
+    // The engine's two hooks: pausing saves the preferences; a world that shows something can be touched.
+    World::SetPauseHook([](bool paused) {
+        if (paused)
+            Prefs::Save();
+    });
+    Camera::SetEnabledHook(InstallPointerInput);
     Scenes::RegisterContentScenes();
 
     FrontendOptions fo;
@@ -142,16 +150,15 @@ EMSCRIPTEN_KEEPALIVE const char* dollhouse_web_stats() {
     auto percentile = [&](double q) {
         return sorted.empty() ? 0.0 : static_cast<double>(sorted[static_cast<size_t>(q * (sorted.size() - 1))]);
     };
-    a.statsText = "{\"frames\":" + std::to_string(s.frames) + ",\"framesOver33ms\":" + std::to_string(s.over33) +
-                  ",\"maxFrameMs\":" + std::to_string(s.maxFrameMs) +
-                  ",\"meanFrameMs\":" + std::to_string(s.frames ? s.totalFrameMs / s.frames : 0.0) +
-                  ",\"maxStepMs\":" + std::to_string(s.maxStepMs) +
-                  ",\"maxPresentMs\":" + std::to_string(s.maxPresentMs) +
-                  ",\"medianFrameMs\":" + std::to_string(percentile(0.5)) +
-                  ",\"p99FrameMs\":" + std::to_string(percentile(0.99)) +
-                  ",\"maxIntervalMs\":" + std::to_string(s.maxIntervalMs) +
-                  ",\"gapsOver33ms\":" + std::to_string(s.gapsOver33) +
-                  ",\"houseFrameMs\":" + std::to_string(a.houseFrameMs) + "}";
+    a.statsText =
+        "{\"frames\":" + std::to_string(s.frames) + ",\"framesOver33ms\":" + std::to_string(s.over33) +
+        ",\"maxFrameMs\":" + std::to_string(s.maxFrameMs) +
+        ",\"meanFrameMs\":" + std::to_string(s.frames ? s.totalFrameMs / s.frames : 0.0) +
+        ",\"maxStepMs\":" + std::to_string(s.maxStepMs) + ",\"maxPresentMs\":" + std::to_string(s.maxPresentMs) +
+        ",\"medianFrameMs\":" + std::to_string(percentile(0.5)) +
+        ",\"p99FrameMs\":" + std::to_string(percentile(0.99)) +
+        ",\"maxIntervalMs\":" + std::to_string(s.maxIntervalMs) + ",\"gapsOver33ms\":" + std::to_string(s.gapsOver33) +
+        ",\"houseFrameMs\":" + std::to_string(a.houseFrameMs) + "}";
     return a.statsText.c_str();
 }
 

@@ -12,9 +12,13 @@ std::mt19937_64& Generator() {
 }
 } // namespace
 
-void Random::Seed(uint32_t seed) { Generator().seed(seed); }
+void Random::Seed(uint32_t seed) {
+    Generator().seed(seed);
+}
 
-void Random::SetSeed(uint64_t seed) { Generator().seed(seed); }
+void Random::SetSeed(uint64_t seed) {
+    Generator().seed(seed);
+}
 
 int Random::Range(int minInclusive, int maxExclusive) {
     if (maxExclusive <= minInclusive)

@@ -2,17 +2,21 @@
 
 #include <algorithm>
 
+#include "engine/core/log.h"
 #include "engine/core/scene.h"
 #include "engine/core/scene_object.h"
-#include "engine/data/log.h"
 
 namespace engine {
 namespace {
 uint64_t latestStamp = 1;
-uint64_t NextStamp() { return ++latestStamp; }
+uint64_t NextStamp() {
+    return ++latestStamp;
+}
 } // namespace
 
-uint64_t Transform::LatestStamp() { return latestStamp; }
+uint64_t Transform::LatestStamp() {
+    return latestStamp;
+}
 
 void Transform::MarkDirty() {
     if (dirty_) {
@@ -23,7 +27,8 @@ void Transform::MarkDirty() {
         changeStamp_ = NextStamp();
     }
     for (Transform* c : children_)
-        if (!c->dirty_) c->MarkDirty();
+        if (!c->dirty_)
+            c->MarkDirty();
 }
 
 void Transform::SetLocalPosition(Vec3 p) {
@@ -65,7 +70,8 @@ void Transform::SetPosition(Vec3 p) {
 
 float Transform::Rotation() const {
     float r = localRotation_;
-    for (const Transform* t = parent_; t; t = t->parent_) r += t->localRotation_;
+    for (const Transform* t = parent_; t; t = t->parent_)
+        r += t->localRotation_;
     return r;
 }
 
@@ -75,24 +81,28 @@ void Transform::SetRotation(float degrees) {
 
 Vec3 Transform::LossyScale() const {
     Vec3 s = localScale_;
-    for (const Transform* t = parent_; t; t = t->parent_) s = Vec3::Scale(s, t->localScale_);
+    for (const Transform* t = parent_; t; t = t->parent_)
+        s = Vec3::Scale(s, t->localScale_);
     return s;
 }
 
 Transform& Transform::Root() {
     Transform* t = this;
-    while (t->parent_) t = t->parent_;
+    while (t->parent_)
+        t = t->parent_;
     return *t;
 }
 
 bool Transform::IsChildOf(const Transform& ancestor) const {
     for (const Transform* t = this; t; t = t->parent_)
-        if (t == &ancestor) return true;
+        if (t == &ancestor)
+            return true;
     return false;
 }
 
 Transform* Transform::GetChild(int i) const {
-    if (i < 0 || i >= ChildCount()) return nullptr;
+    if (i < 0 || i >= ChildCount())
+        return nullptr;
     return children_[static_cast<size_t>(i)];
 }
 
@@ -104,7 +114,8 @@ int Transform::GetSiblingIndex() const {
     if (Scene* s = owner_->Scene()) {
         const auto& roots = s->RootObjects();
         auto it = std::find(roots.begin(), roots.end(), owner_);
-        if (it != roots.end()) return static_cast<int>(it - roots.begin());
+        if (it != roots.end())
+            return static_cast<int>(it - roots.begin());
     }
     return 0;
 }
@@ -121,7 +132,9 @@ void Transform::SetSiblingIndex(int index) {
     }
 }
 
-void Transform::SetAsLastSibling() { SetSiblingIndex(1 << 30); }
+void Transform::SetAsLastSibling() {
+    SetSiblingIndex(1 << 30);
+}
 
 Transform* Transform::Find(std::string_view path) const {
     const Transform* t = this;
@@ -129,14 +142,16 @@ Transform* Transform::Find(std::string_view path) const {
         const size_t slash = path.find('/');
         const std::string_view name = path.substr(0, slash);
         path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
-        if (name.empty()) continue;
+        if (name.empty())
+            continue;
         const Transform* next = nullptr;
         for (Transform* c : t->children_)
             if (c->owner_->Alive() && c->owner_->Name() == name) {
                 next = c;
                 break;
             }
-        if (!next) return nullptr;
+        if (!next)
+            return nullptr;
         t = next;
     }
     return const_cast<Transform*>(t);
@@ -163,7 +178,8 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
 
     DetachFromParentList();
     Scene* target = parent ? parent->owner_->Scene() : owner_->Scene();
-    if (target && target != owner_->Scene()) owner_->MoveToScene(*target);
+    if (target && target != owner_->Scene())
+        owner_->MoveToScene(*target);
     if (parent) {
         parent_ = parent;
         parent->children_.push_back(this);
@@ -176,7 +192,8 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
             localPosition_ = parent_->WorldToLocal().Apply(worldPos);
             localRotation_ = worldRot - parent_->Rotation();
             const Vec3 ps = parent_->LossyScale();
-            localScale_ = {ps.x != 0 ? worldScale.x / ps.x : worldScale.x, ps.y != 0 ? worldScale.y / ps.y : worldScale.y,
+            localScale_ = {ps.x != 0 ? worldScale.x / ps.x : worldScale.x,
+                           ps.y != 0 ? worldScale.y / ps.y : worldScale.y,
                            ps.z != 0 ? worldScale.z / ps.z : worldScale.z};
         } else {
             localPosition_ = worldPos;
