@@ -10,7 +10,7 @@
 
 #include "app/context_at_load.h"
 #include "backends/headless/headless_frontend.h"
-#include "engine/data/log.h"
+#include "engine/core/log.h"
 #include "game/services/cross_promo_picture.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -23,14 +23,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         o.height = 64;
         return std::make_unique<engine::headless::HeadlessFrontend>(o);
     }();
-    std::string why;
-    const auto sprite = DecodeCrossPromoPicture("fuzz", std::string(reinterpret_cast<const char*>(data), size), &why);
-    if (sprite) {
+    const auto decoded = DecodeCrossPromoPicture("fuzz", std::string(reinterpret_cast<const char*>(data), size));
+    if (decoded) {
+        const CrossPromoSprite& sprite = *decoded;
         const auto info = DescribeCrossPromoPicture(sprite);
         if (!info || info->width <= 0 || info->height <= 0 || info->width > kShownPictureSide ||
             info->height > kShownPictureSide)
             std::abort();
-    } else if (why.empty()) {
+    } else if (decoded.error().message.empty()) {
         std::abort();
     }
     return 0;

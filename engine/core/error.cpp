@@ -90,12 +90,24 @@ const char* ErrorCodeName(ErrorCode code) {
         return "HttpCancelled";
     case ErrorCode::RemoteConfigBadDocument:
         return "RemoteConfigBadDocument";
+    case ErrorCode::RemoteConfigLinkRefused:
+        return "RemoteConfigLinkRefused";
     case ErrorCode::ControllerSyntax:
         return "ControllerSyntax";
     case ErrorCode::ControllerBadData:
         return "ControllerBadData";
     case ErrorCode::SkeletonBadData:
         return "SkeletonBadData";
+    case ErrorCode::PictureUnknownFormat:
+        return "PictureUnknownFormat";
+    case ErrorCode::PictureTooLarge:
+        return "PictureTooLarge";
+    case ErrorCode::PictureRefusedFormat:
+        return "PictureRefusedFormat";
+    case ErrorCode::PictureUndecodable:
+        return "PictureUndecodable";
+    case ErrorCode::PictureNoDevice:
+        return "PictureNoDevice";
     }
     return "Unknown";
 }

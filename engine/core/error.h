@@ -68,11 +68,19 @@ enum class ErrorCode {
 
     // Remote configuration (600s).
     RemoteConfigBadDocument = 600, // not JSON, or not an object whose "entries" map keys to strings
+    RemoteConfigLinkRefused,       // a cross-promotion link the parents' rules do not let out of the game
 
     // Animation controllers (700s).
     ControllerSyntax = 700, // not JSON
     ControllerBadData,      // JSON, but not a controller: a missing key, a wrong kind, an unknown state
     SkeletonBadData,        // not a JSON object, or bones and slots that do not fit together
+
+    // Pictures from outside (800s).
+    PictureUnknownFormat = 800, // not a PNG, JPEG, GIF or WebP
+    PictureTooLarge,            // more pixels a side than allowed
+    PictureRefusedFormat,       // a format not taken from the network (GIF)
+    PictureUndecodable,         // the header is fine, the pixels are not
+    PictureNoDevice,            // no drawing device to make the picture's texture
 };
 
 // The code's name as written here ("SceneUnknownType"), for test messages and logs.

@@ -180,35 +180,33 @@ std::optional<PictureHeader> ReadPictureHeader(const std::string& b) {
     return std::nullopt;
 }
 
-bool PrepareCrossPromoPicture(const std::string& bytes, engine::Picture& out) {
+engine::Result<engine::Picture> PrepareCrossPromoPicture(const std::string& bytes) {
+    using engine::ErrorCode;
     const auto header = ReadPictureHeader(bytes);
     if (!header) {
-        out.error = "not a PNG, JPEG, GIF or WebP picture";
-        return false;
+        return engine::Error{ErrorCode::PictureUnknownFormat, "not a PNG, JPEG, GIF or WebP picture"};
     }
     if (header->width > kMaxPictureSide || header->height > kMaxPictureSide) {
-        out.error = std::string(header->format) + " of " + std::to_string(header->width) + "x" +
-                    std::to_string(header->height) + " pixels is larger than allowed";
-        return false;
+        return engine::Error{ErrorCode::PictureTooLarge,
+                             std::string(header->format) + " of " + std::to_string(header->width) + "x" +
+                                 std::to_string(header->height) + " pixels is larger than allowed"};
     }
     if (std::string_view(header->format) == "GIF") {
         // The drawing library's GIF decoder steps over bytes it does not know into frames no block walk reaches,
         // and fails badly on some (fuzzing found a frame of 65535x65535 that way, and a bad free).
-        out.error = "GIF pictures are not taken from the network";
-        return false;
+        return engine::Error{ErrorCode::PictureRefusedFormat, "GIF pictures are not taken from the network"};
     }
+    engine::Picture out;
     const std::span<const std::uint8_t> data(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
     if (!engine::DecodePictureBytes(data, out) || out.width <= 0 || out.height <= 0) {
-        out.error = "the picture does not decode" + (out.error.empty() ? std::string() : ": " + out.error);
-        return false;
+        return engine::Error{ErrorCode::PictureUndecodable,
+                             "the picture does not decode" + (out.error.empty() ? std::string() : ": " + out.error)};
     }
     if (out.width > kMaxPictureSide || out.height > kMaxPictureSide) { // the header told less than the truth
-        out.error = "the picture decodes larger than allowed";
-        out.rgba = {};
-        return false;
+        return engine::Error{ErrorCode::PictureTooLarge, "the picture decodes larger than allowed"};
     }
     ScaleDown(out, kShownPictureSide);
-    return true;
+    return out;
 }
 
 CrossPromoSprite MakeCrossPromoSprite(const std::string& name, engine::Picture&& picture) {
@@ -226,14 +224,15 @@ CrossPromoSprite MakeCrossPromoSprite(const std::string& name, engine::Picture&&
     return sprite;
 }
 
-CrossPromoSprite DecodeCrossPromoPicture(const std::string& name, const std::string& bytes, std::string* why) {
-    engine::Picture picture;
-    CrossPromoSprite sprite =
-        PrepareCrossPromoPicture(bytes, picture) ? MakeCrossPromoSprite(name, std::move(picture)) : nullptr;
-    if (!sprite && why) {
-        *why = picture.error.empty() ? "no drawing device for the picture" : picture.error;
+engine::Result<CrossPromoSprite> DecodeCrossPromoPicture(const std::string& name, const std::string& bytes) {
+    engine::Result<engine::Picture> picture = PrepareCrossPromoPicture(bytes);
+    if (!picture) {
+        return picture.error();
     }
-    return sprite;
+    if (CrossPromoSprite sprite = MakeCrossPromoSprite(name, std::move(*picture))) {
+        return sprite;
+    }
+    return engine::Error{engine::ErrorCode::PictureNoDevice, "no drawing device for the picture"};
 }
 
 std::optional<CrossPromoPictureInfo> DescribeCrossPromoPicture(const CrossPromoSprite& sprite) {

@@ -3,14 +3,15 @@
 // refused: its decoder is not safe with outside bytes), and their header must declare at most kMaxPictureSide
 // pixels a side, so a small file cannot unpack into a huge image. A larger picture than the button needs is scaled down
 // to kShownPictureSide a side. PrepareCrossPromoPicture does the decoding on any thread; MakeCrossPromoSprite makes the
-// sprite on the main one. Anything else (an HTML error page, a truncated file) gives null with the reason; callers keep
-// their defaults.
+// sprite on the main one. Anything else (an HTML error page, a truncated file) gives an error with the reason; callers
+// keep their defaults.
 #pragma once
 
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "engine/core/error.h"
 #include "engine/render/picture_cache.h"
 #include "engine/render/sprite.h"
 
@@ -28,12 +29,13 @@ struct PictureHeader {
 };
 std::optional<PictureHeader> ReadPictureHeader(const std::string& bytes);
 
-// Checks and decodes the bytes and scales the pixels down to kShownPictureSide; false with `out.error` set.
-bool PrepareCrossPromoPicture(const std::string& bytes, engine::Picture& out);
-// A sprite over prepared pixels (taken over); main thread.
+// Checks and decodes the bytes and scales the pixels down to kShownPictureSide. Refused with PictureUnknownFormat,
+// PictureTooLarge, PictureRefusedFormat (GIF) or PictureUndecodable and the reason.
+engine::Result<engine::Picture> PrepareCrossPromoPicture(const std::string& bytes);
+// A sprite over prepared pixels (taken over); main thread. Null without a drawing device.
 CrossPromoSprite MakeCrossPromoSprite(const std::string& name, engine::Picture&& picture);
-// Both at once.
-CrossPromoSprite DecodeCrossPromoPicture(const std::string& name, const std::string& bytes, std::string* why = nullptr);
+// Both at once; PictureNoDevice when there is no drawing device.
+engine::Result<CrossPromoSprite> DecodeCrossPromoPicture(const std::string& name, const std::string& bytes);
 
 struct CrossPromoPictureInfo {
     int width = 0;

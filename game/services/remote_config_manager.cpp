@@ -1,9 +1,10 @@
 #include "game/services/remote_config_manager.h"
 
 #include <cctype>
+#include <optional>
 
-#include "engine/data/log.h"
-#include "engine/events/main_queue.h"
+#include "engine/core/log.h"
+#include "engine/core/main_queue.h"
 #include "engine/platform/link_rule.h"
 #include "game/services/firebase_manager.h"
 #include "services/http/http_client.h"
@@ -18,8 +19,7 @@ namespace {
 struct PictureDownload {
     bool done = false;
     services::HttpResult result;
-    bool decoded = false;
-    engine::Picture picture;
+    std::optional<engine::Result<engine::Picture>> picture; // when the transfer succeeded
 };
 
 } // namespace
@@ -52,6 +52,7 @@ void RemoteConfigManager::OnDisable() {
 void RemoteConfigManager::IniciarRemoteConfig() {
     engine::Log("initRemote");
     state_ = ReadState::Fetching;
+    failure_ = {};
     config_ = std::make_unique<services::RemoteConfigService>();
     config_->SetDefaultsAsync({
         {m_crossPromo_Android.m_image, kDefaultValue},
@@ -77,6 +78,7 @@ void RemoteConfigManager::FetchComplete(services::FetchStatus status, const engi
     }
     engine::Log("remote configuration not loaded (" + std::string(services::FetchStatusName(status)) +
                 "): " + error.message);
+    failure_ = error;
 }
 
 engine::Routine RemoteConfigManager::CargarRemoteConfigCross() {
@@ -99,12 +101,13 @@ engine::Routine RemoteConfigManager::CargarRemoteConfigCross() {
     auto download = std::make_shared<PictureDownload>();
     http_->GetAsync(request, [download](services::HttpResult r) {
         // Decoded here, off the main thread: a large picture never stalls a frame.
-        engine::Picture picture;
-        const bool decoded = r.Ok() && PrepareCrossPromoPicture(r.body, picture);
+        std::optional<engine::Result<engine::Picture>> picture;
+        if (r.Ok()) {
+            picture = PrepareCrossPromoPicture(r.body);
+        }
         r.body = {};
-        engine::MainQueue::Post([download, r = std::move(r), decoded, picture = std::move(picture)]() mutable {
+        engine::MainQueue::Post([download, r = std::move(r), picture = std::move(picture)]() mutable {
             download->result = std::move(r);
-            download->decoded = decoded;
             download->picture = std::move(picture);
             download->done = true;
         });
@@ -118,11 +121,14 @@ engine::Routine RemoteConfigManager::CargarRemoteConfigCross() {
     if (!result.Ok()) {
         engine::Log("cross-promotion picture not loaded (" + std::string(services::HttpStatusName(result.status)) +
                     "): " + result.error.message);
+        failure_ = result.error;
         state_ = ReadState::Defaults;
         co_return;
     }
-    if (!download->decoded) {
-        engine::Log("cross-promotion picture not loaded: " + download->picture.error);
+    engine::Result<engine::Picture>& picture = *download->picture;
+    if (!picture) {
+        engine::Log("cross-promotion picture not loaded: " + picture.error().message);
+        failure_ = picture.error();
         state_ = ReadState::Defaults;
         co_return;
     }
@@ -130,12 +136,14 @@ engine::Routine RemoteConfigManager::CargarRemoteConfigCross() {
     if (!engine::MayLeaveGame(link)) {
         // The picture shows the app the link opens: a refused link drops the picture too.
         engine::Log("cross-promotion link refused, keeping the default picture and link: " + link);
+        failure_ = {engine::ErrorCode::RemoteConfigLinkRefused, "cross-promotion link refused: " + link};
         state_ = ReadState::Defaults;
         co_return;
     }
-    CrossPromoSprite sprite = MakeCrossPromoSprite(m_cross_promo_imgURL, std::move(download->picture));
+    CrossPromoSprite sprite = MakeCrossPromoSprite(m_cross_promo_imgURL, std::move(*picture));
     if (!sprite) {
         engine::Log("cross-promotion picture not loaded: no drawing device for it");
+        failure_ = {engine::ErrorCode::PictureNoDevice, "no drawing device for the cross-promotion picture"};
         state_ = ReadState::Defaults;
         co_return;
     }

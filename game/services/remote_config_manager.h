@@ -8,8 +8,8 @@
 #include <string>
 
 #include "engine/core/component.h"
+#include "engine/core/notification.h"
 #include "engine/data/assets.h"
-#include "engine/events/notification.h"
 #include "game/services/cross_promo_picture.h"
 
 namespace engine {
@@ -64,6 +64,9 @@ public:
     void IniciarRemoteConfig();
     static void Reflect(engine::StructBuilder<RemoteConfigManager>& r);
     ReadState State() const { return state_; }
+    // Why the last read kept the defaults (code None when nothing failed): the fetch's error, the picture's
+    // transfer or decoding, or RemoteConfigLinkRefused.
+    const engine::Error& Failure() const { return failure_; }
 
 private:
     void FetchComplete(services::FetchStatus status, const engine::Error& error);
@@ -73,4 +76,5 @@ private:
     std::unique_ptr<services::HttpClient> http_;
     engine::ListenerToken subscription_ = 0;
     ReadState state_ = ReadState::Idle;
+    engine::Error failure_;
 };

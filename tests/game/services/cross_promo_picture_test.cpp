@@ -53,11 +53,10 @@ TEST(CrossPromoPicture, OversizedOrUnknownPicturesAreRejectedBeforeDecoding) {
     std::string huge = testing_support::MakePng(8, 4, {1, 2, 3, 255});
     huge[16] = 0;
     huge[17] = 1; // 65536 + 8 pixels wide
-    std::string why;
-    EXPECT_EQ(DecodeCrossPromoPicture("huge", huge, &why), nullptr);
-    EXPECT_NE(why.find("larger than allowed"), std::string::npos) << why;
-    EXPECT_EQ(DecodeCrossPromoPicture("html", "<html></html>", &why), nullptr);
-    EXPECT_NE(why.find("not a PNG"), std::string::npos) << why;
+    const auto tooLarge = DecodeCrossPromoPicture("huge", huge);
+    EXPECT_EQ(tooLarge.code(), engine::ErrorCode::PictureTooLarge) << tooLarge.error();
+    const auto html = DecodeCrossPromoPicture("html", "<html></html>");
+    EXPECT_EQ(html.code(), engine::ErrorCode::PictureUnknownFormat) << html.error();
 }
 
 } // namespace
@@ -98,11 +97,10 @@ TEST(CrossPromoPicture, AGifIsSizedByEveryFrameAndRefused) {
         ASSERT_TRUE(h.has_value()) << c.name;
         EXPECT_EQ(h->width, c.w) << c.name;
         EXPECT_EQ(h->height, c.h) << c.name;
-        std::string why;
-        EXPECT_EQ(DecodeCrossPromoPicture(c.name, c.bytes, &why), nullptr) << c.name;
+        const auto decoded = DecodeCrossPromoPicture(c.name, c.bytes);
         const bool large = c.w > kMaxPictureSide || c.h > kMaxPictureSide;
-        EXPECT_NE(why.find(large ? "larger than allowed" : "GIF pictures are not taken"), std::string::npos)
-            << c.name << ": " << why;
+        EXPECT_EQ(decoded.code(), large ? engine::ErrorCode::PictureTooLarge : engine::ErrorCode::PictureRefusedFormat)
+            << c.name << ": " << decoded.error();
     }
 }
 
@@ -116,8 +114,7 @@ long DecodePeakGrowth(const std::string& bytes) {
         close(fds[0]);
         rusage before{}, after{};
         getrusage(RUSAGE_SELF, &before);
-        engine::Picture picture;
-        PrepareCrossPromoPicture(bytes, picture);
+        (void)PrepareCrossPromoPicture(bytes);
         getrusage(RUSAGE_SELF, &after);
         const long grown = (after.ru_maxrss - before.ru_maxrss) * 1024;
         (void)!write(fds[1], &grown, sizeof grown);
@@ -153,11 +150,10 @@ TEST(CrossPromoPicture, TheHostileGifCostsNoMoreMemoryThanANormalPicture) {
     const std::string resync =
         ReadFile(DOLLHOUSE_SOURCE_DIR "/fuzz/corpus/network_image/oom_gif_frame_after_a_failed_one.gif");
     ASSERT_FALSE(resync.empty());
-    std::string why;
-    EXPECT_EQ(DecodeCrossPromoPicture("resync", resync, &why), nullptr);
-    EXPECT_FALSE(why.empty());
-    const long resynced = DecodePeakGrowth(resync);
-    EXPECT_LE(resynced, normal + (20l << 20)) << "normal " << normal << " bytes, resynced " << resynced;
+    const auto resynced = DecodeCrossPromoPicture("resync", resync);
+    EXPECT_EQ(resynced.code(), engine::ErrorCode::PictureRefusedFormat) << resynced.error();
+    const long resyncGrowth = DecodePeakGrowth(resync);
+    EXPECT_LE(resyncGrowth, normal + (20l << 20)) << "normal " << normal << " bytes, resynced " << resyncGrowth;
     RecordProperty("normal_bytes", static_cast<int>(normal));
     RecordProperty("hostile_bytes", static_cast<int>(hostile));
 }
@@ -170,10 +166,10 @@ TEST(CrossPromoPicture, ALargePictureIsScaledDownToWhatTheButtonShows) {
         int w, h, shownW, shownH;
     };
     for (const Case& c : {Case{2048, 1024, 1024, 512}, Case{1000, 3000, 341, 1024}, Case{300, 200, 300, 200}}) {
-        engine::Picture picture;
-        ASSERT_TRUE(
-            PrepareCrossPromoPicture(testing_support::MakePng(c.w, c.h, {200, 40, 10, 255}, {0, 0, 250, 100}), picture))
-            << picture.error;
+        auto prepared =
+            PrepareCrossPromoPicture(testing_support::MakePng(c.w, c.h, {200, 40, 10, 255}, {0, 0, 250, 100}));
+        ASSERT_TRUE(prepared) << prepared.error();
+        engine::Picture& picture = *prepared;
         EXPECT_EQ(picture.width, c.shownW) << c.w << "x" << c.h;
         EXPECT_EQ(picture.height, c.shownH) << c.w << "x" << c.h;
         // Upper half opaque orange, lower half see-through blue: the average keeps both.

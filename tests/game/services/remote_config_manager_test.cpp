@@ -112,6 +112,7 @@ protected:
         bool loaded;
         std::string link;
         CrossPromoSprite sprite;
+        engine::Error failure;
     };
     Run ReadConfig(const std::string& name, bool plainHttp = false) {
         testing_support::ServiceWorld data("remote_" + name);
@@ -130,7 +131,7 @@ protected:
         for (int i = 0; i < 3; ++i) {
             world.Step(0.016f);
         }
-        return {rc.State(), rc.m_crossPromoInfoLoaded, rc.m_cross_promo_linkURL, rc.m_crossPromoSprite};
+        return {rc.State(), rc.m_crossPromoInfoLoaded, rc.m_cross_promo_linkURL, rc.m_crossPromoSprite, rc.Failure()};
     }
 
     std::mutex documentsMutex_;
@@ -206,26 +207,27 @@ TEST_F(RemoteConfigManagerTest, EveryBadAnswerLeavesTheDefaultsWithOneLineSaying
     Serve("imgtohttp", Img("/img-to-http"), "https://a.example");
     struct Case {
         const char* name;
-        const char* why; // in the one line that says what went wrong
+        engine::ErrorCode why; // what went wrong, which one line says
         bool plainHttp = false;
     };
+    using E = engine::ErrorCode;
     const Case cases[] = {
-        {"missing", "ProtocolError"},
-        {"html", "not JSON"},
-        {"wrongtypes", "is not a string"},
-        {"slow", "TimedOut"},
-        {"huge", "TooLarge"},
-        {"plainconfig", "RefusedScheme", true},
-        {"imghtml", "not a PNG, JPEG, GIF or WebP picture"},
-        {"img404", "ProtocolError"},
-        {"imgcorrupt", "does not decode"},
-        {"imgtruncated", "ConnectionError"},
-        {"imgbig", "TooLarge"},
-        {"imgloop", "TooManyRedirects"},
-        {"imgfile", "RefusedScheme"},
-        {"imgftp", "RefusedScheme"},
-        {"imghttp", "RefusedScheme"},
-        {"imgtohttp", "RefusedScheme"},
+        {"missing", E::HttpProtocol},
+        {"html", E::RemoteConfigBadDocument},
+        {"wrongtypes", E::RemoteConfigBadDocument},
+        {"slow", E::HttpTimedOut},
+        {"huge", E::HttpTooLarge},
+        {"plainconfig", E::HttpScheme, true},
+        {"imghtml", E::PictureUnknownFormat},
+        {"img404", E::HttpProtocol},
+        {"imgcorrupt", E::PictureUndecodable},
+        {"imgtruncated", E::HttpConnection},
+        {"imgbig", E::HttpTooLarge},
+        {"imgloop", E::HttpTooManyRedirects},
+        {"imgfile", E::HttpScheme},
+        {"imgftp", E::HttpScheme},
+        {"imghttp", E::HttpScheme},
+        {"imgtohttp", E::HttpScheme},
     };
     for (const Case& c : cases) {
         testing_support::LogCapture log;
@@ -234,16 +236,17 @@ TEST_F(RemoteConfigManagerTest, EveryBadAnswerLeavesTheDefaultsWithOneLineSaying
         EXPECT_FALSE(r.loaded) << c.name;
         EXPECT_FALSE(r.sprite) << c.name;
         EXPECT_TRUE(r.link.empty()) << c.name << ": the remote link is never used without the picture";
+        EXPECT_EQ(r.failure.code, c.why) << c.name << ": " << r.failure;
         int lines = 0;
         bool why = false;
         for (const std::string& l : log.Texts()) {
             if (l.find("not loaded") == std::string::npos)
                 continue;
             ++lines;
-            why |= l.find(c.why) != std::string::npos;
+            why |= l.find(r.failure.message) != std::string::npos;
         }
         EXPECT_EQ(lines, 1) << c.name;
-        EXPECT_TRUE(why) << c.name << ": no line says " << c.why;
+        EXPECT_TRUE(why) << c.name << ": the line does not say " << r.failure.message;
     }
 }
 
@@ -273,7 +276,8 @@ TEST_F(RemoteConfigManagerTest, PictureAndLinkComeTogetherOrNotAtAll) {
         EXPECT_EQ(r.loaded, c.taken) << c.name;
         EXPECT_EQ(r.link, c.taken ? std::string(c.link) : std::string()) << c.name;
         EXPECT_EQ(r.sprite != nullptr, c.taken) << c.name;
-        EXPECT_EQ(log.Contains("cross-promotion link refused"), !c.taken) << c.name;
+        EXPECT_EQ(r.failure.code, c.taken ? engine::ErrorCode::None : engine::ErrorCode::RemoteConfigLinkRefused)
+            << c.name << ": " << r.failure;
     }
 }
 
