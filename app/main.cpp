@@ -24,19 +24,21 @@
 #include <signal.h>
 
 #include "app/environment.h"
+#include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/core/world.h"
 #include "engine/data/content.h"
-#include "engine/data/dump.h"
 #include "engine/data/file_io.h"
-#include "engine/data/log.h"
 #include "engine/data/prefs.h"
 #include "engine/data/scenes.h"
+#include "engine/input/pointer_dispatch.h"
 #include "engine/platform/frontend.h"
 #include "engine/platform/open_url.h"
 #include "engine/platform/screen.h"
 #include "engine/platform/script.h"
 #include "engine/platform/system_info.h"
+#include "engine/render/camera.h"
+#include "engine/top/dump.h"
 #include "game/components.h"
 #include "game/house/house_store.h"
 #include "services/ads/ad_service.h"
@@ -363,6 +365,12 @@ int main(int argc, char** argv) {
     }
 
     RegisterGameComponents();
+    // The engine's two hooks: pausing saves the preferences; a world that shows something can be touched.
+    World::SetPauseHook([](bool paused) {
+        if (paused)
+            Prefs::Save();
+    });
+    Camera::SetEnabledHook(InstallPointerInput);
     Scenes::RegisterContentScenes();
 
     FrontendOptions fo;

@@ -17,16 +17,18 @@
 
 #include "app/environment.h"
 #include "backends/web/web_frontend.h"
+#include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/core/world.h"
 #include "engine/data/content.h"
-#include "engine/data/dump.h"
-#include "engine/data/log.h"
 #include "engine/data/prefs.h"
 #include "engine/data/scenes.h"
+#include "engine/input/pointer_dispatch.h"
 #include "engine/platform/open_url.h"
 #include "engine/platform/screen.h"
 #include "engine/platform/system_info.h"
+#include "engine/render/camera.h"
+#include "engine/top/dump.h"
 #include "game/components.h"
 #include "game/house/house_store.h"
 
@@ -104,6 +106,12 @@ void Start() {
     if (a.seed >= 0)
         Random::SetSeed(static_cast<uint64_t>(a.seed));
     RegisterGameComponents();
+    // The engine's two hooks: pausing saves the preferences; a world that shows something can be touched.
+    World::SetPauseHook([](bool paused) {
+        if (paused)
+            Prefs::Save();
+    });
+    Camera::SetEnabledHook(InstallPointerInput);
     Scenes::RegisterContentScenes();
 
     FrontendOptions fo;

@@ -1,7 +1,7 @@
 // Picks the front end: the SDL window, or the headless one when asked or when no window can open.
 #include "backends/headless/headless_frontend.h"
 #include "backends/sdl/window_frontend.h"
-#include "engine/data/log.h"
+#include "engine/core/log.h"
 #include "engine/platform/frontend.h"
 
 namespace engine {

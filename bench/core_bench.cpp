@@ -8,9 +8,9 @@
 
 #include "app/context_at_load.h"
 #include "bench/alloc_counter.h"
+#include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/data/component_registry.h"
-#include "engine/data/log.h"
 #include "engine/data/scenes.h"
 #include "engine/tween/tween.h"
 

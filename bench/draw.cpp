@@ -7,9 +7,9 @@
 #include "engine/core/world.h"
 #include "engine/platform/screen.h"
 #include "engine/render/camera.h"
-#include "engine/render/register.h"
 #include "engine/render/sprite_mask.h"
 #include "engine/render/sprite_renderer.h"
+#include "engine/top/register.h"
 
 #include <benchmark/benchmark.h>
 
@@ -32,7 +32,7 @@ struct Scene {
 // outside), drawn consecutively as children placed by their parent are. interleaved: instead,
 // every sprite's mask interaction alternates, the worst case (one masked run per sprite).
 std::unique_ptr<Scene> Build(sdl::RendererKind kind, bool masks, bool device, bool interleaved = false) {
-    RegisterDrawingLayer();
+    RegisterEngineTypes();
     Screen::SetSize(kW, kH);
     auto s = std::make_unique<Scene>();
     std::string err;

@@ -14,9 +14,9 @@
 
 #include "app/context_at_load.h"
 #include "engine/core/context.h"
+#include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/data/content.h"
-#include "engine/data/log.h"
 #include "engine/data/prefs.h"
 #include "engine/data/scenes.h"
 #include "engine/platform/frontend.h"

@@ -3,16 +3,16 @@
 // over a 200-unit house (200 surfaces). Each benchmark adds its own draggables.
 #pragma once
 
+#include "engine/core/input_queue.h"
 #include "engine/core/world.h"
 #include "engine/input/pointer_dispatch.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/physics2d.h"
 #include "engine/physics/register.h"
-#include "engine/platform/input.h"
 #include "engine/platform/screen.h"
 #include "engine/render/camera.h"
-#include "engine/render/register.h"
 #include "engine/render/sprite_renderer.h"
+#include "engine/top/register.h"
 #include "game/play/audio_manager.h"
 #include "game/play/event_manager.h"
 #include "game/play/game_manager.h"
@@ -22,7 +22,7 @@ inline engine::Camera& BuildShelvedWorld(engine::World& world) {
     using engine::Vec2;
     using engine::Vec3;
     engine::RegisterPhysicsComponents();
-    engine::RegisterDrawingLayer();
+    engine::RegisterEngineTypes();
     RegisterPlayComponents();
     engine::Screen::SetSize(1000, 500);
     engine::InputQueue::Clear();

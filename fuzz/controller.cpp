@@ -9,7 +9,7 @@
 
 #include "app/context_at_load.h"
 #include "engine/anim/controller.h"
-#include "engine/data/log.h"
+#include "engine/core/log.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool quiet = (engine::LogHistory::SetEcho(false), true);

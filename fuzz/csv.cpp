@@ -1,7 +1,7 @@
 // Fuzz target for the CSV text table: the scanner and the table builder must take any bytes, and on short
 // inputs the scanner must agree with the std::regex reference of the same rules.
 #include "app/context_at_load.h"
-#include "engine/data/log.h"
+#include "engine/core/log.h"
 #include "game/texts/csv_reader.h"
 #include "game/texts/texts_parental.h"
 #include "tests/game/texts/csv_regex_reference.h"

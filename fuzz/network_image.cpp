@@ -10,7 +10,7 @@
 
 #include "app/context_at_load.h"
 #include "backends/headless/headless_frontend.h"
-#include "engine/data/log.h"
+#include "engine/core/log.h"
 #include "game/services/cross_promo_picture.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "app/context_at_load.h"
+#include "engine/core/log.h"
 #include "engine/data/content.h"
-#include "engine/data/log.h"
 #include "engine/data/prefs.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "app/context_at_load.h"
+#include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/data/component_registry.h"
-#include "engine/data/log.h"
 #include "engine/data/scenes.h"
 
 namespace {

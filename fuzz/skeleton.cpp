@@ -5,7 +5,7 @@
 #include <string>
 
 #include "app/context_at_load.h"
-#include "engine/data/log.h"
+#include "engine/core/log.h"
 #include "engine/render/skeleton.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -1,8 +1,7 @@
 #include "game/components.h"
 
 #include "engine/data/component_registry.h"
-#include "engine/physics/register.h"
-#include "engine/render/register.h"
+#include "engine/top/register.h"
 #include "game/ads/register.h"
 #include "game/house/register.h"
 #include "game/minigames/register.h"
@@ -18,8 +17,7 @@
 void RegisterGameComponents() {
     RegisterAdsComponents();
     RegisterServicesComponents();
-    engine::RegisterPhysicsComponents();
-    engine::RegisterDrawingLayer();
+    engine::RegisterEngineTypes();
     RegisterTextsComponents();
     RegisterParentsComponents();
     RegisterPlayComponents();

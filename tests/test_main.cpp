@@ -2,7 +2,8 @@
 // knobs) the way the app does, and gives every test the headless drivers, the source tree's content folder and a
 // private temporary folder per test process (TMPDIR, so gtest's TempDir() and std::filesystem's temporary path both
 // point there) holding the data folder, unless the caller chose otherwise. Test processes run in parallel, also from
-// other checkouts on the same machine, so no two of them may share a file by a fixed name.
+// other checkouts on the same machine, so no two of them may share a file by a fixed name. The engine's types and
+// its two hooks are wired as the app wires them: pausing saves the preferences, a shown world takes pointer input.
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -11,6 +12,11 @@
 #include <gtest/gtest.h>
 
 #include "app/environment.h"
+#include "engine/core/world.h"
+#include "engine/data/prefs.h"
+#include "engine/input/pointer_dispatch.h"
+#include "engine/render/camera.h"
+#include "engine/top/register.h"
 
 int main(int argc, char** argv) {
     setenv("SDL_AUDIODRIVER", "dummy", 0);
@@ -33,6 +39,13 @@ int main(int argc, char** argv) {
     engine::Context context = ContextFromEnvironment();
     context.logEcho = std::getenv("DOLLHOUSE_TEST_LOG") != nullptr;
     engine::InstallContext(std::move(context));
+    engine::RegisterEngineTypes();
+    engine::World::SetPauseHook([](bool paused) {
+        if (paused)
+            engine::Prefs::Save();
+    });
+    engine::Camera::SetEnabledHook(engine::InstallPointerInput);
+
     testing::InitGoogleTest(&argc, argv);
     const int rc = RUN_ALL_TESTS();
     if (own)

@@ -3,11 +3,11 @@
 #include "backends/sdl/audio.h"
 #include "backends/sdl/font.h"
 #include "backends/sdl/render_device.h"
+#include "engine/core/log.h"
 #include "engine/core/world.h"
-#include "engine/data/log.h"
 #include "engine/platform/screen.h"
-#include "engine/render/register.h"
 #include "engine/render/renderer.h"
+#include "engine/top/register.h"
 
 #include <cstdlib>
 
@@ -19,7 +19,7 @@ HeadlessFrontend::HeadlessFrontend(const FrontendOptions& options) {
     // Without a display the offscreen driver gives OpenGL through EGL; sound goes nowhere.
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
-    RegisterDrawingLayer();
+    RegisterEngineTypes();
     Screen::SetSize(options.width, options.height);
     std::string err;
     const bool software = CurrentContext().renderer == "software";

@@ -1,9 +1,8 @@
 #include "backends/sdl/audio.h"
 
 #include "backends/sdl/thread_state.h"
-
-#include "engine/events/main_queue.h"
-#include "engine/render/render_log.h"
+#include "engine/core/main_queue.h"
+#include "engine/core/render_log.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>

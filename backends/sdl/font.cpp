@@ -1,7 +1,7 @@
 #include "backends/sdl/font.h"
 
+#include "engine/core/render_log.h"
 #include "engine/render/render_device.h"
-#include "engine/render/render_log.h"
 
 #include <SDL.h>
 #include <SDL_ttf.h>

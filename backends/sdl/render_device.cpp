@@ -2,10 +2,10 @@
 
 #include "backends/sdl/thread_state.h"
 #include "engine/core/context.h"
+#include "engine/core/render_log.h"
 #include "engine/data/file_io.h"
 #include "engine/render/picture_cache.h"
 #include "engine/render/picture_limits.h"
-#include "engine/render/render_log.h"
 
 #include <SDL.h>
 #include <SDL_image.h>

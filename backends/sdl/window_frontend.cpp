@@ -4,12 +4,12 @@
 #include "backends/sdl/font.h"
 #include "backends/sdl/render_device.h"
 #include "engine/core/context.h"
+#include "engine/core/input_queue.h"
+#include "engine/core/log.h"
 #include "engine/core/world.h"
-#include "engine/data/log.h"
-#include "engine/platform/input.h"
 #include "engine/platform/screen.h"
-#include "engine/render/register.h"
 #include "engine/render/renderer.h"
+#include "engine/top/register.h"
 
 #include <SDL.h>
 
@@ -67,7 +67,7 @@ std::unique_ptr<WindowFrontend> WindowFrontend::Open(const FrontendOptions& opti
         Log(std::string("window: ") + SDL_GetError());
         return nullptr;
     }
-    RegisterDrawingLayer();
+    RegisterEngineTypes();
     Screen::SetSize(options.width, options.height);
     f->device_ = std::make_unique<SdlRenderDevice>(f->renderer_, options.width, options.height);
     SetCurrentRenderDevice(f->device_.get());

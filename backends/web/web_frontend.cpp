@@ -12,10 +12,10 @@
 #include <variant>
 
 #include "backends/sdl/window_frontend.h"
+#include "engine/core/input_queue.h"
+#include "engine/core/log.h"
 #include "engine/data/content.h"
-#include "engine/data/log.h"
 #include "engine/data/prefs.h"
-#include "engine/platform/input.h"
 
 namespace engine::web {
 namespace {

@@ -1,8 +1,8 @@
 #include "engine/anim/animator.h"
 
+#include "engine/core/render_log.h"
 #include "engine/data/component_registry.h"
 #include "engine/data/reflection.h"
-#include "engine/render/render_log.h"
 #include "engine/render/skeleton.h"
 #include "engine/render/sprite_renderer.h"
 #include "engine/ui/graphic.h"

@@ -1,8 +1,9 @@
 #include "engine/anim/controller.h"
 
+#include "engine/data/content.h"
 #include "engine/data/file_io.h"
 
-#include "engine/render/render_log.h"
+#include "engine/core/render_log.h"
 #include "engine/render/sprite.h"
 
 #include <nlohmann/json.hpp>

@@ -2,8 +2,8 @@
 
 #include "engine/data/file_io.h"
 
-#include "engine/render/render_log.h"
-#include "engine/render/sprite.h"
+#include "engine/core/render_log.h"
+#include "engine/data/content.h"
 
 #include <cstring>
 #include <iterator>

@@ -2,8 +2,8 @@
 
 #include "engine/audio/sound_log.h"
 #include "engine/core/world.h"
+#include "engine/data/content.h"
 #include "engine/data/reflection.h"
-#include "engine/render/sprite.h"
 
 #include <algorithm>
 

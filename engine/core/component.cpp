@@ -2,13 +2,13 @@
 
 #include <cxxabi.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <memory>
 #include <typeinfo>
 
+#include "engine/core/log.h"
 #include "engine/core/world.h"
-#include "engine/data/component_registry.h"
-#include "engine/data/log.h"
 
 namespace engine {
 
@@ -21,9 +21,18 @@ const std::string& Component::Name() const {
     return object_->Name();
 }
 
+namespace {
+std::atomic<Component::TypeNamer> g_typeNamer{nullptr};
+} // namespace
+
+void Component::SetTypeNamer(TypeNamer namer) {
+    g_typeNamer.store(namer);
+}
+
 std::string Component::TypeName() const {
-    if (const ComponentType* t = ComponentRegistry::TypeOf(*this))
-        return t->name;
+    if (TypeNamer namer = g_typeNamer.load())
+        if (const std::string* name = namer(*this))
+            return *name;
     // An unregistered type (one the engine or a service adds in code) reads as its C++ name, not its mangled one.
     const char* mangled = typeid(*this).name();
     int status = 0;

@@ -35,6 +35,9 @@ public:
     const std::string& Name() const;
     // The registered type name ("Draggable"), or the C++ type's name when unregistered.
     std::string TypeName() const;
+    // Where TypeName finds a registered name (null when the type has none); the data layer's registry sets it.
+    using TypeNamer = const std::string* (*)(const Component&);
+    static void SetTypeNamer(TypeNamer namer);
 
     bool Enabled() const { return enabled_; }
     void SetEnabled(bool enabled);

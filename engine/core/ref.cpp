@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/data/log.h"
+#include "engine/core/log.h"
 
 namespace engine {
 namespace {

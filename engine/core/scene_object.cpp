@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cassert>
 
+#include "engine/core/log.h"
 #include "engine/core/world.h"
-#include "engine/data/log.h"
 
 namespace engine {
 

@@ -1,7 +1,6 @@
 // A node of a scene: name, active flag, physics layer index, a Transform and components. Look-ups by type skip
 // components that were destroyed. Destroy() is deferred to the end of the frame but takes effect for handles and
-// look-ups at once; Instantiate() deep-copies a template with its components' settings (through reflection),
-// remapping references that point inside the template to the copies.
+// look-ups at once. Copying an object with its components' settings is Instantiate() in engine/data/instantiate.h.
 #pragma once
 
 #include <cstdlib>
@@ -165,10 +164,6 @@ inline void Destroy(Component* component) {
 
 // A new root object in the active scene (or under `parent`).
 SceneObject& CreateObject(std::string name, Transform* parent = nullptr);
-// Deep copy of `tmpl` (components with their settings, children), placed under `parent` or at the root of the
-// active scene, keeping the template's local pose.
-SceneObject& Instantiate(const SceneObject& tmpl, Transform* parent = nullptr);
-SceneObject& Instantiate(const SceneObject& tmpl, Vec3 worldPosition, Transform* parent = nullptr);
 // Moves a root object (and its subtree) to the persistent scene, which survives single-mode loads.
 void KeepAcrossLoads(SceneObject& object);
 inline void DontDestroyOnLoad(SceneObject& object) {

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "engine/core/log.h"
 #include "engine/core/scene.h"
 #include "engine/core/scene_object.h"
-#include "engine/data/log.h"
 
 namespace engine {
 namespace {

@@ -3,18 +3,22 @@
 #include <algorithm>
 #include <cassert>
 #include <chrono>
+#include <utility>
 
-#include "engine/data/log.h"
-#include "engine/data/prefs.h"
-#include "engine/events/main_queue.h"
-#include "engine/platform/input.h"
-#include "engine/platform/keys.h"
+#include "engine/core/input_queue.h"
+#include "engine/core/keys.h"
+#include "engine/core/log.h"
+#include "engine/core/main_queue.h"
 
 namespace engine {
 
 namespace {
 World* g_current = nullptr;
 const auto g_processStart = std::chrono::steady_clock::now();
+std::function<void(bool)>& PauseHook() {
+    static std::function<void(bool)> hook;
+    return hook;
+}
 } // namespace
 
 struct World::RoutineEntry {
@@ -461,8 +465,12 @@ void World::SetPaused(bool paused) {
         if (c->Alive() && c->awoken_)
             c->OnApplicationPause(paused);
     }
-    if (paused)
-        Prefs::Save();
+    if (PauseHook())
+        PauseHook()(paused);
+}
+
+std::function<void(bool paused)> World::SetPauseHook(std::function<void(bool paused)> hook) {
+    return std::exchange(PauseHook(), std::move(hook));
 }
 
 void World::Step(float dt) {

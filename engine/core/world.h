@@ -15,9 +15,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/core/notification.h"
 #include "engine/core/scene.h"
 #include "engine/core/scene_object.h"
-#include "engine/events/notification.h"
 
 namespace engine {
 
@@ -88,8 +88,12 @@ public:
     uint64_t FrameCount() const { return frame_; }
     uint64_t EndOfFramePass() const { return endOfFramePass_; }
 
-    // Application pause: OnApplicationPause(paused) to every live component. The game clock keeps running.
+    // Application pause: OnApplicationPause(paused) to every live component, then the pause hook. The game clock
+    // keeps running.
     void SetPaused(bool paused);
+    // Runs after every component heard of a pause or resume, in any world; the app saves the preferences here.
+    // Returns the hook it replaces.
+    static std::function<void(bool paused)> SetPauseHook(std::function<void(bool paused)> hook);
     bool Paused() const { return paused_; }
     void RequestQuit() { quitRequested_ = true; }
     bool QuitRequested() const { return quitRequested_; }

@@ -3,8 +3,8 @@
 #include <deque>
 #include <map>
 
+#include "engine/core/log.h"
 #include "engine/core/scene_object.h"
-#include "engine/data/log.h"
 
 namespace engine {
 namespace {
@@ -41,6 +41,10 @@ const Operation* ComponentType::FindOperation(std::string_view n, bool withArgum
 }
 
 ComponentType& ComponentRegistry::Add(ComponentType t) {
+    Component::SetTypeNamer([](const Component& c) -> const std::string* {
+        const ComponentType* found = TypeOf(c);
+        return found ? &found->name : nullptr;
+    });
     Registry& r = registry();
     auto it = r.byName.find(t.name);
     if (it != r.byName.end()) {

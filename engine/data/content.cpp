@@ -52,6 +52,12 @@ std::string ContentPath(const std::string& relative) {
     return (std::filesystem::path(ContentDir()) / relative).string();
 }
 
+std::string ResolveContentPath(const std::string& path) {
+    if (!path.empty() && path[0] == '/')
+        return path;
+    return ContentPath(path);
+}
+
 std::string DataDir() {
     std::lock_guard lock(g_mutex);
     if (!g_data.empty())

@@ -17,6 +17,8 @@ std::string ContentDir();
 void SetContentDir(std::string dir);
 // Joins a content-relative path ("scenes/02_Main.json").
 std::string ContentPath(const std::string& relative);
+// A path as scene data names it: absolute paths stay as they are, others are content-relative.
+std::string ResolveContentPath(const std::string& path);
 
 std::string DataDir();
 void SetDataDir(std::string dir);

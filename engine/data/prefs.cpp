@@ -12,9 +12,9 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 
+#include "engine/core/log.h"
 #include "engine/data/content.h"
 #include "engine/data/file_io.h"
-#include "engine/data/log.h"
 
 namespace engine {
 namespace {

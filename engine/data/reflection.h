@@ -22,15 +22,15 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/bound_event.h"
 #include "engine/core/component.h"
 #include "engine/core/error.h"
 #include "engine/core/layers.h"
 #include "engine/core/math.h"
+#include "engine/core/operation.h"
 #include "engine/core/ref.h"
 #include "engine/data/assets.h"
 #include "engine/data/data_node.h"
-#include "engine/events/bound_event.h"
-#include "engine/events/operation.h"
 
 namespace engine {
 

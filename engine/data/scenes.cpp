@@ -11,11 +11,11 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/layers.h"
+#include "engine/core/log.h"
+#include "engine/core/main_queue.h"
 #include "engine/core/world.h"
 #include "engine/data/component_registry.h"
 #include "engine/data/content.h"
-#include "engine/data/log.h"
-#include "engine/events/main_queue.h"
 
 namespace engine {
 namespace {

@@ -17,8 +17,8 @@
 
 #include "engine/core/async_operation.h"
 #include "engine/core/error.h"
+#include "engine/core/notification.h"
 #include "engine/core/scene.h"
-#include "engine/events/notification.h"
 
 namespace engine {
 

@@ -1,7 +1,7 @@
 #include "engine/data/text_resources.h"
 
+#include "engine/core/log.h"
 #include "engine/data/content.h"
-#include "engine/data/log.h"
 
 namespace engine {
 

@@ -18,11 +18,11 @@
 #include <optional>
 #include <vector>
 
+#include "engine/core/input_queue.h"
 #include "engine/core/layers.h"
 #include "engine/core/math.h"
+#include "engine/core/pointer_events.h"
 #include "engine/core/world.h"
-#include "engine/input/pointer_events.h"
-#include "engine/platform/input.h"
 
 namespace engine {
 

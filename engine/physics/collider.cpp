@@ -6,11 +6,6 @@
 #include "engine/physics/register.h"
 
 namespace engine {
-namespace {
-// Every program that uses colliders links this file, so scene files can name these types even when start-up
-// code forgets the explicit call; registering twice is harmless.
-[[maybe_unused]] const bool registered = (RegisterPhysicsComponents(), true);
-} // namespace
 
 Collider2D::~Collider2D() {
     if (world_)

@@ -1,10 +1,8 @@
 #include "engine/physics/register.h"
 
-#include "engine/core/inspect.h"
 #include "engine/data/component_registry.h"
 #include "engine/data/reflection.h"
 #include "engine/physics/collider.h"
-#include "engine/render/camera.h"
 
 namespace engine {
 
@@ -37,14 +35,6 @@ void RegisterPhysicsComponents() {
         ComponentRegistry::Register<CircleCollider2D>("CircleCollider2D");
         ComponentRegistry::Register<PolygonCollider2D>("PolygonCollider2D");
         ComponentRegistry::Register<Rigidbody2D>("Rigidbody2D");
-        ComponentRegistry::Register<Camera>("Camera");
-        // The dump shows where objects are on the screen through the main camera.
-        Inspect::SetWorldToScreen([](Vec3 world) -> std::optional<Vec2> {
-            Camera* cam = Camera::Main();
-            if (!cam)
-                return std::nullopt;
-            return cam->WorldToScreenPoint(world).XY();
-        });
         return true;
     }();
     (void)done;

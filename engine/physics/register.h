@@ -1,7 +1,6 @@
-// Registers the physics and camera component types with the scene-file registry: "BoxCollider2D",
-// "CircleCollider2D", "PolygonCollider2D", "Rigidbody2D", "Camera", and gives the dump its world-to-screen
-// conversion through the main camera. It also runs during static initialisation of any program that links
-// the colliders; calling it again at start-up is harmless.
+// Registers the physics component types with the scene-file registry: "BoxCollider2D", "CircleCollider2D",
+// "PolygonCollider2D", "Rigidbody2D" and the body types. RegisterEngineTypes (engine/top/register.h) calls it;
+// calling it again is harmless.
 #pragma once
 
 namespace engine {

@@ -5,7 +5,7 @@
 
 #include <thread>
 
-#include "engine/data/log.h"
+#include "engine/core/log.h"
 #include "engine/platform/link_rule.h"
 
 extern char** environ;

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <sstream>
 
-#include "engine/platform/input.h"
+#include "engine/core/input_queue.h"
 
 namespace engine {
 namespace {

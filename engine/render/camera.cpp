@@ -3,10 +3,20 @@
 #include "engine/core/scene.h"
 #include "engine/core/world.h"
 #include "engine/data/reflection.h"
-#include "engine/input/pointer_dispatch.h"
 #include "engine/platform/screen.h"
 
 namespace engine {
+
+namespace {
+std::function<void(World&)>& EnabledHook() {
+    static std::function<void(World&)> hook;
+    return hook;
+}
+} // namespace
+
+void Camera::SetEnabledHook(std::function<void(World&)> hook) {
+    EnabledHook() = std::move(hook);
+}
 
 Vec3 OrthoView::ViewportToWorld(Vec3 v) const {
     return {position.x + (v.x - 0.5f) * 2.0f * size * aspect, position.y + (v.y - 0.5f) * 2.0f * size,
@@ -79,8 +89,8 @@ void Camera::OnEnable() {
     Scene* s = Object().Scene();
     if (!s)
         return;
-    // A world that can show things can be touched: make sure its pointer dispatch runs.
-    InstallPointerInput(s->GetWorld());
+    if (EnabledHook())
+        EnabledHook()(s->GetWorld());
     auto* current = dynamic_cast<Camera*>(s->MainCamera());
     if (!current || current == this || !current->Alive() || !current->IsActiveAndEnabled())
         s->SetMainCamera(this);

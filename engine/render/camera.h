@@ -2,8 +2,11 @@
 // width, centred on its object's world position (the game's cameras never turn, so rotation is ignored). Screen
 // points are pixels of the whole screen with the origin at the bottom left; viewport points run 0..1 over it; the
 // z of a screen or viewport point is the depth in front of the camera (world z minus camera z), so a point at depth
-// 0 of the screen lies in the camera's own plane. An enabled camera takes its scene's main-camera slot when empty.
+// 0 of the screen lies in the camera's own plane. An enabled camera takes its scene's main-camera slot when empty,
+// and runs the enabled hook for its world (the app installs pointer input there: a world that shows can be touched).
 #pragma once
+
+#include <functional>
 
 #include "engine/core/component.h"
 #include "engine/core/math.h"
@@ -54,6 +57,8 @@ public:
 
     // The active scene's main camera, else the first main camera of any loaded scene; null when none.
     static Camera* Main();
+    // Runs with the camera's world each time a camera is enabled.
+    static void SetEnabledHook(std::function<void(World&)> hook);
 
     void OnEnable() override;
     void OnDisable() override;

@@ -6,7 +6,6 @@
 #include "engine/render/camera.h"
 #include "engine/render/render_device.h"
 #include "engine/render/sprite_mask.h"
-#include "engine/ui/canvas.h"
 
 #include <algorithm>
 
@@ -75,8 +74,8 @@ void Renderer::OnDisable() {
 
 RenderWorld::RenderWorld(World& world) : world_(world) {
     visibilityHook_ = world_.AddPhaseHook(FramePhase::VisibilityChanges, [this](World&) {
-        for (Canvas* c : canvases_)
-            c->Layout();
+        for (Overlay* o : overlays_)
+            o->Layout();
         UpdateVisibility();
     });
     drawHook_ = world_.AddPhaseHook(FramePhase::Draw, [this](World&) { Draw(); });
@@ -108,12 +107,12 @@ void RenderWorld::AddMask(SpriteMask& m) {
 void RenderWorld::RemoveMask(SpriteMask& m) {
     Erase(masks_, &m);
 }
-void RenderWorld::AddCanvas(Canvas& c) {
-    if (std::find(canvases_.begin(), canvases_.end(), &c) == canvases_.end())
-        canvases_.push_back(&c);
+void RenderWorld::AddOverlay(Overlay& o) {
+    if (std::find(overlays_.begin(), overlays_.end(), &o) == overlays_.end())
+        overlays_.push_back(&o);
 }
-void RenderWorld::RemoveCanvas(Canvas& c) {
-    Erase(canvases_, &c);
+void RenderWorld::RemoveOverlay(Overlay& o) {
+    Erase(overlays_, &o);
 }
 
 EmitContext MakeEmitContext(DrawList& list) {
@@ -174,9 +173,9 @@ void RenderWorld::BuildDrawList() {
         if (m->Alive() && m->IsActiveAndEnabled())
             m->Emit(ctx);
     std::uint16_t nextGroup = 1;
-    for (Canvas* c : canvases_)
-        if (c->Alive() && c->IsActiveAndEnabled())
-            c->Emit(ctx, nextGroup);
+    for (Overlay* o : overlays_)
+        if (o->Drawing())
+            o->Emit(ctx, nextGroup);
     list_.Sort();
 }
 

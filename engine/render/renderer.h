@@ -1,6 +1,6 @@
 // Renderers: components that put something in the frame's draw list. Each has a sorting layer (by
 // id; the name is shown in dumps and read from scene data), an order in layer, world bounds and a
-// visible flag. RenderWorld (one per World) keeps the enabled renderers, masks and canvases,
+// visible flag. RenderWorld (one per World) keeps the enabled renderers, masks and overlays,
 // raises the became-visible / became-invisible notifications in the visibility phase and builds,
 // sorts and submits the draw list in the draw phase. Components that want the notifications
 // derive from VisibilityListener; every such component on the renderer's object is told.
@@ -19,7 +19,20 @@ template <class S> class StructBuilder;
 struct RendererInfo;
 struct OrthoView;
 class SpriteMask;
-class Canvas;
+struct EmitContext;
+
+// What draws above the renderers' own layer of work (the interface layer's canvases): laid out before visibility
+// is worked out and emitted after the renderers and masks, so drawing needs to know nothing of the layers above.
+class Overlay {
+public:
+    virtual void Layout() = 0;
+    virtual void Emit(EmitContext& ctx, std::uint16_t& nextMaskGroup) = 0;
+    // Alive, enabled and on an active object: only then is it emitted.
+    virtual bool Drawing() const = 0;
+
+protected:
+    ~Overlay() = default;
+};
 
 class VisibilityListener {
 public:
@@ -81,9 +94,9 @@ public:
     void Remove(Renderer& r);
     void AddMask(SpriteMask& m);
     void RemoveMask(SpriteMask& m);
-    void AddCanvas(Canvas& c);
-    void RemoveCanvas(Canvas& c);
-    const std::vector<Canvas*>& Canvases() const { return canvases_; }
+    void AddOverlay(Overlay& o);
+    void RemoveOverlay(Overlay& o);
+    const std::vector<Overlay*>& Overlays() const { return overlays_; }
 
     // Builds and sorts this frame's list (the draw phase also submits it to the current device).
     void BuildDrawList();
@@ -99,7 +112,7 @@ private:
     World::HookId visibilityHook_ = 0, drawHook_ = 0, layoutHook_ = 0;
     std::vector<Renderer*> renderers_;
     std::vector<SpriteMask*> masks_;
-    std::vector<Canvas*> canvases_;
+    std::vector<Overlay*> overlays_;
     std::vector<Renderer*> changed_;
     DrawList list_;
     bool alwaysBuild_ = false;

@@ -1,11 +1,12 @@
 #include "engine/render/skeleton.h"
 
 #include "engine/core/inspect.h"
+#include "engine/core/render_log.h"
+#include "engine/data/content.h"
 #include "engine/data/file_io.h"
 #include "engine/data/reflection.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/render_device.h"
-#include "engine/render/render_log.h"
 #include "engine/render/renderer.h"
 #include "engine/render/sprite_renderer.h"
 

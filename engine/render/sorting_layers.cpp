@@ -1,6 +1,6 @@
 #include "engine/render/sorting_layers.h"
 
-#include "engine/render/render_log.h"
+#include "engine/core/render_log.h"
 
 #include <algorithm>
 #include <mutex>

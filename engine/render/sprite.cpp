@@ -1,9 +1,9 @@
 #include "engine/render/sprite.h"
 
+#include "engine/core/render_log.h"
 #include "engine/data/content.h"
 #include "engine/render/picture_cache.h"
 #include "engine/render/render_device.h"
-#include "engine/render/render_log.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -99,12 +99,6 @@ void SetCurrentRenderDevice(RenderDevice* device) {
         ++g_deviceGeneration;
     }
     g_device = device;
-}
-
-std::string ResolveContentPath(const std::string& path) {
-    if (!path.empty() && path[0] == '/')
-        return path;
-    return ContentPath(path);
 }
 
 SpriteRef PlaceholderSprite() {

@@ -49,6 +49,4 @@ SpriteRef PlaceholderSprite();
 // Forgets cached sprites (textures of sprites still held stay with the device); used when a device is replaced.
 void ClearSpriteCache();
 
-std::string ResolveContentPath(const std::string& path);
-
 } // namespace engine

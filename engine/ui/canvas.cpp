@@ -40,13 +40,13 @@ void Canvas::OnEnable() {
     if (!Object().GetComponent<RectTransform>())
         Object().AddComponent<RectTransform>();
     if (auto* rw = RenderWorld::Of(World::Current()))
-        rw->AddCanvas(*this);
+        rw->AddOverlay(*this);
     Layout();
 }
 
 void Canvas::OnDisable() {
     if (auto* rw = RenderWorld::Of(World::Current()))
-        rw->RemoveCanvas(*this);
+        rw->RemoveOverlay(*this);
 }
 
 Camera* Canvas::EventCamera() const {
@@ -265,8 +265,8 @@ Graphic* RaycastUI(Vec2 screen) {
     // Kept between calls (pointer hits run every frame); canvases are few, so an insertion sort keeps them stable.
     static std::vector<Canvas*> cs;
     cs.clear();
-    for (Canvas* c : rw->Canvases())
-        if (c->Alive() && c->IsActiveAndEnabled()) {
+    for (Overlay* o : rw->Overlays())
+        if (auto* c = dynamic_cast<Canvas*>(o); c && c->Alive() && c->IsActiveAndEnabled()) {
             cs.push_back(c);
             for (std::size_t i = cs.size() - 1; i > 0 && cs[i - 1]->Rank() < cs[i]->Rank(); --i)
                 std::swap(cs[i - 1], cs[i]);

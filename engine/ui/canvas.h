@@ -9,6 +9,7 @@
 #include "engine/core/component.h"
 #include "engine/core/math.h"
 #include "engine/core/ref.h"
+#include "engine/render/renderer.h"
 #include "engine/render/sorting_layers.h"
 
 #include <cstdint>
@@ -23,7 +24,7 @@ class SceneObject;
 
 enum class RenderMode { ScreenSpaceOverlay, ScreenSpaceCamera, WorldSpace };
 
-class Canvas : public Component {
+class Canvas : public Component, public Overlay {
 public:
     RenderMode renderMode = RenderMode::ScreenSpaceOverlay;
     Ref<Camera> worldCamera;
@@ -40,8 +41,9 @@ public:
     Vec2 WorldToScreen(Vec3 world) const;
     Vec3 ScreenToWorld(Vec2 screen) const;
 
-    void Layout();
-    void Emit(EmitContext& ctx, std::uint16_t& nextMaskGroup);
+    void Layout() override;
+    void Emit(EmitContext& ctx, std::uint16_t& nextMaskGroup) override;
+    bool Drawing() const override { return Alive() && IsActiveAndEnabled(); }
     // The topmost raycast-target graphic under the screen point, or null.
     Graphic* Raycast(Vec2 screen);
     // Draw rank of the canvas among all: later canvases draw above.

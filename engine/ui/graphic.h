@@ -3,11 +3,11 @@
 // a new layout), plus Button (click event), Mask (per-pixel, by its Image) and RectMask2D (clip to
 // its rectangle). They draw through their canvas.
 #pragma once
+#include "engine/core/bound_event.h"
 #include "engine/core/component.h"
 #include "engine/core/math.h"
+#include "engine/core/pointer_events.h"
 #include "engine/data/assets.h"
-#include "engine/events/bound_event.h"
-#include "engine/input/pointer_events.h"
 #include "engine/render/draw_types.h"
 #include "engine/render/sprite.h"
 #include "engine/ui/text_layout.h"

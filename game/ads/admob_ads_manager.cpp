@@ -1,9 +1,9 @@
 #include "game/ads/admob_ads_manager.h"
 
+#include "engine/core/main_queue.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/world.h"
 #include "engine/data/reflection.h"
-#include "engine/events/main_queue.h"
 #include "engine/platform/open_url.h"
 #include "services/ads/ad_engine_link.h"
 #include "services/ads/ad_layout.h"

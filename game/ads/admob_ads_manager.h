@@ -6,7 +6,7 @@
 #pragma once
 
 #include "engine/core/component.h"
-#include "engine/events/notification.h"
+#include "engine/core/notification.h"
 #include "engine/platform/clock.h"
 #include "engine/platform/screen.h"
 #include "services/ads/ad_service.h"

@@ -4,9 +4,9 @@
 // once, whatever happens: the ad closes, is refused or fails to present, or the hard time limit runs out.
 #pragma once
 
+#include "engine/core/bound_event.h"
 #include "engine/core/component.h"
-#include "engine/events/bound_event.h"
-#include "engine/events/notification.h"
+#include "engine/core/notification.h"
 #include "game/shell/back_key.h"
 
 namespace engine {

@@ -8,8 +8,8 @@
 
 #include "engine/core/component.h"
 #include "engine/core/math.h"
-#include "engine/events/notification.h"
-#include "engine/input/pointer_events.h"
+#include "engine/core/notification.h"
+#include "engine/core/pointer_events.h"
 #include "engine/tween/tween.h"
 
 namespace engine {

@@ -4,9 +4,9 @@
 // the object's own drag end has placed it.
 #pragma once
 
+#include "engine/core/bound_event.h"
 #include "engine/core/component.h"
-#include "engine/events/bound_event.h"
-#include "engine/input/pointer_events.h"
+#include "engine/core/pointer_events.h"
 
 namespace engine {
 template <class S> class StructBuilder;

@@ -9,11 +9,11 @@
 #include <filesystem>
 #include <functional>
 
+#include "engine/core/log.h"
 #include "engine/core/scene.h"
 #include "engine/core/scene_object.h"
 #include "engine/data/content.h"
 #include "engine/data/file_io.h"
-#include "engine/data/log.h"
 #include "engine/data/scenes.h"
 #include "engine/physics/collider.h"
 #include "engine/render/mesh_renderer.h"

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "engine/audio/audio_source.h"
+#include "engine/core/log.h"
 #include "engine/core/scene_object.h"
-#include "engine/data/log.h"
 #include "engine/data/prefs.h"
 #include "engine/data/reflection.h"
 #include "engine/render/camera.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/core/component.h"
-#include "engine/input/pointer_events.h"
+#include "engine/core/pointer_events.h"
 
 namespace engine {
 class SceneObject;

@@ -2,6 +2,7 @@
 
 #include "engine/anim/animator.h"
 #include "engine/core/scene_object.h"
+#include "engine/data/instantiate.h"
 #include "engine/data/reflection.h"
 #include "engine/input/pointer_dispatch.h"
 #include "engine/render/camera.h"

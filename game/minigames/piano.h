@@ -10,8 +10,8 @@
 #include "engine/audio/audio_clip.h"
 #include "engine/core/component.h"
 #include "engine/core/math.h"
+#include "engine/core/pointer_events.h"
 #include "engine/data/assets.h"
-#include "engine/input/pointer_events.h"
 
 namespace engine {
 class Animator;

@@ -1,6 +1,6 @@
 #include "game/parents/android_rate.h"
 
-#include "engine/data/log.h"
+#include "engine/core/log.h"
 #include "engine/platform/system_info.h"
 #include "game/parents/exit_gate.h"
 

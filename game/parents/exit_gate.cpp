@@ -1,7 +1,7 @@
 #include "game/parents/exit_gate.h"
 
 #include "engine/anim/animator.h"
-#include "engine/data/log.h"
+#include "engine/core/log.h"
 #include "engine/data/reflection.h"
 #include "engine/platform/clock.h"
 #include "engine/platform/link_rule.h"

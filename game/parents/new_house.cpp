@@ -1,7 +1,7 @@
 #include "game/parents/new_house.h"
 
+#include "engine/core/log.h"
 #include "engine/core/scene_object.h"
-#include "engine/data/log.h"
 #include "engine/data/reflection.h"
 #include "game/house/house_store.h"
 #include "game/parents/parental_controller.h"

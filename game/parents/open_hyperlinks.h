@@ -6,8 +6,8 @@
 #pragma once
 
 #include "engine/core/component.h"
+#include "engine/core/pointer_events.h"
 #include "engine/data/reflection.h"
-#include "engine/input/pointer_events.h"
 #include "engine/render/camera.h"
 #include "engine/render/draw_types.h"
 #include "engine/ui/canvas.h"

@@ -1,7 +1,7 @@
 #include "game/parents/parental_controller.h"
 
+#include "engine/core/keys.h"
 #include "engine/platform/clock.h"
-#include "engine/platform/keys.h"
 #include "engine/platform/system_info.h"
 #include "engine/ui/rect_transform.h"
 #include "game/parents/exit_gate.h"

@@ -14,12 +14,12 @@
 #include <vector>
 
 #include "engine/audio/audio_clip.h"
+#include "engine/core/bound_event.h"
 #include "engine/core/component.h"
 #include "engine/core/layers.h"
+#include "engine/core/pointer_events.h"
 #include "engine/core/ref.h"
 #include "engine/data/assets.h"
-#include "engine/events/bound_event.h"
-#include "engine/input/pointer_events.h"
 #include "engine/tween/tween.h"
 #include "game/play/arm.h"
 #include "game/play/interaction_tags.h"

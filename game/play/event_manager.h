@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "engine/core/component.h"
-#include "engine/events/notification.h"
+#include "engine/core/notification.h"
 
 class EventManager : public engine::Component {
 public:

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "engine/core/component.h"
-#include "engine/events/notification.h"
+#include "engine/core/notification.h"
 
 namespace engine {
 class Camera;

@@ -7,8 +7,8 @@
 
 #include "engine/audio/audio_clip.h"
 #include "engine/core/component.h"
+#include "engine/core/pointer_events.h"
 #include "engine/data/assets.h"
-#include "engine/input/pointer_events.h"
 #include "engine/render/sprite.h"
 
 namespace engine {

@@ -5,9 +5,9 @@
 // hold, so the object can come in again.
 #pragma once
 
+#include "engine/core/bound_event.h"
 #include "engine/core/component.h"
-#include "engine/events/bound_event.h"
-#include "engine/input/pointer_events.h"
+#include "engine/core/pointer_events.h"
 
 namespace engine {
 template <class S> class StructBuilder;

@@ -3,8 +3,8 @@
 // but nothing fires until ResetValue(). Values are never clamped.
 #pragma once
 
+#include "engine/core/bound_event.h"
 #include "engine/core/component.h"
-#include "engine/events/bound_event.h"
 
 namespace engine {
 template <class S> class StructBuilder;

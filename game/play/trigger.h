@@ -4,10 +4,10 @@
 #pragma once
 
 #include "engine/audio/audio_clip.h"
+#include "engine/core/bound_event.h"
 #include "engine/core/component.h"
+#include "engine/core/pointer_events.h"
 #include "engine/data/assets.h"
-#include "engine/events/bound_event.h"
-#include "engine/input/pointer_events.h"
 
 namespace engine {
 template <class S> class StructBuilder;

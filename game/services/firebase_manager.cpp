@@ -1,8 +1,8 @@
 #include "game/services/firebase_manager.h"
 
+#include "engine/core/log.h"
+#include "engine/core/main_queue.h"
 #include "engine/data/content.h"
-#include "engine/data/log.h"
-#include "engine/events/main_queue.h"
 #include "services/analytics/analytics.h"
 
 FirebaseEvent::FirebaseEvent(std::string string1, std::string string2, std::string string3)

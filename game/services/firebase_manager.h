@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/core/component.h"
-#include "engine/events/notification.h"
+#include "engine/core/notification.h"
 
 namespace services {
 class AnalyticsService;

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "engine/core/component.h"
-#include "engine/events/notification.h"
+#include "engine/core/notification.h"
 #include "engine/ui/graphic.h"
 
 class RemoteButton : public engine::Component {

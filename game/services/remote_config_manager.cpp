@@ -3,8 +3,8 @@
 #include <cctype>
 #include <optional>
 
-#include "engine/data/log.h"
-#include "engine/events/main_queue.h"
+#include "engine/core/log.h"
+#include "engine/core/main_queue.h"
 #include "engine/platform/link_rule.h"
 #include "game/services/firebase_manager.h"
 #include "services/http/http_client.h"

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "engine/core/component.h"
+#include "engine/core/notification.h"
 #include "engine/data/assets.h"
-#include "engine/events/notification.h"
 #include "game/services/cross_promo_picture.h"
 
 namespace engine {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "engine/core/keys.h"
 #include "engine/data/reflection.h"
-#include "engine/platform/keys.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
+#include "engine/core/bound_event.h"
 #include "engine/core/component.h"
-#include "engine/events/bound_event.h"
 
 namespace engine {
 template <class S> class StructBuilder;

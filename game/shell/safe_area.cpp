@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "engine/core/log.h"
 #include "engine/core/scene_object.h"
-#include "engine/data/log.h"
 #include "engine/data/reflection.h"
 #include "engine/platform/screen.h"
 #include "engine/platform/system_info.h"

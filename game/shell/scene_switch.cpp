@@ -2,9 +2,9 @@
 
 #include <sstream>
 
+#include "engine/core/log.h"
 #include "engine/core/scene.h"
 #include "engine/core/world.h"
-#include "engine/data/log.h"
 #include "engine/data/reflection.h"
 #include "engine/data/scenes.h"
 #include "engine/render/camera.h"

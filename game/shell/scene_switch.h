@@ -8,7 +8,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/math.h"
-#include "engine/input/pointer_events.h"
+#include "engine/core/pointer_events.h"
 
 namespace engine {
 template <class S> class StructBuilder;

@@ -1,8 +1,8 @@
 #include "game/shell/splash.h"
 
 #include "engine/audio/audio_source.h"
+#include "engine/core/log.h"
 #include "engine/core/scene_object.h"
-#include "engine/data/log.h"
 #include "engine/data/reflection.h"
 #include "engine/data/scenes.h"
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/core/log.h"
 #include "engine/core/scene_object.h"
-#include "engine/data/log.h"
 #include "engine/data/reflection.h"
 #include "engine/data/scenes.h"
 #include "engine/render/sprite.h"

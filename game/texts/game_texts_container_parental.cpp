@@ -1,9 +1,9 @@
 #include "game/texts/game_texts_container_parental.h"
 
-#include "engine/data/log.h"
+#include "engine/core/keys.h"
+#include "engine/core/log.h"
 #include "engine/data/prefs.h"
 #include "engine/data/text_resources.h"
-#include "engine/platform/keys.h"
 
 #include <string>
 #include <utility>

@@ -1,6 +1,6 @@
 #include "game/texts/set_text_parental.h"
 
-#include "engine/data/log.h"
+#include "engine/core/log.h"
 #include "engine/ui/canvas.h"
 #include "game/texts/game_texts_container_parental.h"
 

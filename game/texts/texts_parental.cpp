@@ -1,6 +1,6 @@
 #include "game/texts/texts_parental.h"
 
-#include "engine/data/log.h"
+#include "engine/core/log.h"
 #include "engine/platform/system_info.h"
 #include "game/texts/csv_reader.h"
 

@@ -1,9 +1,9 @@
 #include "services/ads/ad_engine_link.h"
 
+#include "engine/core/input_queue.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/world.h"
 #include "engine/input/pointer_dispatch.h"
-#include "engine/platform/input.h"
 #include "engine/platform/screen.h"
 #include "services/ads/ad_overlay_click.h"
 #include "services/ads/ad_overlay_view.h"

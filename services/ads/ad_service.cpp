@@ -1,6 +1,6 @@
 #include "services/ads/ad_service.h"
 
-#include "engine/events/main_queue.h"
+#include "engine/core/main_queue.h"
 
 #include <algorithm>
 #include <chrono>

@@ -12,7 +12,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "engine/events/main_queue.h"
+#include "engine/core/main_queue.h"
 
 namespace services {
 namespace {

@@ -1,7 +1,7 @@
 #include "services/remote_config/remote_config.h"
 
 #include "engine/core/context.h"
-#include "engine/events/main_queue.h"
+#include "engine/core/main_queue.h"
 
 #include <cctype>
 #include <cstdlib>

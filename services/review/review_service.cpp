@@ -1,7 +1,7 @@
 #include "services/review/review_service.h"
 
 #include "engine/core/context.h"
-#include "engine/events/main_queue.h"
+#include "engine/core/main_queue.h"
 
 #include <algorithm>
 #include <charconv>

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "engine/core/log.h"
 #include "engine/data/content.h"
 
 namespace {

@@ -12,7 +12,7 @@
 
 #include <unistd.h>
 
-#include "engine/events/main_queue.h"
+#include "engine/core/main_queue.h"
 #include "services/ads/ad_service.h"
 #include "services/analytics/analytics.h"
 #include "services/remote_config/remote_config.h"

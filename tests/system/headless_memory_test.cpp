@@ -8,9 +8,9 @@
 #include <string>
 
 #include "backends/headless/headless_frontend.h"
+#include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/data/content.h"
-#include "engine/data/log.h"
 #include "engine/data/scenes.h"
 #include "engine/render/render_device.h"
 #include "game/components.h"

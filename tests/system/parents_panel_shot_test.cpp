@@ -4,16 +4,16 @@
 // PNGs go to DOLLHOUSE_SHOTS when set, else the test's temporary directory.
 #include "backends/sdl/font.h"
 #include "backends/sdl/render_device.h"
+#include "engine/core/input_queue.h"
 #include "engine/core/world.h"
 #include "engine/data/content.h"
 #include "engine/data/prefs.h"
 #include "engine/data/scenes.h"
 #include "engine/platform/clock.h"
-#include "engine/platform/input.h"
 #include "engine/platform/open_url.h"
 #include "engine/platform/screen.h"
 #include "engine/platform/system_info.h"
-#include "engine/render/register.h"
+#include "engine/top/register.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
@@ -47,7 +47,7 @@ std::string ShotDir() {
 class ParentsPanelShot : public DollhouseTest {
 protected:
     void SetUp() override {
-        engine::RegisterDrawingLayer();
+        engine::RegisterEngineTypes();
         RegisterTextsComponents();
         RegisterParentsComponents();
         RegisterShellComponents(); // the dialogs keep to the safe area

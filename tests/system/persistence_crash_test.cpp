@@ -18,10 +18,10 @@
 #include <string>
 #include <thread>
 
+#include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/data/content.h"
 #include "engine/data/file_io.h"
-#include "engine/data/log.h"
 #include "engine/data/prefs.h"
 #include "game/house/house_state.h"
 #include "game/house/house_store.h"

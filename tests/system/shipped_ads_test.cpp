@@ -9,13 +9,13 @@
 #include <memory>
 #include <string>
 
+#include "engine/core/input_queue.h"
+#include "engine/core/log.h"
+#include "engine/core/main_queue.h"
 #include "engine/core/world.h"
 #include "engine/data/content.h"
-#include "engine/data/log.h"
 #include "engine/data/prefs.h"
 #include "engine/data/scenes.h"
-#include "engine/events/main_queue.h"
-#include "engine/platform/input.h"
 #include "engine/platform/screen.h"
 #include "game/ads/admob_ads_manager.h"
 #include "game/components.h"

@@ -1,11 +1,11 @@
 #include "engine/anim/animator.h"
 #include "engine/audio/audio_source.h"
+#include "engine/core/log.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/world.h"
 #include "engine/data/component_registry.h"
-#include "engine/data/log.h"
-#include "engine/render/register.h"
 #include "engine/render/sprite_renderer.h"
+#include "engine/top/register.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
 
@@ -43,7 +43,7 @@ const char* kPanel = R"({
 class AnimatorTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        RegisterDrawingLayer();
+        RegisterEngineTypes();
         static bool once = [] {
             ComponentRegistry::Register<Panel>("Panel");
             return true;

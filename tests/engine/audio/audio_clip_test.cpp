@@ -1,7 +1,7 @@
 #include "backends/sdl/audio.h"
 #include "engine/audio/audio_clip.h"
-#include "engine/data/log.h"
-#include "engine/render/render_log.h"
+#include "engine/core/log.h"
+#include "engine/core/render_log.h"
 
 #include <gtest/gtest.h>
 

@@ -5,6 +5,7 @@
 
 #include "engine/core/world.h"
 #include "engine/data/component_registry.h"
+#include "engine/data/instantiate.h"
 
 using namespace engine;
 
@@ -35,6 +36,10 @@ struct Killer : Component {
 
 struct Other : Component {};
 
+struct PauseListener : Component {
+    void OnApplicationPause(bool paused) override { g_calls.push_back(paused ? "paused" : "resumed"); }
+};
+
 struct Linked : Component {
     int number = 0;
     Ref<SceneObject> child;
@@ -55,6 +60,18 @@ protected:
     void SetUp() override { g_calls.clear(); }
     World world;
 };
+
+TEST_F(ObjectsTest, ThePauseHookRunsAfterEveryComponentHeard) {
+    CreateObject("A").AddComponent<PauseListener>();
+    CreateObject("B").AddComponent<PauseListener>();
+    auto previous =
+        World::SetPauseHook([](bool paused) { g_calls.push_back(paused ? "hook paused" : "hook resumed"); });
+    world.SetPaused(true);
+    world.SetPaused(false);
+    World::SetPauseHook(std::move(previous));
+    EXPECT_EQ(g_calls,
+              (std::vector<std::string>{"paused", "paused", "hook paused", "resumed", "resumed", "hook resumed"}));
+}
 
 TEST_F(ObjectsTest, MomentsRunInOrderAcrossFrames) {
     SceneObject& o = CreateObject("A");

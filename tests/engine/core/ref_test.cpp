@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "engine/core/log.h"
 #include "engine/core/world.h"
-#include "engine/data/log.h"
 
 using namespace engine;
 

@@ -5,8 +5,8 @@
 #include <thread>
 #include <vector>
 
+#include "engine/core/main_queue.h"
 #include "engine/core/world.h"
-#include "engine/events/main_queue.h"
 
 using namespace engine;
 

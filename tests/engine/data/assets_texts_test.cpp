@@ -3,10 +3,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/data/component_registry.h"
 #include "engine/data/content.h"
-#include "engine/data/log.h"
 #include "engine/data/scenes.h"
 #include "engine/data/text_resources.h"
 

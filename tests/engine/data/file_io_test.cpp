@@ -8,10 +8,10 @@
 
 #include "engine/anim/controller.h"
 #include "engine/audio/audio_clip.h"
+#include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/data/content.h"
 #include "engine/data/file_io.h"
-#include "engine/data/log.h"
 #include "engine/data/scenes.h"
 #include "engine/render/skeleton.h"
 

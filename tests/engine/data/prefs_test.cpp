@@ -10,9 +10,9 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 
+#include "engine/core/log.h"
 #include "engine/data/content.h"
 #include "engine/data/file_io.h"
-#include "engine/data/log.h"
 #include "engine/data/prefs.h"
 
 using namespace engine;

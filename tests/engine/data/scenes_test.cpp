@@ -2,9 +2,9 @@
 
 #include <string>
 
+#include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/data/component_registry.h"
-#include "engine/data/log.h"
 #include "engine/data/scenes.h"
 
 using namespace engine;

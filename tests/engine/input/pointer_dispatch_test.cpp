@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/input_queue.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/world.h"
 #include "engine/physics/physics2d.h"
-#include "engine/platform/input.h"
 #include "engine/platform/screen.h"
 #include "engine/render/camera.h"
 #include "tests/fixture.h"

@@ -4,12 +4,12 @@
 #include <sstream>
 #include <string>
 
+#include "engine/core/input_queue.h"
+#include "engine/core/keys.h"
+#include "engine/core/log.h"
 #include "engine/core/world.h"
-#include "engine/data/log.h"
 #include "engine/data/text_resources.h"
 #include "engine/platform/clock.h"
-#include "engine/platform/input.h"
-#include "engine/platform/keys.h"
 #include "engine/platform/open_url.h"
 #include "engine/platform/screen.h"
 #include "engine/platform/system_info.h"

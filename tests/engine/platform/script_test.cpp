@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "engine/core/input_queue.h"
 #include "engine/core/world.h"
-#include "engine/platform/input.h"
 #include "engine/platform/script.h"
 
 using namespace engine;

@@ -1,6 +1,6 @@
 #include "backends/sdl/render_device.h"
+#include "engine/core/render_log.h"
 #include "engine/render/draw_list.h"
-#include "engine/render/render_log.h"
 #include "engine/render/sprite.h"
 
 #include <gtest/gtest.h>

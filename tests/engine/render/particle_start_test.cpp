@@ -2,8 +2,9 @@
 
 #include "engine/core/scene_object.h"
 #include "engine/core/world.h"
+#include "engine/data/instantiate.h"
 #include "engine/render/particle_system.h"
-#include "engine/render/register.h"
+#include "engine/top/register.h"
 
 using namespace engine;
 
@@ -11,7 +12,7 @@ namespace {
 
 // A copy moved right after it is made (a note under the finger) bursts where it was put, not where it was made.
 TEST(ParticleSystem, PlayOnAwakeBurstsWhereTheCopyWasPlaced) {
-    RegisterDrawingLayer();
+    RegisterEngineTypes();
     World world;
     world.SetActiveScene(world.CreateScene("p"));
     SceneObject& tmpl = CreateObject("Note");

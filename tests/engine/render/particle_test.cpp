@@ -2,7 +2,7 @@
 #include "engine/core/world.h"
 #include "engine/render/camera.h"
 #include "engine/render/particle_system.h"
-#include "engine/render/register.h"
+#include "engine/top/register.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@ using namespace engine;
 namespace {
 
 TEST(ParticleSystem, BurstFallsFadesAndExpires) {
-    RegisterDrawingLayer();
+    RegisterEngineTypes();
     World world;
     world.SetActiveScene(world.CreateScene("p"));
     SceneObject& cam = CreateObject("Camera");

@@ -1,13 +1,13 @@
 #include "backends/sdl/render_device.h"
 #include "engine/core/inspect.h"
+#include "engine/core/log.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/world.h"
-#include "engine/data/log.h"
 #include "engine/platform/screen.h"
 #include "engine/render/camera.h"
-#include "engine/render/register.h"
 #include "engine/render/sprite_mask.h"
 #include "engine/render/sprite_renderer.h"
+#include "engine/top/register.h"
 #include "tests/fixture.h"
 
 #ifdef __SANITIZE_ADDRESS__
@@ -31,7 +31,7 @@ struct Watcher : Component, VisibilityListener {
 class RendererTest : public DollhouseTest {
 protected:
     void SetUp() override {
-        RegisterDrawingLayer();
+        RegisterEngineTypes();
         Screen::SetSize(1280, 720);
         world.SetActiveScene(world.CreateScene("r"));
         SceneObject& cam = CreateObject("Camera");

@@ -1,11 +1,12 @@
 #include "engine/anim/animator.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/world.h"
+#include "engine/data/instantiate.h"
 #include "engine/data/scenes.h"
 #include "engine/render/mesh_renderer.h"
-#include "engine/render/register.h"
 #include "engine/render/skeleton.h"
 #include "engine/render/sprite_renderer.h"
+#include "engine/top/register.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
@@ -17,7 +18,7 @@ using namespace engine;
 namespace {
 
 TEST(DrawingSceneFiles, ComponentsLoadFromSceneDataWithTheirFields) {
-    RegisterDrawingLayer();
+    RegisterEngineTypes();
     World world;
     auto loaded = Scenes::LoadTextNow(R"({"objects": [
       {"name": "Item", "components": [{"type": "SpriteRenderer", "sprite": "sprites/none.svg",
@@ -56,7 +57,7 @@ TEST(DrawingSceneFiles, ComponentsLoadFromSceneDataWithTheirFields) {
 }
 
 TEST(DrawingSceneFiles, UnknownSortingLayerFailsTheLoadNamingTheField) {
-    RegisterDrawingLayer();
+    RegisterEngineTypes();
     World world;
     auto loaded = Scenes::LoadTextNow(
         R"({"objects": [{"name": "Lamp", "components": [{"type": "SpriteRenderer", "sortingLayerName": "Ceiling"}]}]})",

@@ -3,14 +3,14 @@
 // test temp dir) and checks a few pixels.
 #include "backends/sdl/font.h"
 #include "backends/sdl/render_device.h"
+#include "engine/core/log.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/world.h"
-#include "engine/data/log.h"
 #include "engine/platform/screen.h"
 #include "engine/render/camera.h"
-#include "engine/render/register.h"
 #include "engine/render/sprite_mask.h"
 #include "engine/render/sprite_renderer.h"
+#include "engine/top/register.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
@@ -46,7 +46,7 @@ struct Rgb {
 class SceneShot : public DollhouseTest, public ::testing::WithParamInterface<sdl::RendererKind> {
 protected:
     void SetUp() override {
-        RegisterDrawingLayer();
+        RegisterEngineTypes();
         std::string err;
         ctx_ = sdl::OpenOffscreen(GetParam(), kW, kH, err);
         if (!ctx_)

@@ -1,11 +1,11 @@
 #include "engine/anim/animator.h"
+#include "engine/core/log.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/world.h"
-#include "engine/data/log.h"
 #include "engine/render/camera.h"
 #include "engine/render/mesh_renderer.h"
-#include "engine/render/register.h"
 #include "engine/render/skeleton.h"
+#include "engine/top/register.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +25,7 @@ const char* kSkeleton = R"({
 class SkeletonTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        RegisterDrawingLayer();
+        RegisterEngineTypes();
         world.SetActiveScene(world.CreateScene("sk"));
         auto parsed = ParseSkeleton(kSkeleton, "test");
         ASSERT_TRUE(parsed) << parsed.error();

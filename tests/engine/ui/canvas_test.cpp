@@ -1,12 +1,12 @@
+#include "engine/core/input_queue.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/world.h"
-#include "engine/data/dump.h"
 #include "engine/input/pointer_dispatch.h"
-#include "engine/platform/input.h"
 #include "engine/platform/screen.h"
 #include "engine/render/camera.h"
-#include "engine/render/register.h"
 #include "engine/render/renderer.h"
+#include "engine/top/dump.h"
+#include "engine/top/register.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/layout_group.h"
@@ -24,7 +24,7 @@ namespace {
 class CanvasTest : public DollhouseTest {
 protected:
     void SetUp() override {
-        RegisterDrawingLayer();
+        RegisterEngineTypes();
         Screen::SetSize(800, 600);
         world.SetActiveScene(world.CreateScene("ui"));
         SceneObject& c = CreateObject("Canvas");

@@ -1,8 +1,8 @@
 #include "ads_fixture.h"
 
+#include "engine/core/input_queue.h"
 #include "engine/input/pointer_dispatch.h"
 #include "engine/physics/collider.h"
-#include "engine/platform/input.h"
 #include "engine/render/camera.h"
 #include "services/ads/ad_engine_link.h"
 #include "services/ads/ad_layout.h"

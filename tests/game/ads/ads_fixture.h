@@ -2,13 +2,13 @@
 // manager's log lines.
 #pragma once
 
+#include "engine/core/input_queue.h"
+#include "engine/core/main_queue.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/world.h"
 #include "engine/data/content.h"
 #include "engine/data/prefs.h"
-#include "engine/events/main_queue.h"
 #include "engine/platform/clock.h"
-#include "engine/platform/input.h"
 #include "engine/platform/screen.h"
 #include "game/ads/admob_ads_manager.h"
 #include "services/ads/ad_service.h"

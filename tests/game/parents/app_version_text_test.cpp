@@ -1,4 +1,4 @@
-#include "engine/render/register.h"
+#include "engine/top/register.h"
 #include "game/parents/app_version_text.h"
 #include "tests/game/support/game_fixture.h"
 
@@ -8,7 +8,7 @@ class AppVersionTextTest : public GameFixture {
 protected:
     void SetUp() override {
         GameFixture::SetUp();
-        engine::RegisterDrawingLayer();
+        engine::RegisterEngineTypes();
         engine::SystemInfo::SetVersion("2.4.1");
     }
 };

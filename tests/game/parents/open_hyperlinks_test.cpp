@@ -1,6 +1,6 @@
 #include "engine/input/pointer_dispatch.h"
 #include "engine/platform/screen.h"
-#include "engine/render/register.h"
+#include "engine/top/register.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/rect_transform.h"
 #include "game/parents/exit_gate.h"
@@ -18,7 +18,7 @@ protected:
     void SetUp() override {
         GameFixture::SetUp();
         engine::Screen::SetSize(800, 600);
-        engine::RegisterDrawingLayer();
+        engine::RegisterEngineTypes();
         engine::InstallPointerInput(world_);
         auto& canvas = engine::CreateObject("Canvas");
         canvas.AddComponent<engine::Canvas>();

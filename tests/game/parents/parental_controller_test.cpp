@@ -1,5 +1,5 @@
-#include "engine/platform/input.h"
-#include "engine/render/register.h"
+#include "engine/core/input_queue.h"
+#include "engine/top/register.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/rect_transform.h"
 #include "game/parents/exit_gate.h"
@@ -15,7 +15,7 @@ class ParentalControllerTest : public GameFixture {
 protected:
     void SetUp() override {
         GameFixture::SetUp();
-        engine::RegisterDrawingLayer();
+        engine::RegisterEngineTypes();
         engine::Clock::SetFixed(kJune2025, 60);
         engine::SystemInfo::SetApplicationId("com.example.dollhouse");
         auto& canvas = engine::CreateObject("Canvas");

@@ -4,7 +4,7 @@
 #include "game/play/game_manager.h"
 #include "tests/game/support/game_fixture.h"
 
-#include "engine/data/log.h"
+#include "engine/core/log.h"
 
 namespace {
 

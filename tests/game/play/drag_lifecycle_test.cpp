@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "engine/audio/audio_source.h"
+#include "engine/core/pointer_events.h"
 #include "engine/data/component_registry.h"
-#include "engine/input/pointer_events.h"
 #include "tests/game/play/play_world.h"
 
 using namespace playtest;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/data/log.h"
+#include "engine/core/log.h"
 #include "game/play/overing_interaction.h"
 #include "tests/game/play/play_world.h"
 

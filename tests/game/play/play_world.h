@@ -6,16 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/input_queue.h"
 #include "engine/core/world.h"
 #include "engine/input/pointer_dispatch.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/register.h"
-#include "engine/platform/input.h"
 #include "engine/platform/screen.h"
 #include "engine/render/camera.h"
 #include "engine/render/mesh_renderer.h"
-#include "engine/render/register.h"
 #include "engine/render/sprite_renderer.h"
+#include "engine/top/register.h"
 #include "game/play/audio_manager.h"
 #include "game/play/draggable.h"
 #include "game/play/event_manager.h"
@@ -43,7 +43,7 @@ struct PlayWorld {
 
     PlayWorld() {
         engine::RegisterPhysicsComponents();
-        engine::RegisterDrawingLayer(); // pointer hits go to what draws on top
+        engine::RegisterEngineTypes(); // pointer hits go to what draws on top
         RegisterPlayComponents();
         engine::Screen::SetSize(1000, 500);
         engine::InputQueue::Clear();

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "engine/audio/audio_source.h"
-#include "engine/data/log.h"
+#include "engine/core/log.h"
 #include "engine/data/scenes.h"
 #include "game/play/position_controller.h"
 #include "game/play/progress.h"
@@ -39,7 +39,7 @@ struct SceneFixture : DollhouseTest {
     engine::World world;
     void SetUp() override {
         engine::RegisterPhysicsComponents();
-        engine::RegisterDrawingLayer();
+        engine::RegisterEngineTypes();
         RegisterPlayComponents();
         engine::Screen::SetSize(1000, 500);
         engine::InstallPointerInput(world);

@@ -8,7 +8,7 @@
 #include "backends/sdl/render_device.h"
 #include "engine/platform/screen.h"
 #include "engine/render/camera.h"
-#include "engine/render/register.h"
+#include "engine/top/register.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
@@ -34,7 +34,7 @@ struct Rgb {
 class CrossPromoShot : public ::testing::TestWithParam<engine::sdl::RendererKind> {
 protected:
     void SetUp() override {
-        engine::RegisterDrawingLayer();
+        engine::RegisterEngineTypes();
         std::string err;
         ctx_ = engine::sdl::OpenOffscreen(GetParam(), kW, kH, err);
         if (!ctx_) {

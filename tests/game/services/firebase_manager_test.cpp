@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "engine/core/main_queue.h"
 #include "engine/core/world.h"
-#include "engine/events/main_queue.h"
 #include "services/analytics/analytics.h"
 #include "tests/game/services/service_test_support.h"
 

@@ -4,7 +4,7 @@
 
 #include "engine/data/scenes.h"
 #include "engine/platform/open_url.h"
-#include "engine/render/register.h"
+#include "engine/top/register.h"
 #include "game/parents/exit_gate.h"
 #include "game/services/services_components.h"
 #include "tests/fixture.h"
@@ -125,7 +125,7 @@ TEST_F(RemoteButtonTest, WithoutAManagerTheButtonKeepsItsSceneDataAndPressDoesNo
 
 TEST_F(RemoteButtonTest, SceneDataFillsTheManagerSettings) {
     RegisterServicesComponents();
-    engine::RegisterDrawingLayer();
+    engine::RegisterEngineTypes();
     const char* scene = R"({"objects": [
         {"name": "Services", "components": [
             {"type": "FirebaseManager"},

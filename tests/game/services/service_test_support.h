@@ -9,10 +9,10 @@
 #include <thread>
 #include <unistd.h>
 
+#include "engine/core/log.h"
+#include "engine/core/main_queue.h"
 #include "engine/core/world.h"
 #include "engine/data/content.h"
-#include "engine/data/log.h"
-#include "engine/events/main_queue.h"
 #include "game/services/firebase_manager.h"
 #include "game/services/remote_config_manager.h"
 

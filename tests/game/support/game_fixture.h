@@ -2,12 +2,12 @@
 // scene and a private data directory for the preference store.
 #pragma once
 
+#include "engine/core/input_queue.h"
+#include "engine/core/keys.h"
 #include "engine/core/world.h"
 #include "engine/data/content.h"
 #include "engine/data/prefs.h"
 #include "engine/platform/clock.h"
-#include "engine/platform/input.h"
-#include "engine/platform/keys.h"
 #include "engine/platform/open_url.h"
 #include "engine/platform/system_info.h"
 #include "tests/fixture.h"

@@ -1,4 +1,4 @@
-#include "engine/data/log.h"
+#include "engine/core/log.h"
 #include "game/texts/game_texts_container_parental.h"
 #include "tests/game/support/game_fixture.h"
 

@@ -1,5 +1,5 @@
-#include "engine/data/log.h"
-#include "engine/render/register.h"
+#include "engine/core/log.h"
+#include "engine/top/register.h"
 #include "engine/ui/canvas.h"
 #include "game/texts/game_texts_container_parental.h"
 #include "game/texts/set_text_parental.h"
@@ -11,7 +11,7 @@ class SetTextParentalTest : public GameFixture {
 protected:
     void SetUp() override {
         GameFixture::SetUp();
-        engine::RegisterDrawingLayer();
+        engine::RegisterEngineTypes();
         GameTextsContainerParental::Instance = nullptr;
         canvas_ = &engine::CreateObject("Canvas");
         canvas_->AddComponent<engine::Canvas>();

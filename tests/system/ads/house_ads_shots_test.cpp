@@ -3,12 +3,12 @@
 // writes ads_house_banner.png and ads_house_interstitial.png (to DOLLHOUSE_SHOTS_DIR, else shots/).
 #include "backends/sdl/font.h"
 #include "backends/sdl/render_device.h"
+#include "engine/core/main_queue.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/world.h"
 #include "engine/data/content.h"
 #include "engine/data/prefs.h"
 #include "engine/data/scenes.h"
-#include "engine/events/main_queue.h"
 #include "engine/platform/screen.h"
 #include "game/ads/admob_ads_manager.h"
 #include "game/components.h"

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/events/bound_event.h"
-#include "engine/events/notification.h"
+#include "engine/core/bound_event.h"
+#include "engine/core/notification.h"
 
 using namespace engine;
 

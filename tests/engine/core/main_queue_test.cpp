@@ -1,4 +1,4 @@
-#include "engine/events/main_queue.h"
+#include "engine/core/main_queue.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/data/log.h"
+#include "engine/core/log.h"
 
 using namespace engine;
 

@@ -1,6 +1,6 @@
-#include "engine/render/render_log.h"
+#include "engine/core/render_log.h"
 
-#include "engine/data/log.h"
+#include "engine/core/log.h"
 
 #include <mutex>
 

@@ -1,4 +1,4 @@
-#include "engine/platform/keys.h"
+#include "engine/core/keys.h"
 
 #include <array>
 

@@ -3,10 +3,10 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/inspect.h"
+#include "engine/core/log.h"
 #include "engine/core/world.h"
-#include "engine/data/dump.h"
-#include "engine/data/log.h"
 #include "engine/data/prefs.h"
+#include "engine/top/dump.h"
 
 using namespace engine;
 

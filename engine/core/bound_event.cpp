@@ -1,4 +1,4 @@
-#include "engine/events/bound_event.h"
+#include "engine/core/bound_event.h"
 
 #include "engine/core/component.h"
 

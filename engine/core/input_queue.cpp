@@ -1,4 +1,4 @@
-#include "engine/platform/input.h"
+#include "engine/core/input_queue.h"
 
 #include <mutex>
 

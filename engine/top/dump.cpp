@@ -1,4 +1,4 @@
-#include "engine/data/dump.h"
+#include "engine/top/dump.h"
 
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -6,8 +6,8 @@
 #include "engine/anim/animator.h"
 #include "engine/audio/sound_log.h"
 #include "engine/core/inspect.h"
+#include "engine/core/log.h"
 #include "engine/core/world.h"
-#include "engine/data/log.h"
 #include "engine/data/prefs.h"
 #include "engine/platform/screen.h"
 

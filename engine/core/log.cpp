@@ -1,4 +1,4 @@
-#include "engine/data/log.h"
+#include "engine/core/log.h"
 
 #include <cstdio>
 #include <deque>

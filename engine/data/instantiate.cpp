@@ -1,8 +1,10 @@
+#include "engine/data/instantiate.h"
+
 #include <cassert>
 
+#include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/data/component_registry.h"
-#include "engine/data/log.h"
 
 namespace engine {
 namespace {

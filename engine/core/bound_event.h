@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/events/notification.h"
-#include "engine/events/operation.h"
+#include "engine/core/notification.h"
+#include "engine/core/operation.h"
 
 namespace engine {
 

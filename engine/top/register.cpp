@@ -1,9 +1,10 @@
-#include "engine/render/register.h"
+#include "engine/top/register.h"
 
 #include "engine/anim/animator.h"
 #include "engine/audio/audio_source.h"
 #include "engine/core/inspect.h"
 #include "engine/data/component_registry.h"
+#include "engine/data/content.h"
 #include "engine/data/scenes.h"
 #include "engine/input/pointer_dispatch.h"
 #include "engine/physics/register.h"
@@ -70,11 +71,11 @@ std::optional<DrawRank> RankOf(const SceneObject& o) {
 
 } // namespace
 
-void RegisterDrawingLayer() {
+void RegisterEngineTypes() {
     static std::once_flag once;
     std::call_once(once, [] {
-        // Cameras and colliders come with drawing: a front end needs them even when nothing links physics.
         RegisterPhysicsComponents();
+        ComponentRegistry::Register<Camera>("Camera");
         RegisterEnum<MaskInteraction>({{"None", MaskInteraction::None},
                                        {"VisibleInsideMask", MaskInteraction::VisibleInsideMask},
                                        {"VisibleOutsideMask", MaskInteraction::VisibleOutsideMask}});

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/platform/input.h"
+#include "engine/core/input_queue.h"
 
 namespace engine {
 
