@@ -7,9 +7,8 @@
 #include "services/remote_config/remote_config.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    std::string error;
     const auto entries =
-        services::ParseRemoteConfigDocument(std::string_view(reinterpret_cast<const char*>(data), size), &error);
+        services::ParseRemoteConfigDocument(std::string_view(reinterpret_cast<const char*>(data), size));
     if (entries) {
         for (const auto& [key, value] : *entries) {
             (void)key.size();

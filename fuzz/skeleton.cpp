@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     skeleton.flipX = true;
     skeleton.UpdateWorldTransform();
     skeleton.SetToSetupPose();
-    for (const engine::BoneData& bone : parsed->bones)
+    for (const engine::BoneData& bone : (*parsed)->bones)
         (void)skeleton.FindBone(bone.name);
     return 0;
 }
