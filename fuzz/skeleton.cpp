@@ -14,15 +14,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto parsed = engine::ParseSkeleton(std::string_view(reinterpret_cast<const char*>(data), size), "fuzz");
     if (!parsed)
         return 0;
+    const std::shared_ptr<engine::SkeletonData> bones = *parsed;
     engine::Skeleton skeleton;
-    skeleton.SetData(*parsed);
+    skeleton.SetData(bones);
     for (engine::Bone& bone : skeleton.Bones())
         bone.rotation += 45;
     skeleton.UpdateWorldTransform();
     skeleton.flipX = true;
     skeleton.UpdateWorldTransform();
     skeleton.SetToSetupPose();
-    for (const engine::BoneData& bone : (*parsed)->bones)
+    for (const engine::BoneData& bone : bones->bones)
         (void)skeleton.FindBone(bone.name);
     return 0;
 }

@@ -4,7 +4,8 @@
 Reads every `#include "..."` line under engine/, backends/, services/, game/ and app/, groups files by layer (an
 engine sub-folder, or a top folder), and prints the layer graph, its cycles (strongly connected components with more
 than one layer) and every include that goes against the declared order below. `--dot FILE` writes a Graphviz graph
-(render it with `dot -Tsvg FILE`); `--check` exits non-zero when there is a cycle or a backward include.
+(render it with `dot -Tsvg FILE`); `--check` exits non-zero when there is a cycle, a backward include, or a layer's
+private header (engine/<layer>/internal/) included from outside the layer.
 
     tools/layer_graph.py [--root DIR] [--dot FILE] [--check] [--quiet] [--folders]
 """
@@ -34,6 +35,7 @@ RANKS = [
 # Folders that belong to a layer under another name.
 ALIASES = {"events": "core"}
 TOP = ["engine", "backends", "services", "game", "app"]
+PRIVATE = re.compile(r"^engine/([^/]+)/internal/")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 
 
@@ -121,10 +123,14 @@ def main():
     edges = defaultdict(lambda: defaultdict(int))  # from layer -> to layer -> include count
     nodes = set()
     backward = []
+    private = []  # an engine/<layer>/internal/ header included from outside its layer
     for path, number, included in scan(root):
         src, dst = layer_of(path), layer_of(included)
         if src is None:
             continue
+        m = PRIVATE.match(included)
+        if m and not path.startswith(f"engine/{m.group(1)}/"):
+            private.append((path, number, included))
         nodes.add(src)
         if dst is None or dst == src:
             continue
@@ -139,7 +145,7 @@ def main():
 
     ordered = sorted(nodes, key=lambda n: (rank_of(n) if rank_of(n) is not None else 99, n))
     if not args.quiet:
-        print("Layer graph (includes between layers):")
+        print("Layer graph (includes between layers, with their counts):")
         for src in ordered:
             outs = ", ".join(f"{d} ({edges[src][d]})" for d in ordered if d in edges[src])
             print(f"  {src:9} -> {outs if outs else '-'}")
@@ -156,10 +162,19 @@ def main():
         if not backward:
             print("  none")
         print()
+        print("Private headers (engine/<layer>/internal/) included from outside their layer:")
+        for path, number, included in private:
+            print(f"  {path}:{number}: \"{included}\"")
+        if not private:
+            print("  none")
+        print()
     layer_edges = sum(len(v) for v in edges.values())
-    print(f"layers {len(nodes)}, layer edges {layer_edges}, cycles {len(cycles)} "
+    mutual = sorted({tuple(sorted((a, b))) for a in edges for b in edges[a] if a in edges.get(b, {})})
+    if not args.quiet:
+        print("Layers that include each other: " + (", ".join(f"{a} <-> {b}" for a, b in mutual) or "none"))
+    print(f"layers {len(nodes)}, layer edges {layer_edges}, mutual pairs {len(mutual)}, cycles {len(cycles)} "
           f"(largest {max((len(c) for c in cycles), default=0)} layers), backward includes {len(backward)} "
-          f"in {len({(b[3], b[4]) for b in backward})} layer edges")
+          f"in {len({(b[3], b[4]) for b in backward})} layer edges, private includes {len(private)}")
 
     if args.dot:
         bad = {(b[3], b[4]) for b in backward}
@@ -176,7 +191,7 @@ def main():
                         f.write(f"  {src} -> {dst}{style};\n")
             f.write("}\n")
 
-    if args.check and (cycles or backward):
+    if args.check and (cycles or backward or private):
         return 1
     return 0
 

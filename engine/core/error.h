@@ -68,7 +68,7 @@ enum class ErrorCode {
 
     // Remote configuration (600s).
     RemoteConfigBadDocument = 600, // not JSON, or not an object whose "entries" map keys to strings
-    RemoteConfigLinkRefused,       // a cross-promotion link the parents' rules do not let out of the game
+    RemoteConfigLinkRefused,       // a configured link the link rule does not let out of the app
 
     // Animation controllers (700s).
     ControllerSyntax = 700, // not JSON

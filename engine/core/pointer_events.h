@@ -10,11 +10,11 @@
 
 #include "engine/core/math.h"
 #include "engine/core/ref.h"
+#include "engine/core/scene_object.h"
 
 namespace engine {
 
-class SceneObject;
-class Collider2D;
+class Collider2D; // physics names the hit collider; a handle needs no more than the name
 
 struct RaycastResult {
     Ref<SceneObject> gameObject; // what lies under the pointer (UI element or collider's object); empty if nothing

@@ -10,7 +10,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/math.h"
-#include "engine/physics/physics_world.h"
+#include "engine/physics/internal/physics_world.h"
 
 namespace engine {
 

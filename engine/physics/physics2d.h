@@ -13,7 +13,7 @@
 #include "engine/core/math.h"
 #include "engine/core/world.h"
 #include "engine/physics/collider.h"
-#include "engine/physics/physics_world.h"
+#include "engine/physics/internal/physics_world.h"
 
 namespace engine {
 

@@ -1,3 +1,4 @@
+// Internal to the physics layer: the colliders and Physics2D reach Box2D through it; nothing outside uses it.
 // The Box2D world behind the colliders: one static body per collider, used for queries only (no stepping).
 // A proxy holds a collider's shape in its object's local space and the object's world pose; scale is baked into
 // the fixtures, position and rotation go to the body. Results come sorted: overlaps by creation order, ray hits

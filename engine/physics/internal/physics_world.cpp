@@ -1,4 +1,4 @@
-#include "engine/physics/physics_world.h"
+#include "engine/physics/internal/physics_world.h"
 
 #include <box2d/b2_distance.h>
 #include <box2d/box2d.h>
