@@ -1,10 +1,14 @@
 // Bounded waits for tests. WaitUntil polls a condition until it holds or a generous limit passes and says which,
-// for the caller to assert: a wait that never ends fails its own test with a message instead of hanging the test
-// program until ctest's time-out. The limit is far above any healthy wait (machines under load run slow), so no
-// test depends on how fast the condition comes true.
+// for the caller to assert; ValueWithin takes a future's value, or records a failure and gives a default value: a wait
+// that never ends fails its own test with a message instead of hanging the test program until ctest's time-out. The
+// limit is far above any healthy wait (machines under load run slow), so no test depends on how fast the condition
+// comes true.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <chrono>
+#include <future>
 #include <thread>
 
 namespace testwait {
@@ -19,6 +23,14 @@ template <class Done> [[nodiscard]] bool WaitUntil(Done&& done, std::chrono::mil
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
+}
+
+template <class T> T ValueWithin(std::future<T> future, std::chrono::milliseconds limit = kLimit) {
+    if (future.wait_for(limit) != std::future_status::ready) {
+        ADD_FAILURE() << "no value within " << limit.count() << " ms";
+        return T{};
+    }
+    return future.get();
 }
 
 } // namespace testwait

@@ -834,16 +834,19 @@ bool AdService::ClickBanner(uint64_t viewId) {
     return true;
 }
 
-void AdService::WaitIdle() const {
+bool AdService::WaitIdle(std::chrono::milliseconds limit) const {
     if (core_->workers.empty()) {
         core_->RunDue();
-        return;
+        return true;
     }
+    const auto end = detail::Clock::now() + limit;
     std::unique_lock lock(core_->mutex);
     for (;;) {
         bool due = !core_->tasks.empty() && core_->tasks.begin()->first.first <= detail::Clock::now();
         if ((!due && core_->running == 0) || core_->stopping)
-            return;
+            return true;
+        if (detail::Clock::now() >= end)
+            return false;
         core_->idle.wait_for(lock, std::chrono::milliseconds(1));
     }
 }

@@ -7,6 +7,7 @@
 
 #include "services/ads/ad_types.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -237,8 +238,8 @@ public:
     // The user tapped a banner: it opens and closes again.
     bool ClickBanner(uint64_t viewId);
 
-    // Blocks until no event is due or being delivered.
-    void WaitIdle() const;
+    // Blocks until no event is due or being delivered, for at most `limit`; false when the limit came first.
+    [[nodiscard]] bool WaitIdle(std::chrono::milliseconds limit = std::chrono::seconds(30)) const;
 
 private:
     std::shared_ptr<detail::Core> core_;

@@ -52,7 +52,7 @@ TEST(ShippedAds, EveryRequestOfEveryShippedSceneIsChildDirectedAndNonPersonalise
                 ASSERT_NE(manager, nullptr) << "no advertising manager";
                 manager->SetService(service);
                 for (int i = 0; i < 240; ++i) {
-                    service->WaitIdle();
+                    EXPECT_TRUE(service->WaitIdle()) << "the ad service never went idle";
                     world.Step(1.0f / 20);
                     if (i == 100)
                         manager->ShowInterstitialAd();

@@ -84,7 +84,7 @@ public:
 
     // Lets the service deliver what is due, then runs one frame (which runs the posted steps).
     void Frame(float dt = 0.1f) {
-        service_->WaitIdle();
+        EXPECT_TRUE(service_->WaitIdle()) << "the ad service never went idle";
         world_->Step(dt);
     }
     void Frames(int n, float dt = 0.1f) {

@@ -58,7 +58,7 @@ TEST_F(AdsFixture, CallbacksFromManyThreadsWhileFramesRun) {
     }
     for (auto& th : threads)
         th.join();
-    service_->WaitIdle();
+    EXPECT_TRUE(service_->WaitIdle()) << "the ad service never went idle";
     Frames(3);
     int handled = 0;
     for (const auto& line : logs_)

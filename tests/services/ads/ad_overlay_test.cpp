@@ -15,9 +15,9 @@ TEST(AdOverlay, PaintsShownAdsAboveEverythingAndCloseButtonCloses) {
     banner->Show();
     auto ad = service.CreateInterstitialAd("i");
     ad->LoadAd(AdRequest());
-    service.WaitIdle();
+    EXPECT_TRUE(service.WaitIdle()) << "the ad service never went idle";
     ad->Show();
-    service.WaitIdle();
+    EXPECT_TRUE(service.WaitIdle()) << "the ad service never went idle";
 
     size_t items = PaintAdOverlay(service, screen, list);
     EXPECT_GE(items, 6u);
@@ -26,10 +26,10 @@ TEST(AdOverlay, PaintsShownAdsAboveEverythingAndCloseButtonCloses) {
 
     auto close = LayoutFullScreen(screen.width, screen.height).closeButton;
     EXPECT_TRUE(ClickAdOverlay(service, screen, 10, 10)); // swallowed, not closed
-    service.WaitIdle();
+    EXPECT_TRUE(service.WaitIdle()) << "the ad service never went idle";
     EXPECT_TRUE(service.ShownFullScreen());
     EXPECT_TRUE(ClickAdOverlay(service, screen, close.x + 2, close.y + 2));
-    service.WaitIdle();
+    EXPECT_TRUE(service.WaitIdle()) << "the ad service never went idle";
     EXPECT_FALSE(service.ShownFullScreen());
     EXPECT_FALSE(ClickAdOverlay(service, screen, close.x + 2, close.y + 2));
 }

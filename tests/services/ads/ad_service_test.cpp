@@ -62,7 +62,7 @@ TEST(AdService, InitialisationCompletesOnAWorkerWithTheVersion) {
         version = status.version;
         events.Add("init");
     });
-    service.WaitIdle();
+    EXPECT_TRUE(service.WaitIdle()) << "the ad service never went idle";
     EXPECT_EQ(events.Take(), std::vector<std::string>{"init"});
     EXPECT_FALSE(events.onCallerThread);
     EXPECT_EQ(version, service.Version());
@@ -75,7 +75,7 @@ TEST(AdService, InitialisationCanNeverComplete) {
     AdService service(settings);
     bool called = false;
     service.Initialize([&](InitializationStatus) { called = true; });
-    service.WaitIdle();
+    EXPECT_TRUE(service.WaitIdle()) << "the ad service never went idle";
     EXPECT_FALSE(called);
     EXPECT_FALSE(service.IsInitialized());
 }
@@ -87,11 +87,11 @@ TEST(AdService, ScriptedLoadsComeBeforeTheRandomSourceAndAreRecorded) {
     auto ad = service.CreateInterstitialAd("unit-i");
     ad->SetHandlers(events.FullScreen());
     ad->LoadAd(AdRequest::Builder().AddExtra("npa", "1").Build());
-    service.WaitIdle();
+    EXPECT_TRUE(service.WaitIdle()) << "the ad service never went idle";
     EXPECT_EQ(events.Take(), std::vector<std::string>{"failed:No fill."});
     EXPECT_FALSE(ad->IsLoaded());
     ad->LoadAd(AdRequest::Builder().Build());
-    service.WaitIdle();
+    EXPECT_TRUE(service.WaitIdle()) << "the ad service never went idle";
     EXPECT_EQ(events.Take(), std::vector<std::string>{"loaded"});
     EXPECT_TRUE(ad->IsLoaded());
     EXPECT_FALSE(events.onCallerThread);
@@ -116,7 +116,7 @@ TEST(AdService, TheSameSeedGivesTheSameFills) {
             ad->LoadAd(AdRequest());
             ads.push_back(ad);
         }
-        service.WaitIdle();
+        EXPECT_TRUE(service.WaitIdle()) << "the ad service never went idle";
         std::string fills;
         for (auto& ad : ads)
             fills += ad->IsLoaded() ? '1' : '0';
@@ -157,7 +157,7 @@ TEST(AdService, FullScreenShowPausesTheAppUntilClosed) {
         } else if (c.kind == AdKind::RewardedInterstitial) {
             std::shared_ptr<RewardedInterstitialAd> got;
             service.LoadRewardedInterstitialAd("u", AdRequest(), [&](auto a, auto) { got = a; });
-            service.WaitIdle();
+            EXPECT_TRUE(service.WaitIdle()) << "the ad service never went idle";
             ASSERT_TRUE(got);
             got->SetHandlers(events.FullScreen());
             ad = got;
@@ -165,30 +165,30 @@ TEST(AdService, FullScreenShowPausesTheAppUntilClosed) {
         } else {
             std::shared_ptr<AppOpenAd> got;
             service.LoadAppOpenAd("u", Orientation::LandscapeLeft, AdRequest(), [&](auto a, auto) { got = a; });
-            service.WaitIdle();
+            EXPECT_TRUE(service.WaitIdle()) << "the ad service never went idle";
             ASSERT_TRUE(got);
             got->SetHandlers(events.FullScreen());
             ad = got;
             show = [got] { got->Show(); };
         }
-        service.WaitIdle();
+        EXPECT_TRUE(service.WaitIdle()) << "the ad service never went idle";
         events.Take();
         ASSERT_TRUE(ad->IsLoaded());
         show();
-        service.WaitIdle();
+        EXPECT_TRUE(service.WaitIdle()) << "the ad service never went idle";
         EXPECT_EQ(events.Take(), (std::vector<std::string>{"pause", "opened", "impression", "paid"}));
         EXPECT_FALSE(ad->IsLoaded());
         ASSERT_TRUE(service.ShownFullScreen());
         EXPECT_EQ(service.ShownFullScreen()->adId, ad->Id());
         ASSERT_TRUE(service.CloseFullScreen());
-        service.WaitIdle();
+        EXPECT_TRUE(service.WaitIdle()) << "the ad service never went idle";
         auto expected = c.closing;
         expected.push_back("resume");
         EXPECT_EQ(events.Take(), expected);
         EXPECT_FALSE(service.ShownFullScreen());
         EXPECT_FALSE(service.CloseFullScreen());
         show(); // a shown ad cannot be shown again
-        service.WaitIdle();
+        EXPECT_TRUE(service.WaitIdle()) << "the ad service never went idle";
         EXPECT_EQ(events.Take(), std::vector<std::string>{"failedToShow"});
     }
 }
@@ -205,13 +205,13 @@ TEST(AdService, ScriptedShowFailureAndAutomaticClose) {
     b->SetHandlers(events.FullScreen());
     a->LoadAd(AdRequest());
     b->LoadAd(AdRequest());
-    service.WaitIdle();
+    EXPECT_TRUE(service.WaitIdle()) << "the ad service never went idle";
     events.Take();
     a->Show();
-    service.WaitIdle();
+    EXPECT_TRUE(service.WaitIdle()) << "the ad service never went idle";
     EXPECT_EQ(events.Take(), std::vector<std::string>{"failedToShow"});
     b->Show();
-    service.WaitIdle();
+    EXPECT_TRUE(service.WaitIdle()) << "the ad service never went idle";
     EXPECT_EQ(events.Take(), (std::vector<std::string>{"opened", "impression", "paid", "closed"}));
 }
 
@@ -227,7 +227,7 @@ TEST(AdService, DestroyDropsPendingEventsUnlessLateDeliveryIsSet) {
         view->LoadAd(AdRequest());
         view->Destroy();
         std::this_thread::sleep_for(std::chrono::milliseconds(80));
-        service.WaitIdle();
+        EXPECT_TRUE(service.WaitIdle()) << "the ad service never went idle";
         EXPECT_EQ(events.Take().size(), late ? 1u : 0u);
         EXPECT_TRUE(service.VisibleBanners().empty());
     }
@@ -264,7 +264,7 @@ TEST(AdService, OneShotLoadFailureGivesNoAdAndRecordsOrientation) {
         error = e;
         called = true;
     });
-    service.WaitIdle();
+    EXPECT_TRUE(service.WaitIdle()) << "the ad service never went idle";
     EXPECT_TRUE(called);
     EXPECT_FALSE(got);
     ASSERT_TRUE(error);
@@ -281,12 +281,12 @@ TEST(AdService, DestroyingAShownAdTakesItOffScreenWithoutAClose) {
     auto ad = service.CreateRewardedAd("r");
     ad->SetHandlers(events.FullScreen());
     ad->LoadAd(AdRequest());
-    service.WaitIdle();
+    EXPECT_TRUE(service.WaitIdle()) << "the ad service never went idle";
     ad->Show();
-    service.WaitIdle();
+    EXPECT_TRUE(service.WaitIdle()) << "the ad service never went idle";
     events.Take();
     ad->Destroy();
-    service.WaitIdle();
+    EXPECT_TRUE(service.WaitIdle()) << "the ad service never went idle";
     EXPECT_EQ(events.Take(), std::vector<std::string>{"resume"});
     EXPECT_FALSE(service.ShownFullScreen());
     EXPECT_EQ(service.Calls("destroy", AdKind::Rewarded).size(), 1u);
@@ -300,14 +300,14 @@ TEST(AdService, ALoadedAdExpires) {
     auto ad = service.CreateInterstitialAd("u");
     ad->SetHandlers(events.FullScreen());
     ad->LoadAd(AdRequest());
-    service.WaitIdle();
+    EXPECT_TRUE(service.WaitIdle()) << "the ad service never went idle";
     EXPECT_TRUE(ad->IsLoaded());
     for (int i = 0; i < 1000 && ad->IsLoaded(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_FALSE(ad->IsLoaded());
     events.Take();
     ad->Show();
-    service.WaitIdle();
+    EXPECT_TRUE(service.WaitIdle()) << "the ad service never went idle";
     EXPECT_EQ(events.Take(), std::vector<std::string>{"failedToShow"});
     EXPECT_FALSE(service.ShownFullScreen());
 }
@@ -320,7 +320,7 @@ TEST(AdServiceRecords, ALongPlayKeepsTheRecordsBounded) {
     for (int i = 0; i < rounds; ++i) {
         auto ad = service.CreateInterstitialAd("unit-" + std::to_string(i));
         ad->LoadAd(AdRequest::Builder().AddExtra("npa", "1").Build());
-        service.WaitIdle();
+        EXPECT_TRUE(service.WaitIdle()) << "the ad service never went idle";
         if (i % 2 == 0)
             ad->Destroy();
     }

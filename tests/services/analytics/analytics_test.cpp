@@ -58,7 +58,7 @@ TEST(Analytics, DependencyCheckEndsOffThreadWithTheConfiguredStatus) {
         service.CheckAndFixDependenciesAsync([&](DependencyStatus s) {
             got.set_value({s, std::this_thread::get_id()});
         });
-        const auto [s, where] = got.get_future().get();
+        const auto [s, where] = testwait::ValueWithin(got.get_future());
         EXPECT_EQ(s, status);
         EXPECT_NE(where, std::this_thread::get_id());
     }

@@ -218,7 +218,7 @@ TEST_F(HttpClientTest, ManySequentialAsyncGetsAllComplete) {
     for (int i = 0; i < 20; ++i) {
         std::promise<std::string> body;
         client.GetAsync(Req("/ok"), [&](services::HttpResult r) { body.set_value(r.body); });
-        EXPECT_EQ(body.get_future().get(), "hello");
+        EXPECT_EQ(testwait::ValueWithin(body.get_future()), "hello");
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/bounded_wait.h"
 #include "tests/services/http/test_server.h"
 
 using services::FetchStatus;
@@ -80,7 +81,7 @@ protected:
     static std::pair<FetchStatus, engine::Error> Fetch(RemoteConfigService& service) {
         std::promise<std::pair<FetchStatus, engine::Error>> done;
         service.FetchAndActivateAsync([&](FetchStatus s, engine::Error e) { done.set_value({s, e}); });
-        return done.get_future().get();
+        return testwait::ValueWithin(done.get_future());
     }
 
     static void SetDefaults(RemoteConfigService& service) {
@@ -161,7 +162,7 @@ TEST_F(RemoteConfigTest, CancelledFetchEndsCancelled) {
     service.FetchAndActivateAsync([&](FetchStatus s, engine::Error) { done.set_value(s); });
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     service.CancelFetch();
-    EXPECT_EQ(done.get_future().get(), FetchStatus::Cancelled);
+    EXPECT_EQ(testwait::ValueWithin(done.get_future()), FetchStatus::Cancelled);
 }
 
 TEST_F(RemoteConfigTest, DestroyingDuringAFetchNeitherHangsNorCallsBack) {
@@ -182,7 +183,7 @@ TEST(RemoteConfigDefaultDocument, ShippedDocumentHoldsDefaultForEveryKey) {
     RemoteConfigService service(s);
     std::promise<FetchStatus> done;
     service.FetchAndActivateAsync([&](FetchStatus st, engine::Error) { done.set_value(st); });
-    ASSERT_EQ(done.get_future().get(), FetchStatus::Completed);
+    ASSERT_EQ(testwait::ValueWithin(done.get_future()), FetchStatus::Completed);
     for (const char* key :
          {"cross_promo_img_android", "cross_promo_url_android", "cross_promo_img_ios", "cross_promo_url_ios"}) {
         EXPECT_EQ(service.GetString(key), "DEFAULT") << key;

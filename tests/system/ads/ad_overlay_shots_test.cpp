@@ -67,7 +67,7 @@ TEST_F(Shot, BannerStripInTheHouse) {
                                            AdSize::AnchoredAdaptiveFullWidth(), AdPosition::Bottom);
     banner->LoadAd(AdRequest());
     banner->Show();
-    service.WaitIdle();
+    EXPECT_TRUE(service.WaitIdle()) << "the ad service never went idle";
     PixelRect strip = LayoutBanner(AdSize::AnchoredAdaptiveFullWidth(), AdPosition::Bottom, kW, kH, 160);
     auto px = Draw(service, "ads_banner.png", 8, int(strip.y + strip.h / 2));
     EXPECT_EQ(px, (std::array<int, 3>{120, 90, 200})); // the banner's fill, not the sky behind
@@ -77,9 +77,9 @@ TEST_F(Shot, InterstitialOverlayWithCloseButton) {
     AdService service;
     auto ad = service.CreateInterstitialAd("ca-app-pub-3940256099942544/1033173712");
     ad->LoadAd(AdRequest());
-    service.WaitIdle();
+    EXPECT_TRUE(service.WaitIdle()) << "the ad service never went idle";
     ad->Show();
-    service.WaitIdle();
+    EXPECT_TRUE(service.WaitIdle()) << "the ad service never went idle";
     auto close = LayoutFullScreen(kW, kH).closeButton;
     auto px = Draw(service, "ads_interstitial.png", int(close.x + 3), int(close.y + 3));
     EXPECT_EQ(px, (std::array<int, 3>{245, 245, 245}));

@@ -67,7 +67,7 @@ struct HouseShot : DollhouseTest {
     }
     void Frames(int n) {
         for (int i = 0; i < n; ++i) {
-            service->WaitIdle();
+            EXPECT_TRUE(service->WaitIdle()) << "the ad service never went idle";
             world->Step(1 / 30.0f);
         }
     }
