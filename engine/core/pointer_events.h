@@ -14,11 +14,9 @@
 
 namespace engine {
 
-class Collider2D; // physics names the hit collider; a handle needs no more than the name
-
 struct RaycastResult {
     Ref<SceneObject> gameObject; // what lies under the pointer (UI element or collider's object); empty if nothing
-    Ref<Collider2D> collider;    // the world collider hit; empty for UI hits
+    Ref<Component> collider;     // the world collider hit (a Collider2D); empty for UI hits
     Vec3 worldPosition{};        // world point under the pointer (z = 0), also when nothing was hit
     Vec2 screenPosition{};
     float distance = 0.0f; // depth in front of the camera

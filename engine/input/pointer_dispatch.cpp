@@ -167,7 +167,7 @@ RaycastResult PointerDispatch::RaycastAt(Vec2 screen, std::uint32_t excludeGroup
     }
     if (best) {
         r.gameObject = Ref<SceneObject>(&best->Object());
-        r.collider = Ref<Collider2D>(best);
+        r.collider = Ref<Component>(best);
         r.distance = bestDepth;
         r.sortingLayer = bestRank.layer;
         r.sortingOrder = bestRank.order;
