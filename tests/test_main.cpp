@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <unistd.h>
 #include <utility>
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include "engine/input/pointer_dispatch.h"
 #include "engine/render/camera.h"
 #include "engine/top/register.h"
+#include "tests/test_settings.h"
 
 int main(int argc, char** argv) {
     setenv("SDL_AUDIODRIVER", "dummy", 0);
@@ -34,10 +36,16 @@ int main(int argc, char** argv) {
         setenv("DOLLHOUSE_DATA_DIR", DOLLHOUSE_TEST_DATA_DIR, 0);
     }
 
-    // The one reading of the environment, as in the app, plus the tests' own switch: log lines on stderr only
-    // with DOLLHOUSE_TEST_LOG set.
+    // The one reading of the environment: the engine's context, as in the app, and the tests' own switches
+    // (tests/test_settings.h), of which DOLLHOUSE_TEST_LOG puts log lines on stderr.
     engine::Context context = ContextFromEnvironment();
-    context.logEcho = std::getenv("DOLLHOUSE_TEST_LOG") != nullptr;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        const size_t eq = entry.find('=');
+        if (eq != std::string::npos && (entry.rfind("DOLLHOUSE_", 0) == 0 || entry.rfind("SOAK_", 0) == 0))
+            testsettings::Values()[entry.substr(0, eq)] = entry.substr(eq + 1);
+    }
+    context.logEcho = TestSetting("DOLLHOUSE_TEST_LOG") != nullptr;
     engine::InstallContext(std::move(context));
     engine::RegisterEngineTypes();
     engine::World::SetPauseHook([](bool paused) {

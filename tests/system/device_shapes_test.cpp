@@ -16,6 +16,7 @@
 
 #include "services/ads/ad_layout.h"
 #include "tests/system/headless_run.h"
+#include "tests/test_settings.h"
 
 namespace fs = std::filesystem;
 
@@ -103,7 +104,7 @@ protected:
     }
     // With DOLLHOUSE_KEEP_SHOTS set, the pictures of the kept cases replace those in docs/screenshots.
     void Keep(const fs::path& shot, const std::string& name) const {
-        const char* keep = std::getenv("DOLLHOUSE_KEEP_SHOTS");
+        const char* keep = TestSetting("DOLLHOUSE_KEEP_SHOTS");
         const fs::path docs = fs::path(DOLLHOUSE_SOURCE_DIR) / "docs" / "screenshots";
         if (keep && *keep && fs::is_directory(docs))
             fs::copy_file(shot, docs / (name + ".png"), fs::copy_options::overwrite_existing);

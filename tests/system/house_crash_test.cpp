@@ -43,6 +43,7 @@
 #include "tests/fixture.h"
 #include "tests/game_singletons.h"
 #include "tests/system/system_support.h"
+#include "tests/test_settings.h"
 
 namespace fs = std::filesystem;
 using namespace engine;
@@ -127,7 +128,7 @@ pid_t StartChild(const fs::path& dir, int report, unsigned seed) {
 
 // The child's body; skipped unless the test below started it.
 TEST(HouseCrashChild, PlaysUntilKilled) {
-    const char* setting = std::getenv("DOLLHOUSE_HOUSE_CRASH_CHILD");
+    const char* setting = TestSetting("DOLLHOUSE_HOUSE_CRASH_CHILD");
     if (!setting)
         GTEST_SKIP() << "runs only as the crash test's child";
     const std::string s = setting;
@@ -173,7 +174,7 @@ protected:
 };
 
 TEST_F(HouseCrash, KilledWhileSavingTheNextStartHasAWholeRecentHouse) {
-    const bool full = std::getenv("DOLLHOUSE_SOAK") && std::string(std::getenv("DOLLHOUSE_SOAK")) == "full";
+    const bool full = TestSetting("DOLLHOUSE_SOAK") && std::string(TestSetting("DOLLHOUSE_SOAK")) == "full";
     const int kills = full ? 1000 : 200;
     std::mt19937 rng(141414);
     int withFile = 0;

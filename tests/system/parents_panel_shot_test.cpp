@@ -27,6 +27,7 @@
 #include "game/texts/set_text_parental.h"
 #include "game/texts/texts_components.h"
 #include "tests/fixture.h"
+#include "tests/test_settings.h"
 
 #include <SDL_ttf.h>
 #include <gtest/gtest.h>
@@ -40,7 +41,7 @@ const std::u32string kAccented = U"áéíóúàèìòùâêîôûãõ";
 const std::u32string kSmall = U"acemnorsuvwxz";
 
 std::string ShotDir() {
-    const char* d = std::getenv("DOLLHOUSE_SHOTS");
+    const char* d = TestSetting("DOLLHOUSE_SHOTS");
     return d && *d ? d : ::testing::TempDir();
 }
 

@@ -26,6 +26,7 @@
 #include "game/house/house_state.h"
 #include "game/house/house_store.h"
 #include "services/analytics/analytics.h"
+#include "tests/test_settings.h"
 
 namespace fs = std::filesystem;
 
@@ -53,7 +54,7 @@ namespace {
 }
 
 TEST(PersistenceCrash, KilledWhileSavingAlwaysLeavesWholeFiles) {
-    const bool full = std::getenv("DOLLHOUSE_SOAK") && std::string(std::getenv("DOLLHOUSE_SOAK")) == "full";
+    const bool full = TestSetting("DOLLHOUSE_SOAK") && std::string(TestSetting("DOLLHOUSE_SOAK")) == "full";
     const int kills = full ? 400 : 40;
     const fs::path dir = fs::temp_directory_path() / ("dollhouse-crash-" + std::to_string(::getpid()));
     fs::remove_all(dir);

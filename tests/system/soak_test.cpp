@@ -48,6 +48,7 @@
 #include "tests/fixture.h"
 #include "tests/game_singletons.h"
 #include "tests/system/heap_in_use.h"
+#include "tests/test_settings.h"
 
 namespace fs = std::filesystem;
 using namespace engine;
@@ -59,7 +60,7 @@ constexpr int kWidth = 1280, kHeight = 720;
 const char* const kScenes[2] = {"02_Main", "05_Room"};
 
 long EnvLong(const char* name, long fallback) {
-    const char* v = std::getenv(name);
+    const char* v = TestSetting(name);
     return v && *v ? std::strtol(v, nullptr, 10) : fallback;
 }
 
@@ -415,7 +416,7 @@ protected:
     Vec2 last_[2];
     bool sceneChange_ = false;
     bool visitedRoom_ = false;
-    bool debug_ = std::getenv("SOAK_DEBUG") != nullptr, reported_ = false;
+    bool debug_ = TestSetting("SOAK_DEBUG") != nullptr, reported_ = false;
     std::vector<std::string> recent_;
     std::map<uint64_t, long> outside_;
     std::map<uint64_t, std::vector<std::string>> trail_, trailAt_;
@@ -435,7 +436,7 @@ constexpr long kDefaultSeed = 20261223;
 class SoakSeeds : public SoakTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(SoakSeeds, HouseAndRoomStaySoundUnderARandomStream) {
-    const bool full = std::string(std::getenv("DOLLHOUSE_SOAK") ? std::getenv("DOLLHOUSE_SOAK") : "") == "full";
+    const bool full = std::string(TestSetting("DOLLHOUSE_SOAK") ? TestSetting("DOLLHOUSE_SOAK") : "") == "full";
     if (!full && GetParam() >= kCiSeeds)
         GTEST_SKIP() << "DOLLHOUSE_SOAK=full plays every seed";
     const long total = EnvLong("DOLLHOUSE_SOAK_EVENTS", full ? 200000 : 25000);

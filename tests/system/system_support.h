@@ -25,6 +25,7 @@
 
 #include "backends/sdl/render_device.h"
 #include "engine/core/context.h"
+#include "tests/test_settings.h"
 
 namespace system_support {
 
@@ -44,7 +45,7 @@ inline int ExitStatus(int systemResult) {
 }
 
 inline std::filesystem::path ShotsDir() {
-    const char* dir = std::getenv("DOLLHOUSE_SHOTS_DIR");
+    const char* dir = TestSetting("DOLLHOUSE_SHOTS_DIR");
     std::filesystem::path p = dir && *dir ? dir : "shots";
     std::filesystem::create_directories(p);
     return p;

@@ -2,6 +2,7 @@
 #include "engine/core/render_log.h"
 #include "engine/render/draw_list.h"
 #include "engine/render/sprite.h"
+#include "tests/test_settings.h"
 
 #include <gtest/gtest.h>
 
@@ -231,7 +232,7 @@ TEST(DrawBackendAgreement, OpenGLAndSoftwareMatchOnInterleavedMaskedRuns) {
         list.Sort();
         ctx->device->Draw(list);
         ctx->device->ReadFrame(frames[f++]);
-        if (const char* d = std::getenv("DOLLHOUSE_SHOTS"))
+        if (const char* d = TestSetting("DOLLHOUSE_SHOTS"))
             ctx->device->SavePng(std::string(d) + "/agree" + std::to_string(f) + ".png");
     }
     int bad = 0;

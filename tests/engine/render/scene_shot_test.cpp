@@ -16,6 +16,7 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/world_text.h"
 #include "tests/fixture.h"
+#include "tests/test_settings.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +30,7 @@ namespace {
 constexpr int kW = 480, kH = 320;
 
 std::string ShotDir() {
-    const char* d = std::getenv("DOLLHOUSE_SHOTS");
+    const char* d = TestSetting("DOLLHOUSE_SHOTS");
     return d && *d ? d : ::testing::TempDir();
 }
 

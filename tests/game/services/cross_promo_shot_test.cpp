@@ -17,13 +17,14 @@
 #include "tests/game/services/picture_support.h"
 #include "tests/game/services/service_test_support.h"
 #include "tests/services/http/test_server.h"
+#include "tests/test_settings.h"
 
 namespace {
 
 constexpr int kW = 320, kH = 240;
 
 std::string ShotDir() {
-    const char* d = std::getenv("DOLLHOUSE_SHOTS");
+    const char* d = TestSetting("DOLLHOUSE_SHOTS");
     return d && *d ? d : ::testing::TempDir();
 }
 
