@@ -143,13 +143,7 @@ protected:
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         SetContentDir(DOLLHOUSE_SOURCE_DIR "/content");
-        SetDataDir(dir_.string());
-        Prefs::Reload();
-        Prefs::DeleteAll();
-        LogHistory::SetEcho(false);
-        RegisterGameComponents();
-        Scenes::RegisterContentScenes();
-        Screen::SetSize(kWidth, kHeight);
+        system_support::PrepareLaunch(dir_.string(), kWidth, kHeight);
     }
     void TearDown() override {
         std::error_code ec;

@@ -29,6 +29,7 @@
 #include "game/play/draggable.h"
 #include "tests/fixture.h"
 #include "tests/game_singletons.h"
+#include "tests/system/system_support.h"
 
 namespace fs = std::filesystem;
 using namespace engine;
@@ -56,13 +57,7 @@ protected:
         fs::remove_all(dir_);
         fs::create_directories(dir_ / "data");
         SetContentDir(DOLLHOUSE_SOURCE_DIR "/content");
-        SetDataDir((dir_ / "data").string());
-        Prefs::Reload();
-        Prefs::DeleteAll();
-        LogHistory::SetEcho(false);
-        RegisterGameComponents();
-        Scenes::RegisterContentScenes();
-        Screen::SetSize(1280, 720);
+        system_support::PrepareLaunch((dir_ / "data").string(), 1280, 720);
     }
     void TearDown() override {
         store_.reset();

@@ -48,6 +48,7 @@
 #include "tests/fixture.h"
 #include "tests/game_singletons.h"
 #include "tests/system/heap_in_use.h"
+#include "tests/system/system_support.h"
 #include "tests/test_settings.h"
 
 namespace fs = std::filesystem;
@@ -94,13 +95,7 @@ protected:
     void SetUp() override {
         dir_ = fs::temp_directory_path() / ("dollhouse-soak-" + std::to_string(::getpid()));
         fs::create_directories(dir_ / "data");
-        SetDataDir((dir_ / "data").string());
-        Prefs::Reload();
-        Prefs::DeleteAll();
-        LogHistory::SetEcho(false);
-        RegisterGameComponents();
-        Scenes::RegisterContentScenes();
-        Screen::SetSize(kWidth, kHeight);
+        system_support::PrepareLaunch((dir_ / "data").string(), kWidth, kHeight);
         world_ = std::make_unique<World>();
     }
     void TearDown() override {

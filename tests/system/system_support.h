@@ -2,8 +2,8 @@
 // content folder, the exit status of
 // a std::system call, the folder screenshots go to (DOLLHOUSE_SHOTS_DIR, else shots/ in the working directory),
 // an offscreen drawing context (the real OpenGL backend when there is one, else the software one), a pixel of a
-// screenshot, a quiet child process, a headless run that returns its dump, and a fixture that runs the executable
-// headless over content of the test's own.
+// screenshot, a quiet child process, a headless run that returns its dump, the in-process set-up of a first launch,
+// and a fixture that runs the executable headless over content of the test's own.
 #pragma once
 
 #include <SDL.h>
@@ -25,6 +25,12 @@
 
 #include "backends/sdl/render_device.h"
 #include "engine/core/context.h"
+#include "engine/core/log.h"
+#include "engine/data/content.h"
+#include "engine/data/prefs.h"
+#include "engine/data/scenes.h"
+#include "engine/platform/screen.h"
+#include "game/components.h"
 #include "tests/test_settings.h"
 
 namespace system_support {
@@ -107,6 +113,18 @@ inline pid_t SpawnQuiet(std::vector<std::string> args, const std::vector<std::st
     const int rc = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&fa);
     return rc == 0 ? pid : -1;
+}
+
+// The in-process start of a first launch on the data folder `dataDir`: no settings kept, the log quiet, the game's
+// types and scenes registered, the screen at `width` x `height`. Called again for the next launch within a test.
+inline void PrepareLaunch(const std::string& dataDir, int width, int height) {
+    engine::SetDataDir(dataDir);
+    engine::Prefs::Reload();
+    engine::Prefs::DeleteAll();
+    engine::LogHistory::SetEcho(false);
+    RegisterGameComponents();
+    engine::Scenes::RegisterContentScenes();
+    engine::Screen::SetSize(width, height);
 }
 
 // Runs the shipped game headless from `scene` through `script` with its data folder `dir`/data (output in
