@@ -140,6 +140,28 @@ private:
     static bool HasFatalFailure() { return ::testing::Test::HasFatalFailure(); }
     static bool HasFailure() { return ::testing::Test::HasFailure(); }
 
+    // How many objects of each path the loaded scenes hold, the scene's name first.
+    std::map<std::string, int> Census() {
+        std::map<std::string, int> out;
+        for (SceneObject* o : AllObjects(*world_))
+            ++out[(o->Scene() ? o->Scene()->Name() : std::string("?")) + ":" + o->Path()];
+        return out;
+    }
+    // The paths whose count changed, the first few of them.
+    static std::string CensusChange(const std::map<std::string, int>& before, const std::map<std::string, int>& after) {
+        std::map<std::string, int> delta;
+        for (const auto& [path, n] : before)
+            delta[path] -= n;
+        for (const auto& [path, n] : after)
+            delta[path] += n;
+        std::string out;
+        int shown = 0;
+        for (const auto& [path, n] : delta)
+            if (n != 0 && shown++ < 40)
+                out += "\n  " + std::string(n > 0 ? "+" : "") + std::to_string(n) + " " + path;
+        return out.empty() ? std::string("the same paths") : out;
+    }
+
     // Where the draggables of the scene are and what each rests on, exactly.
     std::string Positions() const {
         std::string out;
@@ -329,15 +351,21 @@ private:
     void ChangeScene(const std::string& name) {
         if (Transition* t = Transition::Instance.Get()) {
             t->TransitionScene(name);
-            for (int i = 0; i < 600 && ActiveName() != name; ++i)
+            // Until the scene is in and the cover has risen again; a change already under way (a door that a
+            // lifted finger opened) joins this one.
+            for (int i = 0; i < 900 && (ActiveName() != name || Changing()); ++i)
                 Frame();
-            Frames(60); // the cover rises again
         } else {
             auto loaded = Scenes::LoadNow(name, LoadMode::Single);
             ASSERT_TRUE(loaded) << loaded.error();
             Frame();
         }
         ASSERT_EQ(ActiveName(), name);
+    }
+
+    static bool Changing() {
+        const Transition* t = Transition::Instance.Get();
+        return t && t->CurrentPhase() != Transition::Phase::Idle;
     }
 
     Vec2 RandomPoint() {
@@ -488,6 +516,7 @@ void Soak::Play(long seed, long total, Outcome& outcome) {
     // Warm-up: both scenes visited and played once, then the reference for heap and objects in the house.
     const long warmup = std::min<long>(total / 10, 20000);
     size_t heapAtWarmup = 0, objectsAtWarmup = 0;
+    std::map<std::string, int> pathsAtWarmup;
     bool warm = false;
     int next = 1;
     while (events_ < total) {
@@ -504,6 +533,7 @@ void Soak::Play(long seed, long total, Outcome& outcome) {
             warm = true;
             heapAtWarmup = HeapInUse();
             objectsAtWarmup = AllObjects(*world_).size();
+            pathsAtWarmup = Census();
         }
         sceneChange_ = false;
         ChangeScene(kScenes[next]);
@@ -511,11 +541,21 @@ void Soak::Play(long seed, long total, Outcome& outcome) {
         if (HasFatalFailure())
             return;
     }
-    if (ActiveName() != kScenes[0])
-        ChangeScene(kScenes[0]);
-    Settle("at the end");
+    // Settling lifts the fingers, and one lifted on a door opens it: the end is checked once the run is back in
+    // the house with nothing under way.
+    for (int tries = 0; tries < 3 && (tries == 0 || ActiveName() != kScenes[0]); ++tries) {
+        if (ActiveName() != kScenes[0])
+            ChangeScene(kScenes[0]);
+        if (HasFatalFailure())
+            return;
+        Settle("at the end");
+        for (int i = 0; i < 900 && Changing(); ++i)
+            Frame();
+    }
+    ASSERT_EQ(ActiveName(), kScenes[0]) << "the run does not end in the house";
     ASSERT_TRUE(warm);
-    EXPECT_EQ(AllObjects(*world_).size(), objectsAtWarmup) << "objects in " << kScenes[0];
+    EXPECT_EQ(AllObjects(*world_).size(), objectsAtWarmup)
+        << "objects in " << kScenes[0] << "; against the warm-up: " << CensusChange(pathsAtWarmup, Census());
     const size_t heap = HeapInUse();
     const size_t allowed = std::max<size_t>(heapAtWarmup / 10, 4u << 20);
     EXPECT_LE(heap, heapAtWarmup + allowed) << "heap grew from " << heapAtWarmup << " to " << heap << " bytes";
