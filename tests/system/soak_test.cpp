@@ -258,6 +258,11 @@ private:
     void Begin() {
         seenScene_ = Scenes::Active();
         visit_ = Visit{};
+        // The debug trails are of this visit's draggables only, so a long debug run holds no more than a short one.
+        outside_.clear();
+        trail_.clear();
+        trailAt_.clear();
+        recentAt_.clear();
         visit_.scene = ActiveName();
         for (SceneObject* o : AllObjects(*world_)) {
             if (auto* d = o->GetComponent<Draggable>()) {
