@@ -49,6 +49,7 @@
 #include "game/play/game_manager.h"
 #include "game/shell/splash.h"
 #include "game/shell/transition.h"
+#include "services/ads/ad_layout.h"
 #include "services/ads/ad_service.h"
 #include "tests/fixture.h"
 #include "tests/game_singletons.h"
@@ -398,6 +399,13 @@ private:
         return d.GetTransform().TransformPoint(c ? Vec3(c->Offset().x, c->Offset().y, 0) : Vec3());
     }
 
+    // A full-screen ad takes every tap until its close button is tapped, as a child soon learns to.
+    static bool AdOnShow() { return services::ads::AdService::Default()->ShownFullScreen().has_value(); }
+    static Vec2 AdCloseButton() {
+        const services::ads::PixelRect b = services::ads::LayoutFullScreen(kWidth, kHeight).closeButton;
+        return {b.x + b.w / 2, kHeight - (b.y + b.h / 2)}; // the layout's y runs down from the top
+    }
+
     // A point on a draggable in view when there is one, else anywhere.
     Vec2 Target() {
         Camera* cam = Camera::Main();
@@ -458,9 +466,9 @@ private:
                 Push(InputEvent::Up(to));
                 Frame();
             }
-        } else if (roll < 600) { // a tap, on a draggable or anywhere
+        } else if (roll < 600) { // a tap, on a draggable or anywhere, or on the close button of an ad on show
             LiftPointers();
-            const Vec2 p = roll < 450 ? Target() : RandomPoint();
+            const Vec2 p = roll < 400 && AdOnShow() ? AdCloseButton() : roll < 450 ? Target() : RandomPoint();
             Push(InputEvent::Down(p));
             Frame();
             Push(InputEvent::Up(p));
