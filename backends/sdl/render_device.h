@@ -58,7 +58,7 @@ public:
     // Bytes of texture pixels held: uploaded textures and pixels waiting for upload (frame targets not counted).
     std::size_t TextureBytes() const;
     // Frames a picture that could be read back stays a texture after it was last drawn or near the view.
-    static constexpr std::uint64_t kKeepFrames = 120;
+    static constexpr std::uint64_t kKeepFrames = 60;
     // Where the frame lands in a window of the given size: x, y, w, h in window pixels.
     static void LetterboxRect(int windowW, int windowH, int logicalW, int logicalH, int out[4]);
 
