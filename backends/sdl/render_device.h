@@ -42,6 +42,7 @@ public:
     TextureId PlaceholderTexture() override;
     void Draw(const DrawList& list) override;
     bool TakesPictures() const override { return true; }
+    bool ReadsPicturesWhenWanted() const override { return true; }
 
     // Overrides the list's clear colour (tests of the bare list).
     void SetClearColor(Color c) { clear_ = c, useListClear_ = false; }

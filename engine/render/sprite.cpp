@@ -5,6 +5,7 @@
 #include "engine/render/picture_cache.h"
 #include "engine/render/render_device.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -15,6 +16,8 @@ namespace engine {
 namespace {
 
 RenderDevice* g_device = nullptr;
+// Whether the device reads cached pictures in when wanted; read where scenes are parsed, off the main thread.
+std::atomic<bool> g_readsWhenWanted{false};
 std::uint64_t g_deviceGeneration = 0; // counts device changes, so a sprite never frees a texture of another device
 
 struct CacheKey {
@@ -99,6 +102,7 @@ void SetCurrentRenderDevice(RenderDevice* device) {
         ++g_deviceGeneration;
     }
     g_device = device;
+    g_readsWhenWanted = device && device->ReadsPicturesWhenWanted();
 }
 
 SpriteRef PlaceholderSprite() {
@@ -125,7 +129,9 @@ SpriteRef LoadSprite(const std::string& path, const SpriteOptions& options) {
     int w = 0, h = 0;
     TextureId tex = 0;
     if (g_device && g_device->TakesPictures()) {
-        Picture p = TakePicture(file, options.svgWidth, options.svgHeight);
+        Picture p =
+            TakePicture(file, options.svgWidth, options.svgHeight,
+                        g_device->ReadsPicturesWhenWanted() ? PictureParts::SizeIfCached : PictureParts::Pixels);
         error = p.error;
         if (error.empty()) {
             TextureInfo info =
@@ -179,7 +185,7 @@ void PrepareSceneSprites(const std::vector<std::string>& paths) {
                 wanted.push_back(p);
         }
     }
-    PreparePictures(wanted);
+    PreparePictures(wanted, g_readsWhenWanted ? PictureParts::SizeIfCached : PictureParts::Pixels);
 }
 
 SpriteRef CreateSprite(TextureId texture, int textureWidth, int textureHeight, float pivotX, float pivotY,

@@ -198,6 +198,19 @@ TEST_P(DrawBackend, FarPicturesAreFreedAndComeBackWithTheirOwnPixels) {
     frame(unseen, Use::None);
     EXPECT_EQ(dev_->TextureBytes(), bytes) << "a picture never drawn is still held";
     EXPECT_TRUE(drawnGreen(unseen));
+
+    // Handed over as a size and a cache file only: nothing is read until it is drawn.
+    ASSERT_TRUE(dev_->ReadsPicturesWhenWanted());
+    Picture sized = TakePicture(svg, 0, 0, PictureParts::SizeIfCached);
+    ASSERT_TRUE(sized.error.empty()) << sized.error;
+    EXPECT_TRUE(sized.rgba.empty());
+    EXPECT_EQ(sized.width, 8);
+    const TextureId unread = dev_->AdoptCachedPicture({}, sized.width, sized.height, {svg, 0, 0, sized.cacheFile}).id;
+    ASSERT_NE(unread, 0u);
+    farFor(tex, sdl::SdlRenderDevice::kKeepFrames);
+    EXPECT_EQ(dev_->TextureBytes(), 0u);
+    EXPECT_TRUE(drawnGreen(unread));
+    EXPECT_EQ(dev_->TextureBytes(), bytes);
     SetPictureCacheDir("");
     std::filesystem::remove_all(dir);
 }
