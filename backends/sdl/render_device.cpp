@@ -6,6 +6,7 @@
 #include "engine/data/file_io.h"
 #include "engine/render/picture_cache.h"
 #include "engine/render/picture_limits.h"
+#include "engine/render/sprite.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -279,7 +280,8 @@ void SdlRenderDevice::MarkWanted(TextureId id, bool near) {
 }
 
 void SdlRenderDevice::MarkWanted(const DrawList& list) {
-    ++frameNumber_;
+    if (++frameNumber_ == 1)
+        NoteFirstFrameDrawn();
     for (const DrawItem& it : list.Items())
         MarkWanted(it.texture, false);
     for (const MaskShape& m : list.Masks())
