@@ -241,31 +241,32 @@ Collider2D* PointerDispatch::NearerCentre(Collider2D& top, Vec2 point, DrawRank&
     if (!target)
         return &top;
     const TouchArt own = ArtOf(*target, point);
-    if (!own.any || own.covers)
+    if (own.covers)
         return &top;
-    // The top hit is only the padding of what it belongs to. Another touch target's drawn art under the press takes
-    // it (the one drawn on top of those); else the target whose art's centre is nearest. What the padded one rests
-    // in or on (a fridge round its food) is left out: the padding is there to be pressed over it.
-    const auto distance = [point](const TouchArt& a) {
-        const Vec2 d = a.bounds.Center() - point;
+    // The top hit is only the padding of what it belongs to (a touch area that draws nothing is all padding).
+    // Another touch target's drawn art under the press takes it (the one drawn on top of those); else the target
+    // whose centre (of its art, or of its touch area when it draws nothing) is nearest. What the padded one rests in
+    // or on (a fridge round its food) is left out: the padding is there to be pressed over it.
+    const auto distance = [point](const TouchArt& a, const Collider2D& c) {
+        const Vec2 centre =
+            a.any ? a.bounds.Center() : c.GetTransform().LocalToWorld().Apply(Vec3(c.Offset().x, c.Offset().y, 0)).XY();
+        const Vec2 d = centre - point;
         return Vec2::Dot(d, d);
     };
     Collider2D* onArt = nullptr;
     DrawRank artRank;
     float artDepth = 0.0f;
     Collider2D* nearest = &top;
-    float nearestDistance = distance(own);
+    float nearestDistance = distance(own, top);
     for (Collider2D* c : hits_) {
         SceneObject* other = c == &top ? nullptr : TouchTargetOf(&c->Object());
         if (!other || other == target || IsAncestor(*other, *target))
             continue;
         const TouchArt art = ArtOf(*other, point);
-        if (!art.any)
-            continue;
         if (art.covers) {
             if (DrawnOver(*c, onArt, artRank, artDepth))
                 onArt = c;
-        } else if (const float d = distance(art); d < nearestDistance) {
+        } else if (const float d = distance(art, *c); d < nearestDistance) {
             nearest = c;
             nearestDistance = d;
         }

@@ -9,8 +9,8 @@
 // Hits go to UI first (SetUiHitTester), then to the world collider drawn on top (SetDrawRanker: sorting layer,
 // order), then nearest in depth, then placed last, then earliest created. Where touch areas are padded beyond what
 // they draw, a press that meets the top one's padding alone goes to another touch target whose drawn art is under
-// it, else to the one whose art's centre is nearest (see NearerCentre). Several pointers work at once, each with its
-// own data.
+// it, else to the one whose centre is nearest (see NearerCentre). Several pointers work at once, each with its own
+// data.
 #pragma once
 
 #include <compare>

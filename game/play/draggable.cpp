@@ -30,7 +30,7 @@ constexpr float kMoveSeconds = 0.2f;
 constexpr float kDragScale = 1.2f;
 constexpr float kSearchRadius = 2.0f;
 constexpr float kCharacterDepth = -2.0f;
-constexpr float kPoseMargin = 0.08f;
+constexpr float kPoseMargin = 0.15f;
 
 int32_t DraggingLayerId() {
     return engine::SortingLayer::NameToID("Dragging");
