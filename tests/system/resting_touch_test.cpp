@@ -56,8 +56,8 @@ bool OnArt(const SceneObject& o, Vec2 p) {
 
 // The object that takes a press on `hit`: the nearest one up with a component that answers presses or taps.
 const SceneObject* TargetOf(const SceneObject* hit) {
-    for (const SceneObject* at = hit; at; at = at->GetTransform().Parent() ? &at->GetTransform().Parent()->Object()
-                                                                          : nullptr)
+    for (const SceneObject* at = hit; at;
+         at = at->GetTransform().Parent() ? &at->GetTransform().Parent()->Object() : nullptr)
         for (Component* c : at->Components())
             if (dynamic_cast<IPointerDownHandler*>(c) || dynamic_cast<IPointerClickHandler*>(c))
                 return at;
