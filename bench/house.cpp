@@ -463,15 +463,17 @@ void BM_ScriptedPlayAllocations(benchmark::State& state) {
         return;
     }
     const ParsedScript& script = *parsed;
-    long long frames = 0, allocs = 0, worst = 0, framesWithAllocs = 0;
+    long long frames = 0, allocs = 0, worst = 0, framesWithAllocs = 0, otherThreads = 0;
     bool counting = false;
     ScriptHooks hooks;
     hooks.frame = [&] {
-        const long long before = bench::AllocationCount();
+        const long long before = bench::ThreadAllocationCount(), allBefore = bench::AllocationCount();
         Frame(*World::Current());
         if (!counting)
             return;
-        const long long n = bench::AllocationCount() - before;
+        // The frame's own allocations, on this thread; the service threads' (timers, fake network) go beside.
+        const long long n = bench::ThreadAllocationCount() - before;
+        otherThreads += bench::AllocationCount() - allBefore - n;
         ++frames;
         allocs += n;
         worst = std::max(worst, n);
@@ -492,6 +494,7 @@ void BM_ScriptedPlayAllocations(benchmark::State& state) {
     state.counters["frames"] = static_cast<double>(frames);
     state.counters["frames_with_allocs"] = static_cast<double>(framesWithAllocs);
     state.counters["most_allocs_in_a_frame"] = static_cast<double>(worst);
+    state.counters["other_threads_allocs"] = static_cast<double>(otherThreads);
     state.SetLabel("baseline=BM_EmptyFrameBaseline");
 }
 BENCHMARK(BM_ScriptedPlayAllocations)->Unit(benchmark::kMillisecond)->Iterations(1);
