@@ -11,12 +11,26 @@
 #include <cmath>
 #include <filesystem>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace engine::sdl {
 
 namespace {
 constexpr int kChannels = 32;
 int Volume(float v) {
     return static_cast<int>(std::lround(std::clamp(v, 0.0f, 1.0f) * MIX_MAX_VOLUME));
+}
+
+// The mixer converts a sound in a buffer sized for the widest step of the conversion (sixteen times a 22 kHz mono
+// file's bytes, most of it touched) and keeps that buffer; give back what lies past the converted samples.
+Mix_Chunk* LoadFitted(const std::string& file) {
+    Mix_Chunk* c = Mix_LoadWAV(file.c_str());
+    if (c && c->allocated && c->abuf && c->alen > 0)
+        if (void* fitted = SDL_realloc(c->abuf, c->alen))
+            c->abuf = static_cast<Uint8*>(fitted);
+    return c;
 }
 } // namespace
 
@@ -68,7 +82,7 @@ void SdlAudioDevice::PrepareSound(const std::string& file) {
     const auto policy = engine::ThreadsAvailable() ? std::launch::async : std::launch::deferred;
     preparing_.emplace(file, std::async(policy, [file] {
                                  FreeSdlStateWhenThreadEnds();
-                                 return Mix_LoadWAV(file.c_str());
+                                 return LoadFitted(file);
                              }).share());
 }
 
@@ -84,13 +98,24 @@ int SdlAudioDevice::LoadSound(const std::string& file) {
             preparing_.erase(it);
         }
     }
-    Mix_Chunk* c = prepared.valid() ? prepared.get() : Mix_LoadWAV(file.c_str());
+    Mix_Chunk* c = prepared.valid() ? prepared.get() : LoadFitted(file);
     if (!c) {
         RenderLog("sound \"" + file + "\": " + (prepared.valid() ? std::string("cannot decode") : Mix_GetError()));
         return -1;
     }
     chunks_.push_back(c);
     return static_cast<int>(chunks_.size()) - 1;
+}
+
+std::size_t SdlAudioDevice::SoundBufferBytes(int sound) const {
+    if (sound < 0 || sound >= static_cast<int>(chunks_.size()) || !chunks_[static_cast<std::size_t>(sound)])
+        return 0;
+    const Mix_Chunk* c = chunks_[static_cast<std::size_t>(sound)];
+#ifdef __GLIBC__
+    return malloc_usable_size(c->abuf);
+#else
+    return c->alen;
+#endif
 }
 
 int SdlAudioDevice::Play(int sound, float volume, bool loop) {

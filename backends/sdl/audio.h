@@ -26,6 +26,8 @@ public:
     // Decodes on a thread of its own (SDL_mixer's loaders keep no shared state once the device is open).
     void PrepareSound(const std::string& file) override;
     int Play(int sound, float volume, bool loop) override;
+    // The bytes a loaded sound's samples hold in memory (the allocation, where the C library can tell).
+    std::size_t SoundBufferBytes(int sound) const;
     void Stop(int channel) override;
     bool IsPlaying(int channel) override;
     void SetVolume(int channel, float volume) override;

@@ -25,6 +25,12 @@ struct SdlRenderDevice::Tex {
     std::vector<std::uint8_t> pending; // adopted pixels not uploaded yet (texture is null until then)
     SDL_Texture* mask = nullptr;
     float maskCutoff = -1;
+    // Set for a picture a cache file holds: freed while unwanted (no texture, no pixels) and read back when wanted.
+    PictureOrigin origin;
+    std::uint64_t wantedFrame = 0; // the last frame it was drawn or near the view
+    bool reloadQueued = false;
+    bool Reloadable() const { return !origin.cacheFile.empty(); }
+    bool Freed() const { return !texture && pending.empty() && Reloadable(); }
 };
 
 namespace {
@@ -181,6 +187,16 @@ TextureInfo SdlRenderDevice::AdoptTexture(std::vector<std::uint8_t>&& rgba, int 
     return {id, width, height};
 }
 
+TextureInfo SdlRenderDevice::AdoptCachedPicture(std::vector<std::uint8_t>&& rgba, int width, int height,
+                                                const PictureOrigin& origin) {
+    TextureInfo info = AdoptTexture(std::move(rgba), width, height);
+    if (Tex* t = Find(info.id)) {
+        t->origin = origin;
+        t->wantedFrame = frameNumber_; // adopted for this frame's drawing, or dropped after it
+    }
+    return info;
+}
+
 void SdlRenderDevice::Upload(Tex& t) {
     SDL_Texture* x = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, t.w, t.h);
     if (x) {
@@ -200,7 +216,65 @@ SDL_Texture* SdlRenderDevice::Resident(Tex* t) {
         return nullptr;
     if (!t->texture && !t->pending.empty())
         Upload(*t);
+    else if (t->Freed())
+        Reload(*t);
     return t->texture;
+}
+
+// Reads a freed picture back from its cache file straight into a texture; if that file is gone (the cache folder
+// was cleared), the picture is made again from its own file.
+bool SdlRenderDevice::Reload(Tex& t) {
+    const std::uint8_t* pixels = nullptr;
+    if (ReadCachedPixels(t.origin.cacheFile, t.w, t.h, reloadPixels_)) {
+        pixels = reloadPixels_.data();
+    } else {
+        Picture p = TakePicture(t.origin.file, t.origin.svgWidth, t.origin.svgHeight);
+        if (!p.error.empty() || p.width != t.w || p.height != t.h) {
+            RenderLog("picture \"" + t.origin.file +
+                      "\": cannot read it back: " + (p.error.empty() ? std::string("its size changed") : p.error));
+            t.origin = {};
+            return false;
+        }
+        t.origin.cacheFile = p.cacheFile;
+        reloadPixels_ = std::move(p.rgba);
+        pixels = reloadPixels_.data();
+    }
+    SDL_Texture* x = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, t.w, t.h);
+    if (!x)
+        return false;
+    SDL_SetTextureBlendMode(x, SDL_BLENDMODE_BLEND);
+    SDL_UpdateTexture(x, nullptr, pixels, t.w * 4);
+    uploadedThisFrame_ += static_cast<std::size_t>(t.w) * t.h * 4;
+    t.texture = x;
+    return true;
+}
+
+void SdlRenderDevice::Evict(Tex& t) {
+    if (t.texture)
+        SDL_DestroyTexture(t.texture);
+    t.texture = nullptr;
+    std::vector<std::uint8_t>().swap(t.pending);
+}
+
+void SdlRenderDevice::MarkWanted(TextureId id, bool near) {
+    Tex* t = Find(id);
+    if (!t || !t->Reloadable())
+        return;
+    t->wantedFrame = frameNumber_;
+    if (near && t->Freed() && !t->reloadQueued) {
+        t->reloadQueued = true;
+        reloadQueue_.push_back(id);
+    }
+}
+
+void SdlRenderDevice::MarkWanted(const DrawList& list) {
+    ++frameNumber_;
+    for (const DrawItem& it : list.Items())
+        MarkWanted(it.texture, false);
+    for (const MaskShape& m : list.Masks())
+        MarkWanted(m.texture, false);
+    for (TextureId id : list.Near())
+        MarkWanted(id, true);
 }
 
 void SdlRenderDevice::StreamPending() {
@@ -209,12 +283,40 @@ void SdlRenderDevice::StreamPending() {
     const bool onDemand = uploadedThisFrame_ > 0;
     while (!onDemand && streamHead_ < streamQueue_.size() && uploadedThisFrame_ < kBytesPerFrame) {
         Tex* t = Find(streamQueue_[streamHead_++]);
-        if (t && !t->texture && !t->pending.empty())
-            Upload(*t);
+        if (t && !t->texture && !t->pending.empty() && !(t->Reloadable() && t->wantedFrame < frameNumber_))
+            Upload(*t); // the rest is freed below
     }
     if (streamHead_ == streamQueue_.size()) {
         streamQueue_.clear();
         streamHead_ = 0;
+    }
+    // Freed pictures that came near the view again, nearest-in-time first.
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < reloadQueue_.size(); ++i) {
+        Tex* t = Find(reloadQueue_[i]);
+        if (!t || !t->Freed()) {
+            if (t)
+                t->reloadQueued = false;
+            continue;
+        }
+        if (!onDemand && uploadedThisFrame_ < kBytesPerFrame && t->wantedFrame + kKeepFrames > frameNumber_) {
+            t->reloadQueued = false;
+            Reload(*t);
+        } else if (t->wantedFrame + kKeepFrames > frameNumber_) {
+            reloadQueue_[kept++] = reloadQueue_[i];
+        } else {
+            t->reloadQueued = false;
+        }
+    }
+    reloadQueue_.resize(kept);
+    // Pictures far from the view give their memory back: at once if they were never uploaded (not wanted on the
+    // frame they were made for), else after a while.
+    for (auto& t : textures_) {
+        if (!t || !t->Reloadable())
+            continue;
+        if (t->texture ? t->wantedFrame + kKeepFrames <= frameNumber_
+                       : !t->pending.empty() && t->wantedFrame < frameNumber_)
+            Evict(*t);
     }
     uploadedThisFrame_ = 0;
 }
@@ -223,6 +325,9 @@ void SdlRenderDevice::UpdateTexture(TextureId id, int x, int y, int w, int h, co
     Tex* t = Find(id);
     if (!t || x < 0 || y < 0 || w <= 0 || h <= 0 || x + w > t->w || y + h > t->h)
         return;
+    if (t->Freed())
+        Resident(t);
+    t->origin = {}; // no longer the cache file's pixels
     if (!t->alpha.empty())
         for (int row = 0; row < h; ++row)
             for (int col = 0; col < w; ++col)
@@ -292,6 +397,8 @@ TextureInfo SdlRenderDevice::DecodeTexture(std::span<const std::uint8_t> bytes, 
 }
 
 bool SdlRenderDevice::ReadAlpha(Tex& t) {
+    if (t.Freed())
+        Resident(&t);
     if (!t.pending.empty()) {
         t.alpha.resize(static_cast<std::size_t>(t.w) * t.h);
         for (std::size_t i = 0; i < t.alpha.size(); ++i)
@@ -588,6 +695,7 @@ void SdlRenderDevice::Draw(const DrawList& list) {
     SDL_RenderClear(renderer_);
     SDL_SetRenderDrawColor(renderer_, 255, 255, 255, 255);
     builtMaskGroup_ = -1;
+    MarkWanted(list);
     if (!software_) {
         DrawWithRunsInAtlas(list);
         StreamPending();
@@ -613,6 +721,15 @@ void SdlRenderDevice::Draw(const DrawList& list) {
     }
     StreamPending();
     SDL_SetRenderTarget(renderer_, frame_);
+}
+
+std::size_t SdlRenderDevice::TextureBytes() const {
+    std::size_t bytes = 0;
+    for (const auto& t : textures_)
+        if (t)
+            bytes += (t->texture ? static_cast<std::size_t>(t->w) * t->h * 4 : 0) + t->pending.size() +
+                     (t->mask ? static_cast<std::size_t>(t->w) * t->h * 4 : 0);
+    return bytes;
 }
 
 void SdlRenderDevice::LetterboxRect(int windowW, int windowH, int logicalW, int logicalH, int out[4]) {

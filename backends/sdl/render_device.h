@@ -33,6 +33,10 @@ public:
     TextureInfo CreateTexture(const std::uint8_t* rgba, int width, int height) override;
     // Uploaded when first drawn; the rest stream in after each frame's drawing, a few megabytes a frame.
     TextureInfo AdoptTexture(std::vector<std::uint8_t>&& rgba, int width, int height) override;
+    // Kept as a texture while drawn or near the view (and a few seconds after); freed when far from it, read back
+    // from its cache file when it comes near again (a few megabytes a frame), or at once if it is drawn first.
+    TextureInfo AdoptCachedPicture(std::vector<std::uint8_t>&& rgba, int width, int height,
+                                   const PictureOrigin& origin) override;
     void UpdateTexture(TextureId id, int x, int y, int w, int h, const std::uint8_t* rgba) override;
     void DestroyTexture(TextureId id) override;
     TextureId PlaceholderTexture() override;
@@ -51,6 +55,10 @@ public:
     bool SavePng(const std::string& file);
     // Waits until the frame is drawn (reads one pixel back): for timing, and to finish a frame that is not shown.
     void Finish();
+    // Bytes of texture pixels held: uploaded textures and pixels waiting for upload (frame targets not counted).
+    std::size_t TextureBytes() const;
+    // Frames a picture that could be read back stays a texture after it was last drawn or near the view.
+    static constexpr std::uint64_t kKeepFrames = 120;
     // Where the frame lands in a window of the given size: x, y, w, h in window pixels.
     static void LetterboxRect(int windowW, int windowH, int logicalW, int logicalH, int out[4]);
 
@@ -60,6 +68,10 @@ private:
     SDL_Texture* Resident(Tex* t);
     void Upload(Tex& t);
     void StreamPending();
+    void MarkWanted(const DrawList& list);
+    void MarkWanted(TextureId id, bool near);
+    bool Reload(Tex& t);
+    void Evict(Tex& t);
     SDL_Texture* MaskTexture(Tex& t, float cutoff);
     bool ReadAlpha(Tex& t);
     void DrawBatch(std::size_t from, std::size_t to, const DrawList& list, SDL_Texture* target, float dx = 0,
@@ -82,6 +94,9 @@ private:
     std::vector<std::unique_ptr<Tex>> textures_;
     std::vector<TextureId> streamQueue_; // adopted textures waiting for upload, oldest first
     std::size_t streamHead_ = 0, uploadedThisFrame_ = 0;
+    std::uint64_t frameNumber_ = 0;
+    std::vector<TextureId> reloadQueue_;     // freed pictures near the view again, to read back within the budget
+    std::vector<std::uint8_t> reloadPixels_; // kept between read-backs
     TextureId placeholder_ = 0;
     std::vector<DrawVertex> batchVertices_;
     std::vector<int> batchIndices_;

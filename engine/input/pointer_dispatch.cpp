@@ -364,7 +364,10 @@ void PointerDispatch::Handle(const InputEvent& e) {
         // The entry is kept for the next press (of any finger), so touches make no allocation once warm.
         auto node = pointers_.extract(e.pointerId);
         if (node && spare_.empty()) {
+            std::vector<Ref<SceneObject>> hovered = std::move(node.mapped().data.hovered);
+            hovered.clear();
             node.mapped() = PointerState{};
+            node.mapped().data.hovered = std::move(hovered); // its buffer too
             spare_.push_back(std::move(node));
         }
         break;

@@ -37,6 +37,7 @@ DrawList::DrawList() {
     indices_.reserve(4096 * 6);
     masks_.reserve(64);
     clips_.reserve(16);
+    near_.reserve(1024);
 }
 
 void DrawList::Clear() {
@@ -45,6 +46,7 @@ void DrawList::Clear() {
     indices_.clear();
     masks_.clear();
     clips_.clear();
+    near_.clear();
     sequence_ = 0;
 }
 

@@ -71,6 +71,10 @@ public:
     const std::vector<MaskShape>& Masks() const { return masks_; }
     const std::vector<ClipRect>& Clips() const { return clips_; }
     bool HasMaskGroup(std::uint16_t group) const;
+    // Textures of what lies just outside the view this frame: the device keeps them ready (or readies them) so
+    // that they can be drawn at once when they come into view.
+    void KeepNear(TextureId texture) { near_.push_back(texture); }
+    const std::vector<TextureId>& Near() const { return near_; }
 
 private:
     void PushQuadVertices(const float xy[8], const float uv[8], Color32 color);
@@ -81,6 +85,7 @@ private:
     std::vector<int> indices_; // relative to the item's first vertex
     std::vector<MaskShape> masks_;
     std::vector<ClipRect> clips_;
+    std::vector<TextureId> near_;
 };
 
 } // namespace engine

@@ -97,29 +97,43 @@ std::string CacheName(std::span<const std::uint8_t> bytes, int w, int h, std::ui
     return name;
 }
 
+// The header of a cache file: its size, checked. The pixels follow.
+bool ReadCachedHeader(std::FILE* f, int& width, int& height) {
+    char magic[4];
+    std::uint32_t size[2];
+    if (std::fread(magic, 1, 4, f) != 4 || std::memcmp(magic, kMagic, 4) != 0 ||
+        std::fread(size, sizeof size[0], 2, f) != 2 || size[0] == 0 || size[1] == 0 || size[0] > kMaxSide ||
+        size[1] > kMaxSide)
+        return false;
+    width = static_cast<int>(size[0]);
+    height = static_cast<int>(size[1]);
+    return true;
+}
+
+// A short read (a torn file) is a miss; so is anything after the pixels.
+bool ReadCachedBody(std::FILE* f, std::vector<std::uint8_t>& rgba) {
+    return std::fread(rgba.data(), 1, rgba.size(), f) == rgba.size() && std::fgetc(f) == EOF;
+}
+
 bool ReadCached(const std::string& path, Picture& out) {
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f)
         return false;
-    char magic[4];
-    std::uint32_t size[2];
-    bool ok = std::fread(magic, 1, 4, f) == 4 && std::memcmp(magic, kMagic, 4) == 0 &&
-              std::fread(size, sizeof size[0], 2, f) == 2 && size[0] > 0 && size[1] > 0 && size[0] <= kMaxSide &&
-              size[1] <= kMaxSide;
+    bool ok = ReadCachedHeader(f, out.width, out.height);
     if (ok) {
-        out.width = static_cast<int>(size[0]);
-        out.height = static_cast<int>(size[1]);
         out.rgba.resize(static_cast<std::size_t>(out.width) * out.height * 4);
-        // A short read (a torn file) is a miss; so is anything after the pixels.
-        ok = std::fread(out.rgba.data(), 1, out.rgba.size(), f) == out.rgba.size() && std::fgetc(f) == EOF;
+        ok = ReadCachedBody(f, out.rgba);
     }
     std::fclose(f);
     if (!ok)
         out = {};
+    else
+        out.cacheFile = path;
     return ok;
 }
 
-void WriteCached(const std::string& folder, const std::string& name, const Picture& p) {
+// True when the file is in place.
+bool WriteCached(const std::string& folder, const std::string& name, const Picture& p) {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     // Written under a name of its own and renamed into place: readers see a whole file or none.
@@ -128,13 +142,15 @@ void WriteCached(const std::string& folder, const std::string& name, const Pictu
                              std::to_string(std::hash<std::thread::id>()(std::this_thread::get_id()));
     std::FILE* f = std::fopen(temp.c_str(), "wb");
     if (!f)
-        return;
+        return false;
     const std::uint32_t size[2] = {static_cast<std::uint32_t>(p.width), static_cast<std::uint32_t>(p.height)};
     bool ok = std::fwrite(kMagic, 1, 4, f) == 4 && std::fwrite(size, sizeof size[0], 2, f) == 2 &&
               std::fwrite(p.rgba.data(), 1, p.rgba.size(), f) == p.rgba.size();
     ok = std::fclose(f) == 0 && ok;
-    if (!ok || std::rename(temp.c_str(), final.c_str()) != 0)
-        std::remove(temp.c_str());
+    if (ok && std::rename(temp.c_str(), final.c_str()) == 0)
+        return true;
+    std::remove(temp.c_str());
+    return false;
 }
 
 Picture Load(const std::string& file, int svgWidth, int svgHeight) {
@@ -180,8 +196,8 @@ Picture Load(const std::string& file, int svgWidth, int svgHeight) {
         std::lock_guard lock(S().mutex);
         ++S().stats.decoded;
     }
-    if (!name.empty())
-        WriteCached(folder, name, p);
+    if (!name.empty() && WriteCached(folder, name, p))
+        p.cacheFile = (std::filesystem::path(folder) / name).string();
     return p;
 }
 
@@ -301,6 +317,20 @@ Picture TakePicture(const std::string& file, int svgWidth, int svgHeight) {
         }
     }
     return Load(file, svgWidth, svgHeight);
+}
+
+bool ReadCachedPixels(const std::string& cacheFile, int width, int height, std::vector<std::uint8_t>& rgba) {
+    std::FILE* f = std::fopen(cacheFile.c_str(), "rb");
+    if (!f)
+        return false;
+    int w = 0, h = 0;
+    bool ok = ReadCachedHeader(f, w, h) && w == width && h == height;
+    if (ok) {
+        rgba.resize(static_cast<std::size_t>(w) * h * 4);
+        ok = ReadCachedBody(f, rgba);
+    }
+    std::fclose(f);
+    return ok;
 }
 
 void DiscardPreparedPictures() {

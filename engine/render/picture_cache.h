@@ -12,10 +12,18 @@
 
 namespace engine {
 
+// Where a picture's pixels come from: a content file at an SVG size (0: its own), and the cache file holding them.
+struct PictureOrigin {
+    std::string file;
+    int svgWidth = 0, svgHeight = 0;
+    std::string cacheFile;
+};
+
 struct Picture {
     int width = 0, height = 0;
     std::vector<std::uint8_t> rgba; // rows top to bottom
     std::string error;              // set when the file cannot be read or decoded
+    std::string cacheFile;          // a cache file holding these very pixels (empty when there is none)
 };
 
 // Decodes file bytes (an SVG rasterised at svgWidth x svgHeight when both are > 0); false with `out.error` set.
@@ -35,6 +43,9 @@ void PreparePictures(const std::vector<std::string>& paths);
 // The picture of `file` at the given SVG size (0: its own): the prepared one (waiting for it if it is still being
 // made), else decoded now on this thread.
 Picture TakePicture(const std::string& file, int svgWidth, int svgHeight);
+// Reads the pixels of a cache file named by Picture::cacheFile into `rgba` (its capacity reused), checking that they
+// are `width` x `height`; false when the file is gone, torn or of another size.
+bool ReadCachedPixels(const std::string& cacheFile, int width, int height, std::vector<std::uint8_t>& rgba);
 // Drops prepared pictures nobody took (a scene that failed to load).
 void DiscardPreparedPictures();
 

@@ -5,6 +5,8 @@
 #pragma once
 #include "engine/render/draw_types.h"
 
+#include "engine/render/picture_cache.h"
+
 #include <cstdint>
 #include <span>
 #include <string>
@@ -31,6 +33,12 @@ public:
     // between frames. The sizes are known at once.
     virtual TextureInfo AdoptTexture(std::vector<std::uint8_t>&& rgba, int width, int height) {
         return CreateTexture(rgba.data(), width, height);
+    }
+    // The same for a picture that a cache file also holds (origin.cacheFile): the device may free the texture
+    // while it is neither drawn nor near the view, and read it back from that file before it is drawn again.
+    virtual TextureInfo AdoptCachedPicture(std::vector<std::uint8_t>&& rgba, int width, int height,
+                                           const PictureOrigin& /*origin*/) {
+        return AdoptTexture(std::move(rgba), width, height);
     }
     virtual void UpdateTexture(TextureId id, int x, int y, int w, int h, const std::uint8_t* rgba) = 0;
     virtual void DestroyTexture(TextureId id) = 0;

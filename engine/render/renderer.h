@@ -48,6 +48,7 @@ struct EmitContext {
     float pixelsPerUnitX = 1, pixelsPerUnitY = 1; // target pixels per world unit
     float targetW = 0, targetH = 0;
     Rect worldView; // visible world rectangle
+    Rect nearView;  // the visible rectangle and a margin around it: what may come into view soon
 
     // World point to target pixels (y down).
     void ToTarget(Vec3 w, float& x, float& y) const {

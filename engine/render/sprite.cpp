@@ -128,7 +128,11 @@ SpriteRef LoadSprite(const std::string& path, const SpriteOptions& options) {
         Picture p = TakePicture(file, options.svgWidth, options.svgHeight);
         error = p.error;
         if (error.empty()) {
-            TextureInfo info = g_device->AdoptTexture(std::move(p.rgba), p.width, p.height);
+            TextureInfo info =
+                p.cacheFile.empty()
+                    ? g_device->AdoptTexture(std::move(p.rgba), p.width, p.height)
+                    : g_device->AdoptCachedPicture(std::move(p.rgba), p.width, p.height,
+                                                   {file, options.svgWidth, options.svgHeight, p.cacheFile});
             tex = info.id, w = info.width, h = info.height;
             if (!tex)
                 error = "cannot create texture";

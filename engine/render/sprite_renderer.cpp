@@ -75,9 +75,14 @@ void SpriteRenderer::Emit(EmitContext& ctx) {
     const Affine& m = GetTransform().LocalToWorld();
     Rect b;
     QuadBounds(m, x0, y0, x1, y1, b);
-    const Rect& v = ctx.worldView;
-    if (b.x > v.XMax() || b.XMax() < v.x || b.y > v.YMax() || b.YMax() < v.y)
+    const auto outside = [&b](const Rect& v) {
+        return b.x > v.XMax() || b.XMax() < v.x || b.y > v.YMax() || b.YMax() < v.y;
+    };
+    if (outside(ctx.worldView)) {
+        if (!outside(ctx.nearView))
+            ctx.list.KeepNear(s->texture);
         return;
+    }
     float uv[8];
     SpriteUV(*s, flipX, flipY, uv);
     EmitLocalQuad(ctx, Key(), s->texture, m, x0, y0, x1, y1, uv, color, maskInteraction);

@@ -529,8 +529,9 @@ bool Draggable::FallOnto() {
     const Vec2 from = GetTransform().Position().XY();
     engine::SceneObject* hitObject = nullptr;
     Vec2 hitPoint;
-    for (const engine::RaycastHit2D& hit :
-         engine::Physics2D::RaycastAll(from, Vec2(0, -1), engine::Physics2D::kInfinity, mask, PlacementExclusions())) {
+    static std::vector<engine::RaycastHit2D> hits; // kept: a fall makes no allocation once warm
+    engine::Physics2D::RaycastAll(from, Vec2(0, -1), engine::Physics2D::kInfinity, mask, PlacementExclusions(), hits);
+    for (const engine::RaycastHit2D& hit : hits) {
         engine::SceneObject* o = hit.Object();
         if (!o || SkipAsSurface(*o) || SkipAsSurface(hit.collider->Object()))
             continue;

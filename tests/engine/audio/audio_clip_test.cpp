@@ -3,6 +3,7 @@
 #include "engine/core/log.h"
 #include "engine/core/render_log.h"
 
+#include <SDL_mixer.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -133,6 +134,38 @@ TEST(AudioClip, APreparedLongSoundIsTakenReadyAndABrokenOneFailsWithOneLine) {
     LogCapture log;
     EXPECT_EQ(dev.LoadSound(broken), -1);
     EXPECT_EQ(log.Lines().size(), 1u);
+}
+
+// A loaded sound holds its samples in the mixer's format and no more: the conversion's wider working buffer is not
+// kept (it was sixteen times the file's samples for 22 kHz mono, several megabytes of music held for nothing).
+TEST(AudioClip, ALoadedSoundHoldsOnlyItsConvertedSamples) {
+    sdl::SdlAudioDevice dev;
+    if (!dev.Ok())
+        GTEST_SKIP() << "no audio driver";
+    int rate = 0, channels = 0;
+    Uint16 format = 0;
+    ASSERT_EQ(Mix_QuerySpec(&rate, &format, &channels), 1);
+    const std::size_t frameBytes = static_cast<std::size_t>(channels) * SDL_AUDIO_BITSIZE(format) / 8;
+    struct Case {
+        int rate, channels;
+        double seconds;
+        bool prepared;
+    } cases[] = {{22050, 1, 8, true}, {22050, 1, 0.5, false}, {44100, 2, 2, false}, {11025, 1, 8, true}};
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string file = ::testing::TempDir() + "/fit" + std::to_string(n++) + ".wav";
+        const auto frames = static_cast<std::uint32_t>(c.rate * c.seconds);
+        auto w = Wav(c.rate, c.channels, 16, frames * c.channels * 2);
+        std::ofstream(file, std::ios::binary)
+            .write(reinterpret_cast<const char*>(w.data()), static_cast<std::streamsize>(w.size()));
+        if (c.prepared)
+            dev.PrepareSound(file);
+        const int s = dev.LoadSound(file);
+        ASSERT_GE(s, 0) << file;
+        const double expected = c.seconds * rate * static_cast<double>(frameBytes);
+        EXPECT_GE(static_cast<double>(dev.SoundBufferBytes(s)), expected * 0.99) << file;
+        EXPECT_LE(static_cast<double>(dev.SoundBufferBytes(s)), expected * 1.02 + 4096) << file;
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "backends/sdl/render_device.h"
 #include "engine/core/render_log.h"
 #include "engine/render/draw_list.h"
+#include "engine/render/picture_cache.h"
 #include "engine/render/sprite.h"
 #include "tests/test_settings.h"
 
@@ -129,6 +130,76 @@ TEST_P(DrawBackend, AdoptedPictureDrawsOnItsFirstFrame) {
     dev_->Draw(list_);
     EXPECT_EQ(At(30, 30).g, 255);
     EXPECT_EQ(At(30, 30).b, 0);
+}
+
+// A picture its cache file also holds is freed once it has been neither drawn nor near the view for a while (at once
+// if it was never drawn) and is drawn with its own pixels when it is wanted again: read back ahead when it comes
+// near, on the spot when it is drawn first, and made again from its file if the cache file has gone meanwhile.
+TEST_P(DrawBackend, FarPicturesAreFreedAndComeBackWithTheirOwnPixels) {
+    const std::string dir =
+        ::testing::TempDir() + "dollhouse-residency-" + std::to_string(static_cast<int>(GetParam()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    SetPictureCacheDir(dir + "/cache");
+    const std::string svg = dir + "/green.svg";
+    std::ofstream(svg) << R"(<svg xmlns="http://www.w3.org/2000/svg" width="8" height="8">)"
+                       << R"(<rect width="8" height="8" fill="#00ff00"/></svg>)";
+    const std::size_t bytes = 8 * 8 * 4;
+    auto adopt = [&] {
+        Picture p = TakePicture(svg, 0, 0);
+        EXPECT_TRUE(p.error.empty()) << p.error;
+        EXPECT_FALSE(p.cacheFile.empty());
+        return dev_->AdoptCachedPicture(std::move(p.rgba), p.width, p.height, {svg, 0, 0, p.cacheFile}).id;
+    };
+    float q[8];
+    Rect(0, 0, 64, 64, q);
+    enum class Use { Drawn, Near, None };
+    auto frame = [&](TextureId tex, Use use) {
+        list_.Clear();
+        list_.SetTargetSize(64, 64);
+        if (use == Use::Drawn)
+            list_.AddQuad({0, 0, 1, 0}, tex, q, uv_, {255, 255, 255, 255});
+        else if (use == Use::Near)
+            list_.KeepNear(tex);
+        list_.Sort();
+        dev_->Draw(list_);
+        frame_.clear();
+    };
+    auto drawnGreen = [&](TextureId tex) {
+        frame(tex, Use::Drawn);
+        const Px c = At(30, 30);
+        return c.r == 0 && c.g == 255 && c.b == 0;
+    };
+    auto farFor = [&](TextureId tex, std::uint64_t frames) {
+        for (std::uint64_t i = 0; i < frames; ++i)
+            frame(tex, Use::None);
+    };
+
+    const TextureId tex = adopt();
+    ASSERT_TRUE(drawnGreen(tex));
+    EXPECT_EQ(dev_->TextureBytes(), bytes);
+    farFor(tex, sdl::SdlRenderDevice::kKeepFrames - 1);
+    EXPECT_EQ(dev_->TextureBytes(), bytes) << "freed too soon";
+    frame(tex, Use::Near); // near the view again: kept
+    farFor(tex, sdl::SdlRenderDevice::kKeepFrames);
+    EXPECT_EQ(dev_->TextureBytes(), 0u) << "far off for long, still held";
+    EXPECT_TRUE(drawnGreen(tex)) << "read back when drawn";
+    farFor(tex, sdl::SdlRenderDevice::kKeepFrames);
+    EXPECT_EQ(dev_->TextureBytes(), 0u);
+    frame(tex, Use::Near);
+    EXPECT_EQ(dev_->TextureBytes(), bytes) << "not read back ahead when near";
+    EXPECT_TRUE(drawnGreen(tex));
+
+    farFor(tex, sdl::SdlRenderDevice::kKeepFrames);
+    std::filesystem::remove_all(dir + "/cache");
+    EXPECT_TRUE(drawnGreen(tex)) << "not made again without its cache file";
+
+    const TextureId unseen = adopt();
+    frame(unseen, Use::None);
+    EXPECT_EQ(dev_->TextureBytes(), bytes) << "a picture never drawn is still held";
+    EXPECT_TRUE(drawnGreen(unseen));
+    SetPictureCacheDir("");
+    std::filesystem::remove_all(dir);
 }
 
 // Content pictures too large to decode (a 16000-pixel PNG header, a huge SVG drawing, a file beyond the size
