@@ -24,24 +24,16 @@
 #include <signal.h>
 
 #include "app/environment.h"
+#include "app/session.h"
 #include "engine/core/log.h"
-#include "engine/core/random.h"
 #include "engine/core/world.h"
 #include "engine/data/content.h"
 #include "engine/data/file_io.h"
-#include "engine/data/prefs.h"
-#include "engine/data/scenes.h"
-#include "engine/input/pointer_dispatch.h"
 #include "engine/platform/frontend.h"
 #include "engine/platform/open_url.h"
 #include "engine/platform/screen.h"
 #include "engine/platform/script.h"
-#include "engine/platform/system_info.h"
-#include "engine/render/camera.h"
 #include "engine/top/dump.h"
-#include "game/components.h"
-#include "game/house/house_store.h"
-#include "services/ads/ad_service.h"
 #include "services/remote_config/remote_config.h"
 
 using namespace engine;
@@ -297,18 +289,6 @@ void CatchStopSignals() {
     sigaction(SIGINT, &sa, nullptr);
 }
 
-std::string FirstScene() {
-    std::error_code ec;
-    std::string first;
-    for (auto& e : std::filesystem::directory_iterator(ContentPath("scenes"), ec))
-        if (e.path().extension() == ".json") {
-            const std::string stem = e.path().stem().string();
-            if (first.empty() || stem < first)
-                first = stem;
-        }
-    return first;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -333,15 +313,6 @@ int main(int argc, char** argv) {
         SetContentDir(opt.content);
     if (!opt.dataDir.empty())
         SetDataDir(opt.dataDir);
-    Prefs::Reload();
-    Screen::SetSize(opt.width, opt.height);
-    if (opt.hasSafeArea)
-        Screen::SetSafeArea(opt.safeArea);
-    if (!opt.language.empty())
-        SystemInfo::SetLanguage(SystemInfo::LanguageName(opt.language));
-    if (opt.seed >= 0)
-        Random::SetSeed(static_cast<uint64_t>(opt.seed));
-
     if (!opt.shots.empty()) {
         std::error_code ec;
         std::filesystem::create_directories(opt.shots, ec);
@@ -364,14 +335,14 @@ int main(int argc, char** argv) {
         script = std::move(*parsed);
     }
 
-    RegisterGameComponents();
-    // The engine's two hooks: pausing saves the preferences; a world that shows something can be touched.
-    World::SetPauseHook([](bool paused) {
-        if (paused)
-            Prefs::Save();
-    });
-    Camera::SetEnabledHook(InstallPointerInput);
-    Scenes::RegisterContentScenes();
+    session::Settings settings;
+    settings.width = opt.width;
+    settings.height = opt.height;
+    settings.hasSafeArea = opt.hasSafeArea;
+    settings.safeArea = opt.safeArea;
+    settings.language = opt.language;
+    settings.seed = opt.seed;
+    session::Prepare(settings);
 
     FrontendOptions fo;
     fo.headless = opt.headless;
@@ -392,19 +363,10 @@ int main(int argc, char** argv) {
 
     int status = 0;
     {
-        World world;
-        // Before the first load, so the house is restored ahead of every Start.
-        HouseStore house(world);
-        // The splash starts the game; without one, the first scene file does.
-        std::string scene = opt.scene;
-        if (scene.empty())
-            scene = Scenes::FileFor("01_Splash") ? std::string("01_Splash") : FirstScene();
-        if (scene.empty()) {
-            LogError("No scene to start: content/scenes is empty (content directory " + ContentDir() + ")");
+        session::Game game;
+        World& world = game.world();
+        if (!game.Start(opt.scene))
             status = 1;
-        } else if (!Scenes::LoadNow(scene, LoadMode::Single)) {
-            status = 1;
-        }
 
         FrameTiming timing;
         auto frame = [&] {
@@ -466,16 +428,12 @@ int main(int argc, char** argv) {
         timing.Finished();
         if (!opt.dump.empty() && !WriteDump(world, opt.dump))
             outputFailed = true;
-        house.SaveNow();
-        Prefs::Save();
-        LogHistory::FlushRepeats();
+        game.Finish();
         if (outputFailed && status == 0) {
             std::fprintf(stderr, "dollhouse: a dump could not be written\n");
             status = 1;
         }
     } // the house store finishes its last write here
-    // The world is gone; ending the ad service now joins its workers, whose last steps (a destroyed ad resuming the
-    // game) would otherwise run while static objects such as the input queue are being destroyed.
-    services::ads::AdService::SetDefault(nullptr);
+    session::Shutdown();
     return status;
 }

@@ -16,21 +16,14 @@
 #include <vector>
 
 #include "app/environment.h"
+#include "app/session.h"
 #include "backends/web/web_frontend.h"
 #include "engine/core/log.h"
-#include "engine/core/random.h"
 #include "engine/core/world.h"
 #include "engine/data/content.h"
-#include "engine/data/prefs.h"
 #include "engine/data/scenes.h"
-#include "engine/input/pointer_dispatch.h"
 #include "engine/platform/open_url.h"
-#include "engine/platform/screen.h"
-#include "engine/platform/system_info.h"
-#include "engine/render/camera.h"
 #include "engine/top/dump.h"
-#include "game/components.h"
-#include "game/house/house_store.h"
 
 using namespace engine;
 
@@ -49,8 +42,7 @@ struct App {
     std::string scene, language;
     long long seed = -1;
     std::unique_ptr<web::WebFrontend> frontend;
-    std::unique_ptr<World> world;
-    std::unique_ptr<HouseStore> house;
+    std::unique_ptr<session::Game> game;
     double last = 0, lastPersist = 0;
     double houseFrameMs = -1; // page time of the first frame drawn with the house active
     Stats stats;
@@ -69,9 +61,9 @@ void Frame() {
     const float dt = std::clamp(static_cast<float>(interval / 1000.0), 0.0f, 0.1f); // a stall must not jump ahead
     a.last = start;
     a.frontend->PollEvents();
-    a.world->Step(dt);
+    a.game->world().Step(dt);
     const double stepped = emscripten_get_now();
-    a.frontend->Present(*a.world);
+    a.frontend->Present(a.game->world());
     const double spent = emscripten_get_now() - start;
 
     Stats& s = a.stats;
@@ -99,20 +91,10 @@ void Frame() {
 
 void Start() {
     App& a = app();
-    Prefs::Reload();
-    Screen::SetSize(1280, 720);
-    if (!a.language.empty())
-        SystemInfo::SetLanguage(SystemInfo::LanguageName(a.language));
-    if (a.seed >= 0)
-        Random::SetSeed(static_cast<uint64_t>(a.seed));
-    RegisterGameComponents();
-    // The engine's two hooks: pausing saves the preferences; a world that shows something can be touched.
-    World::SetPauseHook([](bool paused) {
-        if (paused)
-            Prefs::Save();
-    });
-    Camera::SetEnabledHook(InstallPointerInput);
-    Scenes::RegisterContentScenes();
+    session::Settings settings;
+    settings.language = a.language;
+    settings.seed = a.seed;
+    session::Prepare(settings);
 
     FrontendOptions fo;
     fo.headless = false;
@@ -122,11 +104,8 @@ void Start() {
         return;
     }
     Application::SetUrlOpener(std::make_unique<web::WebUrlOpener>());
-    a.world = std::make_unique<World>();
-    // Before the first load, so the house is restored ahead of every Start (as in the desktop executable).
-    a.house = std::make_unique<HouseStore>(*a.world);
-    const std::string scene = a.scene.empty() ? std::string("01_Splash") : a.scene;
-    if (!Scenes::LoadNow(scene, LoadMode::Single))
+    a.game = std::make_unique<session::Game>();
+    if (!a.game->Start(a.scene))
         return;
     emscripten_set_main_loop(Frame, 0, 0);
 }
@@ -136,9 +115,9 @@ void Start() {
 extern "C" {
 
 EMSCRIPTEN_KEEPALIVE int dollhouse_web_dump(const char* path) {
-    if (!app().world)
+    if (!app().game)
         return 0;
-    WriteDump(*app().world, path);
+    WriteDump(app().game->world(), path);
     return 1;
 }
 

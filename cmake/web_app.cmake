@@ -1,6 +1,6 @@
 # The page's program: dollhouse.js and dollhouse.wasm, with the content and the font preloaded into dollhouse.data.
 # The page itself (web/index.html) is the project's own; scripts/web puts it beside them in build/web/site.
-add_executable(dollhouse app/web_main.cpp)
+add_executable(dollhouse app/web_main.cpp app/session.cpp)
 target_link_libraries(dollhouse PRIVATE dollhouse_game dollhouse_backends)
 set_target_properties(dollhouse PROPERTIES SUFFIX ".js")
 set(DOLLHOUSE_WEB_FONT /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf)
