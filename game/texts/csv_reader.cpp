@@ -7,8 +7,12 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 #include <string>
 #include <system_error>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 std::size_t CSVRow::Store(std::string_view bytes) {
     const std::size_t at = text_.size();
@@ -173,11 +177,24 @@ std::uint64_t Word(const char* p) {
     return w;
 }
 
-// Calls `at(i, isQuote)` for every comma and double quote of `text`, in order.
+// Calls `at(i, isQuote)` for every comma and double quote of `text`, in order: sixteen bytes at a time where the
+// processor has SSE2, else eight.
 template <class F> void ForEachCommaOrQuote(std::string_view text, F&& at) {
     const char* p = text.data();
     const std::size_t n = text.size();
     std::size_t i = 0;
+#ifdef __SSE2__
+    const __m128i comma = _mm_set1_epi8(','), quote = _mm_set1_epi8('"');
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        auto hits =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, comma), _mm_cmpeq_epi8(v, quote))));
+        for (; hits; hits &= hits - 1) {
+            const std::size_t k = i + static_cast<std::size_t>(std::countr_zero(hits));
+            at(k, p[k] == '"');
+        }
+    }
+#endif
     for (; i + 8 <= n; i += 8) {
         const std::uint64_t w = Word(p + i);
         for (std::uint64_t hits = BytesEqual(w, ',') | BytesEqual(w, '"'); hits; hits &= hits - 1) {
@@ -197,17 +214,20 @@ void CSVReader::SplitCellsInto(std::string_view line, std::vector<std::string_vi
     // before it match the line's count in parity: one pass notes each comma with the parity before it, then the
     // count decides which of them split.
     cells.clear();
-    thread_local std::vector<std::size_t> commas; // position * 2 + parity of the quotes before it; kept
-    commas.clear();
-    std::size_t quotes = 0;
+    // Each comma's position * 2 + the parity of the quotes before it, written without a branch (a slot is taken
+    // at every hit and kept only for a comma); kept between calls.
+    thread_local std::vector<std::size_t> commas;
+    if (commas.size() < line.size() + 1)
+        commas.resize(line.size() + 1);
+    std::size_t* slot = commas.data();
+    std::size_t count = 0, quotes = 0;
     ForEachCommaOrQuote(line, [&](std::size_t i, bool quote) {
-        if (quote)
-            ++quotes;
-        else
-            commas.push_back(i * 2 + (quotes & 1));
+        slot[count] = i * 2 + (quotes & 1);
+        count += !quote;
+        quotes += quote;
     });
     std::size_t start = 0;
-    for (std::size_t c : commas) {
+    for (std::size_t c : std::span(slot, count)) {
         if ((c & 1) != (quotes & 1))
             continue;
         const std::size_t i = c / 2;
