@@ -1,11 +1,15 @@
 // The CSV text table parse: the linear scanner against the std::regex reference, on the shipped table and on a
-// generated 10,000-row table. Prints the regex/linear time ratio for each input after the usual table.
+// generated 10,000-row table. Prints the regex/linear time ratio for each input after the usual table, of the mean
+// times and of the fastest parses.
 #include "app/context_at_load.h"
 #include "game/texts/csv_reader.h"
 #include "tests/game/texts/csv_regex_reference.h"
 
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -48,18 +52,39 @@ const std::string& Input(int which) {
     return which == 0 ? shipped : generated;
 }
 
-void Linear(benchmark::State& state) {
+// The fastest single parse of each case, in this thread's CPU seconds, over every iteration run: on a loaded
+// machine it is the figure least disturbed by the others' work (time spent preempted is not counted), printed as a
+// second ratio beside the ratio of the mean wall times.
+std::map<std::string, double>& Fastest() {
+    static std::map<std::string, double> fastest;
+    return fastest;
+}
+
+double ThreadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+template <class Parse> void Timed(benchmark::State& state, const char* name, Parse parse) {
     const auto& text = Input(static_cast<int>(state.range(0)));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(CSVReader::Read(text));
+    const std::string key = name + std::string("/") + std::to_string(state.range(0));
+    double fastest = Fastest().contains(key) ? Fastest()[key] : 1e9;
+    for (auto _ : state) {
+        const double start = ThreadSeconds();
+        benchmark::DoNotOptimize(parse(text));
+        fastest = std::min(fastest, ThreadSeconds() - start);
+    }
+    Fastest()[key] = fastest;
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 
+void Linear(benchmark::State& state) {
+    Timed(state, "Linear", [](const std::string& t) { return CSVReader::Read(t); });
+}
+
 void RegexBaseline(benchmark::State& state) {
-    const auto& text = Input(static_cast<int>(state.range(0)));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(csv_reference::Read(text));
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+    Timed(state, "RegexBaseline", [](const std::string& t) { return csv_reference::Read(t); });
 }
 
 BENCHMARK(Linear)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
@@ -81,7 +106,10 @@ public:
             const auto regex = times_.find("RegexBaseline/" + std::to_string(i));
             if (linear == times_.end() || regex == times_.end() || linear->second <= 0)
                 continue;
-            std::printf("csv %-18s regex / linear = %.1fx\n", names[i], regex->second / linear->second);
+            const double fastLinear = Fastest()["Linear/" + std::to_string(i)];
+            const double fastRegex = Fastest()["RegexBaseline/" + std::to_string(i)];
+            std::printf("csv %-18s regex / linear = %.1fx (fastest parse of each: %.1fx)\n", names[i],
+                        regex->second / linear->second, fastLinear > 0 ? fastRegex / fastLinear : 0.0);
         }
     }
 

@@ -453,8 +453,10 @@ std::string HousePlayScript() {
     return script;
 }
 
-// The same minute twice: the first warms what a first visit makes (glyphs, pictures, pools), the second counts the
-// heap allocations of every frame (step and present), which steady play must not make.
+// The same minute three times: the first two warm what a first visit makes (glyphs, pictures, pools, a sound's
+// first decode), the first from the house as it starts and the second from the house as the minute leaves it,
+// where drops the first could not make succeed (a child is fed only then); the third, which repeats the second,
+// counts the heap allocations of every frame (step and present), which steady play must not make.
 void BM_ScriptedPlayAllocations(benchmark::State& state) {
     Front();
     const Result<ParsedScript> parsed = ParseScript(HousePlayScript());
@@ -486,6 +488,7 @@ void BM_ScriptedPlayAllocations(benchmark::State& state) {
             return;
         }
         counting = false;
+        RunScript(script, hooks);
         RunScript(script, hooks);
         counting = true;
         RunScript(script, hooks);

@@ -1,7 +1,7 @@
 #include "engine/core/log.h"
 
+#include <cstddef>
 #include <cstdio>
-#include <deque>
 #include <map>
 #include <mutex>
 
@@ -20,10 +20,36 @@ struct Repeat {
 constexpr size_t kRepeatWindow = 16;
 constexpr size_t kShownRepeats = 3;
 
+// A list used as a ring of the last `capacity` entries, oldest first from `head` once full. Its room is made at
+// once, so logging in play makes no allocation for the lists themselves.
+template <class T> struct Ring {
+    explicit Ring(std::size_t capacity) : capacity(capacity) { items.reserve(capacity); }
+    std::size_t capacity;
+    std::vector<T> items;
+    std::size_t head = 0;
+
+    std::size_t Size() const { return items.size(); }
+    T& At(std::size_t i) { return items[(head + i) % items.size()]; } // 0 is the oldest
+    // Adds `item`; when full, the oldest makes room and is handed to `leaving` first.
+    template <class F> void Push(T item, F&& leaving) {
+        if (items.size() < capacity) {
+            items.push_back(std::move(item));
+            return;
+        }
+        leaving(items[head]);
+        items[head] = std::move(item);
+        head = (head + 1) % capacity;
+    }
+    void Clear() {
+        items.clear();
+        head = 0;
+    }
+};
+
 struct State {
     std::mutex mutex;
-    std::deque<Repeat> repeats;
-    std::deque<LogLine> recent;
+    Ring<Repeat> repeats{kRepeatWindow};
+    Ring<LogLine> recent{1000};
     std::map<size_t, std::vector<LogLine>> captures;
     size_t nextCapture = 1;
     unsigned long long frame = 0;
@@ -33,7 +59,6 @@ State& state() {
     static State s;
     return s;
 }
-constexpr size_t kKeep = 1000;
 
 std::string Format(const LogLine& l) {
     switch (l.level) {
@@ -78,9 +103,7 @@ void EmitLocked(State& s, LogLine line) {
         std::fprintf(stderr, "%s\n", Format(line).c_str());
     for (auto& [id, lines] : s.captures)
         lines.push_back(line);
-    s.recent.push_back(std::move(line));
-    if (s.recent.size() > kKeep)
-        s.recent.pop_front();
+    s.recent.Push(std::move(line), [](LogLine&) {});
 }
 
 void EmitCountLocked(State& s, Repeat& r) {
@@ -97,8 +120,8 @@ void WriteLog(LogLevel level, std::string_view raw) {
     // forge another.
     const std::string message = EscapeForLog(raw);
     std::lock_guard lock(s.mutex);
-    for (Repeat& r : s.repeats)
-        if (r.level == level && r.text == message) {
+    for (std::size_t i = 0; i < s.repeats.Size(); ++i)
+        if (Repeat& r = s.repeats.At(i); r.level == level && r.text == message) {
             const bool flooding = s.frame - r.frame <= 1;
             r.frame = s.frame;
             if (!flooding) {
@@ -113,11 +136,7 @@ void WriteLog(LogLevel level, std::string_view raw) {
             EmitLocked(s, {level, message});
             return;
         }
-    s.repeats.push_back({level, message, s.frame});
-    if (s.repeats.size() > kRepeatWindow) {
-        EmitCountLocked(s, s.repeats.front());
-        s.repeats.pop_front();
-    }
+    s.repeats.Push({level, message, s.frame}, [&s](Repeat& oldest) { EmitCountLocked(s, oldest); });
     EmitLocked(s, {level, message});
 }
 
@@ -129,8 +148,8 @@ void LogHistory::NextFrame() {
 void LogHistory::FlushRepeats() {
     State& s = state();
     std::lock_guard lock(s.mutex);
-    for (Repeat& r : s.repeats)
-        EmitCountLocked(s, r);
+    for (std::size_t i = 0; i < s.repeats.Size(); ++i)
+        EmitCountLocked(s, s.repeats.At(i));
 }
 
 void Log(std::string_view m) {
@@ -146,8 +165,12 @@ void LogError(std::string_view m) {
 std::vector<LogLine> LogHistory::Recent(size_t count) {
     State& s = state();
     std::lock_guard lock(s.mutex);
-    const size_t n = std::min(count, s.recent.size());
-    return {s.recent.end() - static_cast<std::ptrdiff_t>(n), s.recent.end()};
+    const size_t n = std::min(count, s.recent.Size());
+    std::vector<LogLine> out;
+    out.reserve(n);
+    for (size_t i = s.recent.Size() - n; i < s.recent.Size(); ++i)
+        out.push_back(s.recent.At(i));
+    return out;
 }
 
 std::vector<std::string> LogHistory::RecentText(size_t count) {
@@ -164,14 +187,14 @@ void LogHistory::SetEcho(bool toStderr) {
 
 void LogHistory::Clear() {
     std::lock_guard lock(state().mutex);
-    state().recent.clear();
-    state().repeats.clear();
+    state().recent.Clear();
+    state().repeats.Clear();
 }
 
 LogCapture::LogCapture() {
     LogHistory::FlushRepeats();
     std::lock_guard lock(state().mutex);
-    state().repeats.clear(); // a new observer sees each line at least once
+    state().repeats.Clear(); // a new observer sees each line at least once
     id_ = state().nextCapture++;
     state().captures[id_];
 }

@@ -42,6 +42,10 @@ World::World() {
     active_ = &first;
     routines_.reserve(kKeptRoutines);
     spareRoutines_.reserve(kKeptRoutines);
+    for (auto* list : {&destroyComponents_, &flushComponents_})
+        list->reserve(16);
+    for (auto* list : {&destroyObjects_, &flushObjects_})
+        list->reserve(16);
 }
 
 World::~World() {
@@ -253,16 +257,23 @@ void World::Sweep() {
 
 void World::FlushDestroyed() {
     // Callbacks may destroy more; repeat until nothing is left.
+    // The lists swap with kept empty ones, so both buffers live on: destroying in play makes no allocation.
     while (!destroyComponents_.empty() || !destroyObjects_.empty()) {
-        auto comps = std::move(destroyComponents_);
-        destroyComponents_.clear();
+        std::vector<Component*> comps;
+        comps.swap(flushComponents_);
+        comps.swap(destroyComponents_);
         for (Component* c : comps)
             if (!c->Object().freePending_)
                 DestroyComponentNow(*c);
-        auto objs = std::move(destroyObjects_);
-        destroyObjects_.clear();
+        comps.clear();
+        flushComponents_.swap(comps);
+        std::vector<SceneObject*> objs;
+        objs.swap(flushObjects_);
+        objs.swap(destroyObjects_);
         for (SceneObject* o : objs)
             DestroyImmediate(*o, true);
+        objs.clear();
+        flushObjects_.swap(objs);
         Sweep();
     }
 }

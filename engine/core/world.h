@@ -150,6 +150,8 @@ private:
     bool componentsDirty_ = false;
     std::vector<SceneObject*> destroyObjects_;
     std::vector<Component*> destroyComponents_;
+    std::vector<SceneObject*> flushObjects_; // kept buffers FlushDestroyed swaps in
+    std::vector<Component*> flushComponents_;
 
     std::vector<std::unique_ptr<RoutineEntry>> routines_;
     std::vector<std::unique_ptr<RoutineEntry>> spareRoutines_;

@@ -82,9 +82,10 @@ bool AdmobAdsManager::SpacingPassed() const {
     return Clock() - m_lastTimeFullScreenAdShown > m_timeBetweenFullScreenAdShow;
 }
 
-void AdmobAdsManager::Log(const std::string& text, AdLogContext context) const {
+void AdmobAdsManager::Log(std::string_view text, AdLogContext context) const {
+    // The text becomes a string only when someone listens: most lines are fixed texts, made for nobody.
     if (!OnLogSent.Empty())
-        OnLogSent.Raise(text, context);
+        OnLogSent.Raise(std::string(text), context);
 }
 
 AdRequest AdmobAdsManager::RequestBuilder() const {

@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace engine {
 template <class S> class StructBuilder;
@@ -246,7 +247,7 @@ private:
 
     services::ads::AdRequest RequestBuilder() const;
     void AddMetric(AdFormat format, AdMetric metric);
-    void Log(const std::string& text, AdLogContext context) const;
+    void Log(std::string_view text, AdLogContext context) const;
     bool IsTablet() const;
     bool GapPassed(float gap, float lastRequest) const;
     bool SpacingPassed() const;

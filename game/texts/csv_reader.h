@@ -15,20 +15,41 @@
 
 using CSVValue = std::variant<std::int32_t, float, std::string>;
 
-// One parsed row: columns in first-seen order; setting an existing column replaces its value in place.
+// One parsed row: columns in first-seen order; setting an existing column replaces its value in place. The
+// names and text values live back to back in one string, the cells in one list: two allocations a row, whatever
+// its width (a table of thousands of rows was bound by one string per text cell).
 class CSVRow {
 public:
-    void Set(std::string column, CSVValue value);
+    void Set(std::string_view column, const CSVValue& value);
     // Adds a column known not to be in the row yet.
-    void Append(std::string column, CSVValue value);
-    void Reserve(std::size_t columns) { entries_.reserve(columns); }
-    const CSVValue* Find(std::string_view column) const;
-    const std::vector<std::pair<std::string, CSVValue>>& Entries() const { return entries_; }
-    std::size_t Size() const { return entries_.size(); }
-    bool operator==(const CSVRow&) const = default;
+    void Append(std::string_view column, const CSVValue& value);
+    void AppendText(std::string_view column, std::string_view text);
+    // Room for `columns` cells and `textBytes` bytes of names and text.
+    void Reserve(std::size_t columns, std::size_t textBytes = 0);
+    // A copy of the column's value; nullopt when the row has no such column.
+    std::optional<CSVValue> Find(std::string_view column) const;
+    std::size_t Size() const { return cells_.size(); }
+    std::string_view Column(std::size_t i) const;
+    CSVValue Value(std::size_t i) const;
+    // Same columns in the same order with the same values (of the same types).
+    bool operator==(const CSVRow& other) const;
 
 private:
-    std::vector<std::pair<std::string, CSVValue>> entries_;
+    enum class Kind : std::uint8_t { Int, Float, Text };
+    struct Cell {
+        std::size_t name = 0, nameSize = 0; // in text_
+        std::size_t text = 0, textSize = 0; // in text_, for a text value
+        Kind kind = Kind::Text;
+        std::int32_t i = 0;
+        float f = 0.0f;
+    };
+    static bool SameValue(const CSVRow& a, const Cell& x, const CSVRow& b, const Cell& y);
+    std::size_t Store(std::string_view bytes);
+    void Put(Cell& cell, const CSVValue& value);
+    int IndexOf(std::string_view column) const;
+
+    std::string text_;
+    std::vector<Cell> cells_;
 };
 
 class CSVReader {

@@ -163,8 +163,54 @@ TEST(CSVReaderTest, ByteOrderMarkDoesNotHideTheFirstColumn) {
     const auto rows = CSVReader::Read("\xEF\xBB\xBF"
                                       "Code,EN\nHELLO,Hello");
     ASSERT_EQ(rows.size(), 1u);
-    ASSERT_NE(rows[0].Find("Code"), nullptr);
+    ASSERT_TRUE(rows[0].Find("Code").has_value());
     EXPECT_EQ(*rows[0].Find("Code"), CSVValue(std::string("HELLO")));
+}
+
+// A row keeps its names and texts in one string: equality and lookups must see the values, not the bytes behind
+// them (a replaced text stays in the string), and every kind of difference must count.
+TEST(CSVReaderTest, RowsCompareByColumnsAndValues) {
+    CSVRow base;
+    base.AppendText("Code", "HELLO");
+    base.Append("EN", CSVValue(std::int32_t{12}));
+    base.Append("ES", CSVValue(1.5f));
+
+    CSVRow rebuilt; // the same reached another way: a text set, then replaced by a longer one and the final one
+    rebuilt.Set("Code", CSVValue(std::string("a much longer text first")));
+    rebuilt.Set("EN", CSVValue(std::int32_t{12}));
+    rebuilt.Set("ES", CSVValue(std::string("x")));
+    rebuilt.Set("Code", CSVValue(std::string("HELLO")));
+    rebuilt.Set("ES", CSVValue(1.5f));
+    EXPECT_EQ(rebuilt, base);
+    EXPECT_EQ(*rebuilt.Find("Code"), CSVValue(std::string("HELLO")));
+    EXPECT_FALSE(rebuilt.Find("FR").has_value());
+
+    struct Case {
+        const char* what;
+        void (*change)(CSVRow&);
+    };
+    const Case cases[] = {
+        {"text", [](CSVRow& r) { r.Set("Code", CSVValue(std::string("HELLO!"))); }},
+        {"int", [](CSVRow& r) { r.Set("EN", CSVValue(std::int32_t{13})); }},
+        {"int as float", [](CSVRow& r) { r.Set("EN", CSVValue(12.0f)); }},
+        {"float as text", [](CSVRow& r) { r.Set("ES", CSVValue(std::string("1.5"))); }},
+        {"one more column", [](CSVRow& r) { r.AppendText("FR", ""); }},
+    };
+    for (const Case& c : cases) {
+        CSVRow changed = base;
+        c.change(changed);
+        EXPECT_NE(changed, base) << c.what;
+    }
+    CSVRow renamed;
+    renamed.AppendText("Cod", "HELLO");
+    renamed.Append("EN", CSVValue(std::int32_t{12}));
+    renamed.Append("ES", CSVValue(1.5f));
+    EXPECT_NE(renamed, base) << "column name";
+    CSVRow reordered;
+    reordered.Append("EN", CSVValue(std::int32_t{12}));
+    reordered.AppendText("Code", "HELLO");
+    reordered.Append("ES", CSVValue(1.5f));
+    EXPECT_NE(reordered, base) << "column order";
 }
 
 TEST(CSVReaderTest, LongLineIsScannedWithoutRecursion) {
