@@ -434,8 +434,8 @@ TEST_F(HousePlay, EachDropLandsWhereTheChildMeant) {
         double dx, dy;    // where the item's resting point is let go: world units from that object's place
         const char* lands;
     } cases[] = {
-        // The sink's centre is 1.0 below its rim, the chair's 0.8 (its seat), the bin's 0.45 below its opening;
-        // the tyres' place is their top.
+        // The sink's centre is 1.0 below its rim, the chair's 0.8 (its seat), the bin's 0.45 below its opening,
+        // the garden table's 0.6 below its top; the tyres' place is their top.
         {"toothbrush over the sink, under the shelf", "02_Main", 1, 0, -22, "House/UpStairs/", nullptr, nullptr,
          nullptr, "Toothbrush", "Sink", 0, 0.9, "Sink"},
         {"sun hat on the chair beside the open wardrobe", "02_Main", 1, 0, -9, "House/UpStairs/", "Wardrobe", nullptr,
@@ -444,6 +444,8 @@ TEST_F(HousePlay, EachDropLandsWhereTheChildMeant) {
          "Grandpa/Hand", "ToyCar", "Tyres", 0, 0.2, "Tyres"},
         {"banana over the bin beside the worktop", "02_Main", 0, 0, 0, "House/DownStairs/", nullptr, nullptr, nullptr,
          "Banana", "Bin", 0, 0.75, "Bin"},
+        {"strawberry on the garden table's end, not in the boy's mouth", "05_Room", -1, 0, 0, "Rooms/Garden/", nullptr,
+         nullptr, nullptr, "Strawberry", "GardenTable", -0.9, 0.9, "GardenTable"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

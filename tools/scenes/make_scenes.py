@@ -784,13 +784,14 @@ def garden(b):
     b.surface("garden_table", 5.2, 0, 1.3, width=2.3, name="GardenTable")
     b.item("watering_can", 2.0, 0)
     b.item("bucket", 3.05, 0)
-    b.item("sunflower", 9.0, 0)
+    b.item("sunflower", 9.3, 0)
     b.item("ball", 10.3, 0)
     b.item("strawberry", 4.6, 1.3, **FOOD)
     b.item("grapes", 5.4, 1.3, **FOOD)
     b.item("pear", 6.0, 1.3, **FOOD)
-    b.item("cactus", 7.4, 0)
-    character(b, "boy", 4.05, 0)
+    b.item("cactus", 7.1, 0)
+    # The boy stands away from the table, so fruit put down on it stays there rather than going into his mouth.
+    character(b, "boy", 8.2, 0)
 
 
 def garage(b):
