@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/system/screen_map.h"
 #include "tests/system/system_support.h"
 
 namespace fs = std::filesystem;
@@ -414,44 +415,6 @@ TEST_F(HousePlay, ACharacterIsCarriedUpAndDownTheStairs) {
 
 // ---- drops that land where the child meant ----
 
-// A world point on the screen of a dump: the dumped screen places of a storey's (or room's) background and floor
-// give where the camera stands and its scale, whatever the screen's shape and the camera's fit.
-class ScreenMap {
-public:
-    ScreenMap(const json& dump, const std::string& under) {
-        const json* floor = nullptr;
-        if (dump.contains("objects"))
-            for (const json& o : dump["objects"]) {
-                const std::string path = o["path"];
-                if (path == under + "Floor")
-                    floor = &o;
-                else if (path.starts_with(under) && path.ends_with("Background") && !bg_)
-                    bg_ = &o;
-            }
-        if (!floor || !bg_ || (*floor)["screen"].is_null() || (*bg_)["screen"].is_null()) {
-            ADD_FAILURE() << "no floor and background under " << under;
-            return;
-        }
-        ppu_ = ((*bg_)["screen"][1].get<double>() - (*floor)["screen"][1].get<double>()) /
-               ((*bg_)["world"][1].get<double>() - (*floor)["world"][1].get<double>());
-    }
-    // "X Y" in screen pixels of a world point.
-    std::string At(double wx, double wy) const {
-        if (!bg_)
-            return "0 0";
-        const double sx = (*bg_)["screen"][0].get<double>() + (wx - (*bg_)["world"][0].get<double>()) * ppu_;
-        const double sy = (*bg_)["screen"][1].get<double>() + (wy - (*bg_)["world"][1].get<double>()) * ppu_;
-        return std::to_string(std::lround(sx)) + " " + std::to_string(std::lround(sy));
-    }
-    std::string At(const json& o, double dx, double dy) const {
-        return At(o["world"][0].get<double>() + dx, o["world"][1].get<double>() + dy);
-    }
-
-private:
-    const json* bg_ = nullptr;
-    double ppu_ = 1;
-};
-
 // An item carried to a surface and let go just above it lands on that surface, not on a shelf, in a wardrobe or
 // in a hand within the drop rule's reach. Every point is taken from a dump of the resting house, so the cases
 // follow the layout and the camera's fit.
@@ -471,8 +434,8 @@ TEST_F(HousePlay, EachDropLandsWhereTheChildMeant) {
         double dx, dy;    // where the item's resting point is let go: world units from that object's place
         const char* lands;
     } cases[] = {
-        // The sink's centre is 1.0 below its rim, the chair's 0.8 (its seat), the bin's 0.45 below its opening;
-        // the tyres' place is their top.
+        // The sink's centre is 1.0 below its rim, the chair's 0.8 (its seat), the bin's 0.45 below its opening,
+        // the garden table's 0.6 below its top; the tyres' place is their top.
         {"toothbrush over the sink, under the shelf", "02_Main", 1, 0, -22, "House/UpStairs/", nullptr, nullptr,
          nullptr, "Toothbrush", "Sink", 0, 0.9, "Sink"},
         {"sun hat on the chair beside the open wardrobe", "02_Main", 1, 0, -9, "House/UpStairs/", "Wardrobe", nullptr,
@@ -481,6 +444,8 @@ TEST_F(HousePlay, EachDropLandsWhereTheChildMeant) {
          "Grandpa/Hand", "ToyCar", "Tyres", 0, 0.2, "Tyres"},
         {"banana over the bin beside the worktop", "02_Main", 0, 0, 0, "House/DownStairs/", nullptr, nullptr, nullptr,
          "Banana", "Bin", 0, 0.75, "Bin"},
+        {"strawberry on the garden table's end, not in the boy's mouth", "05_Room", -1, 0, 0, "Rooms/Garden/", nullptr,
+         nullptr, nullptr, "Strawberry", "GardenTable", -0.9, 0.9, "GardenTable"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -494,7 +459,7 @@ TEST_F(HousePlay, EachDropLandsWhereTheChildMeant) {
         Play p(room ? 6.5 : (c.storey ? kUpStart : kDownStart), c.storey > 0 ? kUpY : kDownY);
         p.Wait(0.5).Scroll(c.scroll);
         const json rest = Run(c.scene, p.Text() + "wait 0.5\n", prefs);
-        const ScreenMap map(rest, under);
+        const system_support::ScreenMap map(rest, under);
         auto carry = [&](const json& item, const std::string& to) {
             // Pressed a little above its resting point; the grab keeps that offset, so the resting point comes
             // down where the finger lets go less the same offset.

@@ -2,18 +2,23 @@
 // camera fit (13 world units across the long side; the interface canvas at 1280 x 720 with match 0.5): every
 // draggable's and tappable's touch area, and every button, is at least 9 mm each way; no item or character starts in
 // the outer tenth of its room's view (a press there scrolls the house); and none starts hidden, its middle under
-// another item, a character or the foreground.
+// another item, a character or the foreground. Run headless, in each room's view on both screens, no top button of
+// the interface covers a wall picture.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <string>
 #include <vector>
+
+#include "tests/system/headless_run.h"
+#include "tests/system/screen_map.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -220,6 +225,147 @@ TEST(TouchTargets, NoItemStartsHidden) {
             }
         }
     }
+}
+
+// ---- the top buttons and the wall pictures ----
+
+// The windows, framed pictures and boards painted on the room backgrounds, in each background's own pixels (100 a
+// world unit, from its top-left corner), from the sprite table.
+const std::map<std::string, std::vector<Box>>& WallPictures() {
+    static const std::map<std::string, std::vector<Box>> pictures = [] {
+        std::map<std::string, std::vector<Box>> m;
+        std::ifstream in(kContent / "sprites" / "README.md");
+        const std::regex row(R"(\|\s*(bg_[a-z_]+)\.svg\s*\|\s*[a-z ]+\|\s*(\d+), (\d+), (\d+), (\d+)\s*\|)");
+        std::string line;
+        std::smatch p;
+        while (std::getline(in, line))
+            if (std::regex_search(line, p, row)) {
+                const double x = std::stod(p[2]), y = std::stod(p[3]);
+                m["sprites/" + p[1].str() + ".svg"].push_back({x, y, x + std::stod(p[4]), y + std::stod(p[5])});
+            }
+        return m;
+    }();
+    return pictures;
+}
+
+// The table follows the art: each listed rectangle holds an outlined shape of its background (the window's frame,
+// the picture's frame) of at least a quarter of its size.
+TEST(TouchTargets, TheWallPictureTableFollowsTheArt) {
+    const std::regex rect(
+        R"re(<rect x="([-\d.]+)" y="([-\d.]+)" width="([\d.]+)" height="([\d.]+)"[^>]*stroke="#6b4a3a")re");
+    const std::regex circle(R"re(<circle cx="([-\d.]+)" cy="([-\d.]+)" r="([\d.]+)"[^>]*stroke="#6b4a3a")re");
+    for (const auto& [sprite, pictures] : WallPictures()) {
+        std::ifstream in(kContent / sprite);
+        const std::string art((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::vector<Box> shapes;
+        for (auto m = std::sregex_iterator(art.begin(), art.end(), rect); m != std::sregex_iterator(); ++m) {
+            const double x = std::stod((*m)[1]), y = std::stod((*m)[2]);
+            shapes.push_back({x, y, x + std::stod((*m)[3]), y + std::stod((*m)[4])});
+        }
+        for (auto m = std::sregex_iterator(art.begin(), art.end(), circle); m != std::sregex_iterator(); ++m) {
+            const double x = std::stod((*m)[1]), y = std::stod((*m)[2]), rr = std::stod((*m)[3]);
+            shapes.push_back({x - rr, y - rr, x + rr, y + rr});
+        }
+        for (const Box& p : pictures) {
+            const bool held = std::any_of(shapes.begin(), shapes.end(), [&](const Box& b) {
+                return b.x0 >= p.x0 - 1 && b.y0 >= p.y0 - 1 && b.x1 <= p.x1 + 1 && b.y1 <= p.y1 + 1 &&
+                       b.Width() * b.Height() >= 0.25 * p.Width() * p.Height();
+            });
+            EXPECT_TRUE(held) << sprite << ": nothing painted at " << p.x0 << ", " << p.y0;
+        }
+    }
+}
+
+class TopButtons : public system_support::HeadlessRun {
+protected:
+    // Every top button on show in `dump` against every wall picture of the backgrounds under `under`; the number
+    // of pictures on the screen.
+    int Check(const json& dump, const std::string& under, const std::string& what) {
+        const system_support::ScreenMap map(dump, under);
+        std::vector<std::pair<std::string, Box>> buttons, pictures;
+        for (const json& o : dump["objects"]) {
+            const std::string path = o["path"];
+            if (!o["activeInHierarchy"].get<bool>())
+                continue;
+            bool button = false;
+            for (const json& c : o["components"])
+                button = button || c == "Button";
+            if (button && (path.starts_with("HUD/") || path.starts_with("StoreyButtons/"))) {
+                const json& r = o["screenRect"];
+                const double x = r[0], y = r[1], w = r[2], h = r[3];
+                buttons.push_back({path, {x, y, x + w, y + h}});
+            }
+            if (!path.starts_with(under) || !path.ends_with("Background"))
+                continue;
+            for (const json& r : o["renderers"]) {
+                const auto found = WallPictures().find(r.value("sprite", ""));
+                if (found == WallPictures().end())
+                    continue;
+                // A background is drawn centred on its object, 13 x 7.5 units.
+                const double left = o["world"][0].get<double>() - 6.5, top = o["world"][1].get<double>() + 3.75;
+                for (const Box& b : found->second)
+                    pictures.push_back({path,
+                                        {map.X(left + b.x0 / 100), map.Y(top - b.y1 / 100), map.X(left + b.x1 / 100),
+                                         map.Y(top - b.y0 / 100)}});
+            }
+        }
+        EXPECT_GE(buttons.size(), 2u) << what;
+        int shown = 0;
+        const double width = dump["screen"]["size"][0], height = dump["screen"]["size"][1];
+        for (const auto& [owner, p] : pictures) {
+            shown += p.x1 > 0 && p.x0 < width && p.y1 > 0 && p.y0 < height;
+            for (const auto& [button, b] : buttons)
+                EXPECT_FALSE(b.x0 < p.x1 && p.x0 < b.x1 && b.y0 < p.y1 && p.y0 < b.y1)
+                    << what << ": " << button << " covers a picture of " << owner << " at (" << p.x0 << ", " << p.y0
+                    << ") - (" << p.x1 << ", " << p.y1 << ")";
+        }
+        return shown;
+    }
+};
+
+// Scrolls the house by `units` with drags over the upper wall (100 px of drag move the view 2 units).
+std::string Scroll(double units) {
+    std::string s;
+    while (std::abs(units) > 1e-9) {
+        const double step = std::clamp(units, -13.0, 13.0), px = std::abs(step) / 0.02 + (step < 0 ? 7.5 : 0);
+        const double from = step > 0 ? 640 + px / 2 : 640 - px / 2, to = step > 0 ? from - px : from + px;
+        s += "drag " + std::to_string(std::lround(from)) + " 640 " + std::to_string(std::lround(to)) + " 640 1\n" +
+             "wait 1.3\n";
+        units -= step;
+    }
+    return s;
+}
+
+// In each room's view, on a 1280 x 720 screen and on a 19.5:9 phone, no top button (the parents' lock, the
+// cross-promotion, the storey buttons) covers a wall picture, the room's own or a neighbour's shown beside it.
+TEST_F(TopButtons, CoverNoWallPictureInAnyRoomsView) {
+    ASSERT_GE(WallPictures().size(), 5u);
+    struct Place {
+        const char* scene;
+        const char* prefs;
+        const char* under;
+        std::vector<double> scrolls; // a view after each
+    } places[] = {
+        {"02_Main", R"({"Downstairs": 0})", "House/DownStairs/", {0, 13, 13}},
+        {"02_Main", R"({"Downstairs": 1})", "House/UpStairs/", {4, -13, -13}},
+        {"05_Room", R"({"currentRoom": 0})", "Rooms/Garden/", {0}},
+        {"05_Room", R"({"currentRoom": 1})", "Rooms/Garage/", {0}},
+        {"05_Room", R"({"currentRoom": 2})", "Rooms/MusicRoom/", {0}},
+    };
+    int shown = 0;
+    for (const char* shape : {"--size 1280x720", "--device phone"}) {
+        for (const Place& p : places) {
+            std::string script = "wait 2.5\n";
+            for (std::size_t i = 0; i < p.scrolls.size(); ++i)
+                script += Scroll(p.scrolls[i]) + "wait 0.5\ndump view" + std::to_string(i) + "\n";
+            WritePrefs(p.prefs);
+            Run(script, std::string("--scene ") + p.scene + " " + shape);
+            for (std::size_t i = 0; i < p.scrolls.size(); ++i)
+                shown += Check(Read("view" + std::to_string(i)), p.under,
+                               std::string(shape) + " " + p.under + " view " + std::to_string(i));
+        }
+    }
+    EXPECT_GE(shown, 14); // the check saw the pictures
 }
 
 } // namespace

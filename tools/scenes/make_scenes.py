@@ -658,7 +658,9 @@ def bathroom(b):
     b.item("soap", 6.8, 3.72, name="Soap", tags=["Holdable"])
     b.surface("laundry_basket", 10.3, 0, 0.85, width=1.0, name="Basket")
     b.item("tshirt", 10.3, 0.85)
-    b.item("towel", 9.2, 0)
+    # The towel hangs on the rail painted on the wall, the only towel there.
+    hidden_surface(b, "TowelRail", 11.0, 3.5, 1.9, kind="Wall")
+    b.item("towel", 11.0, 3.5)
     b.item("socks", 11.25, 0)
 
 
@@ -689,9 +691,10 @@ def bedroom(b):
     wardrobe["children"] = [obj("Inside", (0, 0), [], wshelves + wb.objects)]
     b.surface("chair", 24.6, 0, 0.8, width=0.9, name="Chair", kind="Seat")
     character(b, "girl", 20.2, 0)
-    b.surface("shelf", 19.0, 3.4, 0.52, name="BedroomShelf")
-    b.item("phone", 18.6, 3.92)
-    b.item("plant_flowers", 19.5, 3.92, name="ShelfFlowers")
+    # Beside the window, above the wardrobe, so nothing on it stands in front of the window.
+    b.surface("shelf", 21.3, 3.4, 0.52, name="BedroomShelf")
+    b.item("phone", 20.9, 3.92)
+    b.item("plant_flowers", 21.8, 3.92, name="ShelfFlowers")
 
 
 def nursery(b):
@@ -781,13 +784,14 @@ def garden(b):
     b.surface("garden_table", 5.2, 0, 1.3, width=2.3, name="GardenTable")
     b.item("watering_can", 2.0, 0)
     b.item("bucket", 3.05, 0)
-    b.item("sunflower", 9.0, 0)
+    b.item("sunflower", 9.3, 0)
     b.item("ball", 10.3, 0)
     b.item("strawberry", 4.6, 1.3, **FOOD)
     b.item("grapes", 5.4, 1.3, **FOOD)
     b.item("pear", 6.0, 1.3, **FOOD)
-    b.item("cactus", 7.4, 0)
-    character(b, "boy", 4.05, 0)
+    b.item("cactus", 7.1, 0)
+    # The boy stands away from the table, so fruit put down on it stays there rather than going into his mouth.
+    character(b, "boy", 8.2, 0)
 
 
 def garage(b):
