@@ -40,17 +40,24 @@ def sizes(site):
     return out
 
 
-def page_first_house_frame(base):
+def page_first_house_frame(base, revisit=False):
     # The first house frame, and the steps before it (page times from navigation): each file downloaded, the
-    # program running, the saved data read, the first scene loaded.
+    # program running, the saved data read, the first scene loaded. With `revisit`, the page is opened once, its
+    # data copied into IndexedDB, and the second opening (the browser's caches and storage kept) is measured.
     b = cdp.Browser(W, H)
+    ready = "window.dollhouse && dollhouse.stats() && dollhouse.stats().houseFrameMs > 0"
     try:
         b.navigate(base + "?scene=02_Main")
-        b.wait_for("window.dollhouse && dollhouse.stats() && dollhouse.stats().houseFrameMs > 0", 120, "the house")
+        b.wait_for(ready, 120, "the house")
+        if revisit:
+            b.wait_for("dollhouse.persisted() > 0", 60, "the data copied into IndexedDB")
+            b.navigate(base + "?scene=02_Main&again=1")
+            time.sleep(0.5)
+            b.wait_for(ready, 120, "the house again")
         return b.evaluate("(() => { const s = dollhouse.stats(); const r = {house: s.houseFrameMs, main: s.mainMs,"
                           " dataReady: s.dataReadyMs, firstLoad: s.firstLoadMs};"
                           " for (const e of performance.getEntriesByType('resource'))"
-                          "   r[e.name.split('/').pop()] = e.responseEnd;"
+                          "   r[e.name.split('/').pop().split('?')[0]] = e.responseEnd;"
                           " return r; })()")
     finally:
         b.close()
@@ -171,13 +178,15 @@ def report_play(p):
 def first_frames(base, desktop_exe, content, runs, baseline=None):
     # Page and desktop runs alternate (and the baseline's page among them), so a change of the machine's load
     # falls on all of them alike.
-    steps, steps_before, desktop, warm = [], [], [], []
+    steps, steps_before, desktop, warm, again, again_before = [], [], [], [], [], []
     with tempfile.TemporaryDirectory() as warm_cache:
         desktop_cold_start(desktop_exe, content, warm_cache)
         for _ in range(runs):
             steps.append(page_first_house_frame(base))
+            again.append(page_first_house_frame(base, revisit=True)["house"])
             if baseline:
                 steps_before.append(page_first_house_frame(baseline))
+                again_before.append(page_first_house_frame(baseline, revisit=True)["house"])
             with tempfile.TemporaryDirectory() as cache:
                 desktop.append(desktop_cold_start(desktop_exe, content, cache))
             warm.append(desktop_cold_start(desktop_exe, content, warm_cache))
@@ -188,11 +197,13 @@ def first_frames(base, desktop_exe, content, runs, baseline=None):
                 "pageSteps": {k: statistics.median(s[k] for s in steps if s.get(k) is not None) for k in steps[0]}}
 
     out = summary(steps)
+    out.update({"pageAgain": again, "pageAgainMedian": statistics.median(again)})
     out.update({"desktop": desktop, "desktopMedian": statistics.median(desktop),
                 "ratio": out["pageMedian"] / statistics.median(desktop), "desktopWarmCache": warm,
                 "desktopWarmCacheMedian": statistics.median(warm)})
     if baseline:
         out["baseline"] = summary(steps_before)
+        out["baseline"].update({"pageAgain": again_before, "pageAgainMedian": statistics.median(again_before)})
     return out
 
 
@@ -260,10 +271,10 @@ def main():
         print(f"first house frame: page {f['pageMedian']:.0f} ms, desktop cold start {f['desktopMedian']:.0f} ms,"
               f" ratio {f['ratio']:.2f} (medians of {a.runs}); desktop with its picture cache filled"
               f" {f['desktopWarmCacheMedian']:.0f} ms")
-        for name, steps in [("page", f["pageSteps"])] + ([("baseline", f["baseline"]["pageSteps"])]
-                                                          if "baseline" in f else []):
-            print(f"  {name} steps (ms from navigation, medians): " +
-                  ", ".join(f"{k} {v:.0f}" for k, v in sorted(steps.items(), key=lambda kv: kv[1])))
+        for name, g in [("page", f)] + ([("baseline", f["baseline"])] if "baseline" in f else []):
+            print(f"  {name}: first visit {g['pageMedian']:.0f} ms, second visit {g['pageAgainMedian']:.0f} ms;"
+                  " first visit's steps (ms from navigation, medians): " +
+                  ", ".join(f"{k} {v:.0f}" for k, v in sorted(g["pageSteps"].items(), key=lambda kv: kv[1])))
     for key, _ in plays:
         for suffix, name in [("", "page"), ("Baseline", "baseline")]:
             if key + suffix in result:
