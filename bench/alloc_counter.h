@@ -11,13 +11,19 @@
 
 namespace bench {
 inline std::atomic<long long> allocationCount{0};
+inline thread_local long long threadAllocationCount = 0;
 inline long long AllocationCount() {
     return allocationCount.load(std::memory_order_relaxed);
+}
+// The allocations made so far on the calling thread only (a frame's own, without the service threads').
+inline long long ThreadAllocationCount() {
+    return threadAllocationCount;
 }
 } // namespace bench
 
 void* operator new(std::size_t n) {
     bench::allocationCount.fetch_add(1, std::memory_order_relaxed);
+    ++bench::threadAllocationCount;
     if (void* p = std::malloc(n ? n : 1))
         return p;
     throw std::bad_alloc();

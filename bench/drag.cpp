@@ -1,7 +1,8 @@
 // One full drag (press, 60 drag steps, release with placement) and the release frame alone, in a scene of 500
 // draggables and 200 surfaces over a hittable background, under a canvas with a few buttons (as in the house:
 // every pointer move asks the interface first, then finds the background or an item), against a bare overlap query
-// of the same scene; the allocation counter reports heap allocations per drag step and per whole drag once warm.
+// of the same scene; the allocation counter reports heap allocations per drag step, per whole drag and per whole
+// fall drop (released in mid-air) once warm.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -179,6 +180,57 @@ void BM_DragStepAllocations(benchmark::State& state) {
     state.counters["allocs_per_step"] = static_cast<double>(allocations) / static_cast<double>(steps ? steps : 1);
 }
 BENCHMARK(BM_DragStepAllocations)->Unit(benchmark::kMicrosecond);
+
+// A whole fall drop once warm: press an item resting on a lone shelf (far from the others, the camera over it),
+// lift it five units up, where nothing is near enough to catch it, release it in mid-air, let it fall (a ray
+// down) and land on the shelf. Each drop must end on the shelf, else the figure would measure something else.
+void BM_FallDropAllocations(benchmark::State& state) {
+    DragScene s;
+    engine::SceneObject& shelf = engine::CreateObject("LoneShelf");
+    shelf.GetTransform().SetPosition(Vec3(150, -2, 0));
+    shelf.AddComponent<engine::BoxCollider2D>().SetSize(Vec2(2.5f, 0.3f));
+    shelf.AddComponent<engine::SpriteRenderer>();
+    engine::SceneObject& o = engine::CreateObject("Faller");
+    o.SetActive(false);
+    o.GetTransform().SetPosition(Vec3(150, -1.5f, 0));
+    o.AddComponent<engine::BoxCollider2D>().SetSize(Vec2(0.8f, 0.8f));
+    o.AddComponent<engine::SpriteRenderer>();
+    Draggable& item = o.AddComponent<Draggable>();
+    item.Surfaces = engine::LayerMask::Of({"Floor", "Default"});
+    o.SetActive(true);
+    s.camera->GetTransform().SetPosition(Vec3(150, 0, -10));
+    s.Frame();
+    const auto fall = [&](float x) {
+        const Vec2 from = item.GetTransform().Position().XY(), to(x, 3.0f);
+        engine::InputQueue::Push(engine::InputEvent::Down(s.Screen(from)));
+        s.Frame();
+        for (int i = 1; i <= 20; ++i) {
+            engine::InputQueue::Push(engine::InputEvent::Move(s.Screen(from + (to - from) * (i / 20.0f))));
+            s.Frame();
+        }
+        engine::InputQueue::Push(engine::InputEvent::Up(s.Screen(to)));
+        for (int i = 0; i < 90; ++i)
+            s.Frame();
+        return item.GetTransform().Parent() == &shelf.GetTransform() && item.GetTransform().Position().y < -1.0f;
+    };
+    const float xs[2] = {149.5f, 150.5f};
+    int k = 0;
+    for (int i = 0; i < 4; ++i)
+        fall(xs[k++ & 1]); // warm: the first fall, the first landing on the shelf
+    const long long before = bench::AllocationCount();
+    long long drops = 0;
+    for (auto _ : state) {
+        if (!fall(xs[k++ & 1])) {
+            state.SkipWithError("the item released in mid-air did not fall onto the shelf");
+            return;
+        }
+        ++drops;
+    }
+    state.counters["allocs_per_fall_drop"] =
+        static_cast<double>(bench::AllocationCount() - before) / static_cast<double>(drops ? drops : 1);
+    state.SetLabel("press, lift, release in mid-air, fall, land");
+}
+BENCHMARK(BM_FallDropAllocations)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

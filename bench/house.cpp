@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "app/context_at_load.h"
 #include "bench/alloc_counter.h"
 #include "engine/core/context.h"
@@ -286,45 +288,100 @@ void BM_SettledHouse(benchmark::State& state) {
 }
 BENCHMARK(BM_SettledHouse)->Unit(benchmark::kMillisecond)->Iterations(2);
 
-// Every room visited twice from the house: the resident memory at each return to the house must stay flat.
+// A failure that must not pass as a figure: the program reports it and exits non-zero after the table.
+bool benchFailed = false;
+void FailLoudly(benchmark::State& state, const std::string& why) {
+    std::fprintf(stderr, "bench: %s\n", why.c_str());
+    benchFailed = true;
+    state.SkipWithError(why.c_str());
+}
+
+// The hall at the end of the house's scroll: drags past the limit, so the view is the same whatever came before.
+std::string ScrollToHall() {
+    std::string s;
+    for (int i = 0; i < 5; ++i)
+        s += "drag 915 660 365 660 1.0\nwait 0.5\n";
+    return s + "wait 0.6\n";
+}
+
+// Where each of the hall's doors is on screen once scrolled there, from a dump of the house. Empty when one is
+// missing or off screen.
+std::vector<std::string> DoorTaps(const fs::path& data) {
+    const char* doors[] = {"GardenDoor", "GarageDoor", "MusicDoor", "PianoDoor"};
+    const fs::path script = Scratch() / "to_hall.txt", dump = Scratch() / "hall.json";
+    std::ofstream(script) << ScrollToHall();
+    const RunLines r = RunGameToEnd(
+        {"--content", Content(), "--scene", "02_Main", "--script", script.string(), "--dump", dump.string()}, data);
+    std::ifstream in(dump);
+    const nlohmann::json d = nlohmann::json::parse(in, nullptr, false);
+    if (!r.ok || !d.is_object() || !d.contains("objects"))
+        return {};
+    const double width = d["screen"]["size"][0].get<double>(), height = d["screen"]["size"][1].get<double>();
+    std::vector<std::string> taps;
+    for (const char* door : doors)
+        for (const auto& o : d["objects"]) {
+            const std::string path = o.value("path", "");
+            const auto& at = o["screen"];
+            if (!path.ends_with(std::string("/").append(door)))
+                continue;
+            if (!at.is_array() || at[0].get<double>() < 0 || at[0].get<double>() >= width || at[1].get<double>() < 0 ||
+                at[1].get<double>() >= height)
+                return {};
+            taps.push_back(std::to_string(at[0].get<int>()) + " " + std::to_string(at[1].get<int>()));
+            break;
+        }
+    return taps.size() == std::size(doors) ? taps : std::vector<std::string>{};
+}
+
+// Every room visited twice from the house: the resident memory at each return to the house must stay flat. The
+// doors are tapped where a dump of the scrolled house shows them, and every visit must reach its room and come back.
 void BM_RoomsTwiceResident(benchmark::State& state) {
+    // A fresh data folder for each run: the house remembers its storey and its things.
+    const fs::path data = Scratch() / "rooms-data";
+    std::error_code ec;
+    fs::remove_all(data, ec);
+    const std::vector<std::string> taps = DoorTaps(data);
+    if (taps.empty()) {
+        FailLoudly(state, "rooms twice: the hall's four doors are not all on screen in a dump of the scrolled house");
+        return;
+    }
     std::string script;
     for (int round = 0; round < 2; ++round)
-        for (const char* door : {"492 296", "709 296", "926 296", "1142 296"}) {
-            for (int i = 0; i < 3; ++i)
-                script += "drag 915 660 365 660 1.0\nwait 0.5\n";
-            script += std::string("wait 0.6\ntap ") + door + "\nwait 2.5\nkey Escape\nwait 2.5\n";
-        }
+        for (const std::string& door : taps)
+            script += ScrollToHall() + "tap " + door + "\nwait 2.5\nkey Escape\nwait 2.5\n";
     script += "wait 4\n";
     const fs::path file = Scratch() / "rooms_twice.txt";
     std::ofstream(file) << script;
+    const std::size_t visits = 2 * taps.size();
     std::vector<long long> returns;
     for (auto _ : state) {
-        // A fresh data folder: the house remembers its storey and its things, and the script starts downstairs.
-        const fs::path data = Scratch() / "rooms-data";
-        std::error_code ec;
         fs::remove_all(data, ec);
         const RunLines r =
             RunGameToEnd({"--content", Content(), "--scene", "02_Main", "--script", file.string()}, data);
         if (!r.ok) {
-            state.SkipWithError("the dollhouse executable did not run cleanly");
+            FailLoudly(state, "rooms twice: the dollhouse executable did not run cleanly");
             return;
         }
         returns.clear();
-        for (const auto& l : r.lines)
+        std::size_t rooms = 0;
+        for (const auto& l : r.lines) {
+            rooms += l.find("first frame of 05_Room") != std::string::npos;
             if (l.find("first frame of 02_Main") != std::string::npos || l.find("run finished") != std::string::npos)
                 returns.push_back(ResidentOf(l));
-    }
-    // The first frame, a return per visit, the end. A door missed (the layout moved) leaves fewer returns; the
-    // figures stay comparable as long as both rounds came back at least twice.
-    if (returns.size() < 7) {
-        state.SkipWithError("the script did not come back to the house from the rooms");
-        return;
+        }
+        // The first frame, a return per visit, the end.
+        if (rooms != visits || returns.size() != visits + 2) {
+            FailLoudly(state, "rooms twice: " + std::to_string(rooms) + " of " + std::to_string(visits) +
+                                  " visits reached a room and " +
+                                  std::to_string(returns.size() < 2 ? 0 : returns.size() - 2) +
+                                  " came back to the house");
+            return;
+        }
     }
     state.counters["house_returns"] = static_cast<double>(returns.size() - 2);
     state.counters["house_first_frame_MiB"] = static_cast<double>(returns[0]) / (1 << 20);
-    state.counters["after_round_1_MiB"] = static_cast<double>(returns[4]) / (1 << 20);
-    state.counters["after_round_2_MiB"] = static_cast<double>(returns[returns.size() - 2]) / (1 << 20);
+    state.counters["after_round_1_MiB"] = static_cast<double>(returns[taps.size()]) / (1 << 20);
+    state.counters["after_round_2_MiB"] = static_cast<double>(returns[visits]) / (1 << 20);
     state.counters["settled_end_MiB"] = static_cast<double>(returns.back()) / (1 << 20);
 }
 BENCHMARK(BM_RoomsTwiceResident)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -406,15 +463,17 @@ void BM_ScriptedPlayAllocations(benchmark::State& state) {
         return;
     }
     const ParsedScript& script = *parsed;
-    long long frames = 0, allocs = 0, worst = 0, framesWithAllocs = 0;
+    long long frames = 0, allocs = 0, worst = 0, framesWithAllocs = 0, otherThreads = 0;
     bool counting = false;
     ScriptHooks hooks;
     hooks.frame = [&] {
-        const long long before = bench::AllocationCount();
+        const long long before = bench::ThreadAllocationCount(), allBefore = bench::AllocationCount();
         Frame(*World::Current());
         if (!counting)
             return;
-        const long long n = bench::AllocationCount() - before;
+        // The frame's own allocations, on this thread; the service threads' (timers, fake network) go beside.
+        const long long n = bench::ThreadAllocationCount() - before;
+        otherThreads += bench::AllocationCount() - allBefore - n;
         ++frames;
         allocs += n;
         worst = std::max(worst, n);
@@ -435,6 +494,7 @@ void BM_ScriptedPlayAllocations(benchmark::State& state) {
     state.counters["frames"] = static_cast<double>(frames);
     state.counters["frames_with_allocs"] = static_cast<double>(framesWithAllocs);
     state.counters["most_allocs_in_a_frame"] = static_cast<double>(worst);
+    state.counters["other_threads_allocs"] = static_cast<double>(otherThreads);
     state.SetLabel("baseline=BM_EmptyFrameBaseline");
 }
 BENCHMARK(BM_ScriptedPlayAllocations)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -573,5 +633,5 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     std::error_code ec;
     fs::remove_all(Scratch(), ec);
-    return 0;
+    return benchFailed ? 1 : 0;
 }

@@ -47,8 +47,11 @@ void AudioSource::PlayOneShot(const AudioClip* c, float volumeScale) {
         oneShots_.erase(std::remove_if(oneShots_.begin(), oneShots_.end(), [&](int ch) { return !dev->IsPlaying(ch); }),
                         oneShots_.end());
     int ch = StartSound(c, volume * volumeScale, false);
-    if (ch >= 0)
+    if (ch >= 0) {
+        if (oneShots_.size() == oneShots_.capacity()) // room for a few overlapping one-shots at once
+            oneShots_.reserve(std::max<std::size_t>(8, 2 * oneShots_.size()));
         oneShots_.push_back(ch);
+    }
 }
 
 void AudioSource::Play() {

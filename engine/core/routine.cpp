@@ -17,6 +17,7 @@ constexpr std::size_t kPooledBytes = 0;
 constexpr std::size_t kPooledBytes = 4096;
 #endif
 constexpr std::size_t kStep = 64;
+constexpr int kSpareFrames = 3;
 
 struct FramePool {
     struct Free {
@@ -46,7 +47,14 @@ void* Routine::promise_type::operator new(std::size_t size) {
         head = f->next;
         return f;
     }
-    const std::size_t bytes = k * kStep; // the whole class, so the block fits any frame of it later
+    // The whole class, so the block fits any frame of it later; a few spare ones at once, so a new peak of
+    // routines of one size running together is met once rather than by each.
+    const std::size_t bytes = k * kStep;
+    for (int i = 0; i < kSpareFrames; ++i) {
+        auto* spare = static_cast<FramePool::Free*>(::operator new(bytes));
+        spare->next = head;
+        head = spare;
+    }
     return ::operator new(bytes);
 }
 

@@ -182,7 +182,12 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
         owner_->MoveToScene(*target);
     if (parent) {
         parent_ = parent;
-        parent->children_.push_back(this);
+        // Room for a few more from the first child on: a parent things are put on and taken from in play (a
+        // shelf, a hand) then makes no allocation when one more arrives.
+        auto& siblings = parent->children_;
+        if (siblings.size() == siblings.capacity())
+            siblings.reserve(std::max<std::size_t>(8, 2 * siblings.size()));
+        siblings.push_back(this);
     } else if (target) {
         target->AddRoot(*owner_);
     }

@@ -48,6 +48,8 @@ public:
     Transform& Root();
     bool IsChildOf(const Transform& ancestor) const; // true for itself too
     int ChildCount() const { return static_cast<int>(children_.size()); }
+    // Room for `extra` more children than it has, so adding them later makes no allocation.
+    void ReserveChildren(std::size_t extra) { children_.reserve(children_.size() + extra); }
     Transform* GetChild(int i) const;
     const std::vector<Transform*>& Children() const { return children_; }
     int GetSiblingIndex() const;

@@ -14,6 +14,8 @@ namespace engine {
 
 namespace {
 World* g_current = nullptr;
+// Routine entries kept for reuse (and room in the running list), so routines started in play make no allocation.
+constexpr std::size_t kKeptRoutines = 64;
 const auto g_processStart = std::chrono::steady_clock::now();
 std::function<void(bool)>& PauseHook() {
     static std::function<void(bool)> hook;
@@ -38,6 +40,8 @@ World::World() {
     persistent_->live_ = true;
     Scene& first = CreateScene("Untitled");
     active_ = &first;
+    routines_.reserve(kKeptRoutines);
+    spareRoutines_.reserve(kKeptRoutines);
 }
 
 World::~World() {
@@ -273,14 +277,14 @@ RoutineHandle World::StartRoutine(Component& owner, Routine routine) {
                    "' is inactive or destroyed; the routine is dropped");
         return {};
     }
-    std::unique_ptr<RoutineEntry> e;
-    if (!spareRoutines_.empty()) {
-        e = std::move(spareRoutines_.back());
-        spareRoutines_.pop_back();
-        *e = RoutineEntry{};
-    } else {
-        e = std::make_unique<RoutineEntry>();
+    if (spareRoutines_.empty()) {
+        // A few at once: a new peak of routines running together is met once, not once per routine.
+        for (int i = 0; i < 8; ++i)
+            spareRoutines_.push_back(std::make_unique<RoutineEntry>());
     }
+    std::unique_ptr<RoutineEntry> e = std::move(spareRoutines_.back());
+    spareRoutines_.pop_back();
+    *e = RoutineEntry{};
     e->id = nextRoutine_++;
     e->owner = &owner;
     e->ownerRef = Ref<Component>(&owner);
@@ -398,7 +402,7 @@ void World::CompactRoutines() {
     for (auto& e : routines_) {
         if (!(e->stopped && !e->running))
             routines_[kept++] = std::move(e);
-        else if (spareRoutines_.size() < 64) {
+        else if (spareRoutines_.size() < kKeptRoutines) {
             e->routine = Routine{};
             e->ownerRef = {};
             spareRoutines_.push_back(std::move(e));

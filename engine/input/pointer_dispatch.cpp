@@ -6,6 +6,8 @@
 
 #include "engine/physics/physics2d.h"
 #include "engine/render/camera.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/sprite_renderer.h"
 
 namespace engine {
 namespace {
@@ -86,7 +88,59 @@ std::string Fmt(Vec3 v) {
     return b;
 }
 
+// What a finger presses: the nearest object up from a hit with a handler of the press or of the tap.
+SceneObject* TouchTargetOf(SceneObject* o) {
+    if (SceneObject* pressed = HandlerOf<IPointerDownHandler>(o))
+        return pressed;
+    return HandlerOf<IPointerClickHandler>(o);
+}
+
+bool IsAncestor(const SceneObject& maybe, SceneObject& of) {
+    for (SceneObject* at = ParentOf(&of); at; at = ParentOf(at))
+        if (at == &maybe)
+            return true;
+    return false;
+}
+
+// Adds what `o` and its descendants draw to `art`: visible sprites and skeletons, leaving out descendants that
+// are touch targets of their own (an item in a hand) and anything switched off.
+void CollectArt(SceneObject& o, bool root, Vec2 point, TouchArt& art) {
+    if (!o.ActiveInHierarchy() || (!root && (Handles<IPointerDownHandler>(&o) || Handles<IPointerClickHandler>(&o))))
+        return;
+    for (const auto& c : o.RawComponents()) {
+        if (!c->Alive() || !c->IsActiveAndEnabled())
+            continue;
+        Rect b;
+        if (auto* sprite = dynamic_cast<SpriteRenderer*>(c.get())) {
+            if (sprite->color.a <= 0 || !sprite->WorldBounds(b))
+                continue;
+        } else if (auto* mesh = dynamic_cast<MeshRenderer*>(c.get())) {
+            if (!mesh->WorldBounds(b))
+                continue;
+        } else {
+            continue;
+        }
+        art.covers = art.covers || b.Contains(point);
+        if (!art.any) {
+            art.bounds = b;
+            art.any = true;
+        } else {
+            const float x0 = std::min(art.bounds.x, b.x), y0 = std::min(art.bounds.y, b.y);
+            const float x1 = std::max(art.bounds.XMax(), b.XMax()), y1 = std::max(art.bounds.YMax(), b.YMax());
+            art.bounds = Rect(x0, y0, x1 - x0, y1 - y0);
+        }
+    }
+    for (Transform* child : o.GetTransform().Children())
+        CollectArt(child->Object(), false, point, art);
+}
+
 } // namespace
+
+TouchArt ArtOf(SceneObject& target, Vec2 worldPoint) {
+    TouchArt art;
+    CollectArt(target, true, worldPoint, art);
+    return art;
+}
 
 std::string PointerEventData::ToString() const {
     return "pointer " + std::to_string(pointerId) + " at " + Fmt(position) + " delta " + Fmt(delta) + " press " +
@@ -144,27 +198,15 @@ RaycastResult PointerDispatch::RaycastAt(Vec2 screen, std::uint32_t excludeGroup
     }
     if (!cam)
         return r;
-    const float camZ = cam->GetTransform().Position().z;
+    world_.Extension<Physics2DWorld>().OverlapPointAll(world.XY(), eventMask_, excludeGroups, hits_);
     Collider2D* best = nullptr;
     DrawRank bestRank;
     float bestDepth = 0.0f;
-    world_.Extension<Physics2DWorld>().OverlapPointAll(world.XY(), eventMask_, excludeGroups, hits_);
-    for (Collider2D* c : hits_) {
-        DrawRank rank = seams.fallback;
-        if (seams.ranker)
-            if (auto got = seams.ranker(c->Object()))
-                rank = *got;
-        float depth = c->GetTransform().Position().z - camZ;
-        // Results come in creation order, so on a full tie the earlier one stays.
-        const auto drawn = [](const DrawRank& d) { return std::pair(d.layer, d.order); };
-        const bool tie = drawn(rank) == drawn(bestRank);
-        if (!best || drawn(rank) > drawn(bestRank) || (tie && depth < bestDepth) ||
-            (tie && depth == bestDepth && rank.placed > bestRank.placed)) {
+    for (Collider2D* c : hits_)
+        if (DrawnOver(*c, best, bestRank, bestDepth))
             best = c;
-            bestRank = rank;
-            bestDepth = depth;
-        }
-    }
+    if (best)
+        best = NearerCentre(*best, world.XY(), bestRank, bestDepth);
     if (best) {
         r.gameObject = Ref<SceneObject>(&best->Object());
         r.collider = Ref<Component>(best);
@@ -173,6 +215,70 @@ RaycastResult PointerDispatch::RaycastAt(Vec2 screen, std::uint32_t excludeGroup
         r.sortingOrder = bestRank.order;
     }
     return r;
+}
+
+bool PointerDispatch::DrawnOver(Collider2D& c, const Collider2D* best, DrawRank& bestRank, float& bestDepth) const {
+    const Seams& seams = TheSeams();
+    DrawRank rank = seams.fallback;
+    if (seams.ranker)
+        if (auto got = seams.ranker(c.Object()))
+            rank = *got;
+    const Camera* cam = Camera::Main();
+    const float depth = c.GetTransform().Position().z - (cam ? cam->GetTransform().Position().z : 0.0f);
+    // Results come in creation order, so on a full tie the earlier one stays.
+    const auto drawn = [](const DrawRank& d) { return std::pair(d.layer, d.order); };
+    const bool tie = drawn(rank) == drawn(bestRank);
+    if (best && !(drawn(rank) > drawn(bestRank) || (tie && depth < bestDepth) ||
+                  (tie && depth == bestDepth && rank.placed > bestRank.placed)))
+        return false;
+    bestRank = rank;
+    bestDepth = depth;
+    return true;
+}
+
+Collider2D* PointerDispatch::NearerCentre(Collider2D& top, Vec2 point, DrawRank& rank, float& depth) const {
+    SceneObject* target = TouchTargetOf(&top.Object());
+    if (!target)
+        return &top;
+    const TouchArt own = ArtOf(*target, point);
+    if (own.covers)
+        return &top;
+    // The top hit is only the padding of what it belongs to (a touch area that draws nothing is all padding).
+    // Another touch target's drawn art under the press takes it (the one drawn on top of those); else the target
+    // whose centre (of its art, or of its touch area when it draws nothing) is nearest. What the padded one rests in
+    // or on (a fridge round its food) is left out: the padding is there to be pressed over it.
+    const auto distance = [point](const TouchArt& a, const Collider2D& c) {
+        const Vec2 centre =
+            a.any ? a.bounds.Center() : c.GetTransform().LocalToWorld().Apply(Vec3(c.Offset().x, c.Offset().y, 0)).XY();
+        const Vec2 d = centre - point;
+        return Vec2::Dot(d, d);
+    };
+    Collider2D* onArt = nullptr;
+    DrawRank artRank;
+    float artDepth = 0.0f;
+    Collider2D* nearest = &top;
+    float nearestDistance = distance(own, top);
+    for (Collider2D* c : hits_) {
+        SceneObject* other = c == &top ? nullptr : TouchTargetOf(&c->Object());
+        if (!other || other == target || IsAncestor(*other, *target))
+            continue;
+        const TouchArt art = ArtOf(*other, point);
+        if (art.covers) {
+            if (DrawnOver(*c, onArt, artRank, artDepth))
+                onArt = c;
+        } else if (const float d = distance(art, *c); d < nearestDistance) {
+            nearest = c;
+            nearestDistance = d;
+        }
+    }
+    if (onArt) {
+        rank = artRank;
+        depth = artDepth;
+        return onArt;
+    }
+    if (nearest != &top)
+        DrawnOver(*nearest, nullptr, rank, depth);
+    return nearest;
 }
 
 PointerDispatch::PointerState& PointerDispatch::StateFor(int id, Vec2 position) {
@@ -258,7 +364,10 @@ void PointerDispatch::Handle(const InputEvent& e) {
         // The entry is kept for the next press (of any finger), so touches make no allocation once warm.
         auto node = pointers_.extract(e.pointerId);
         if (node && spare_.empty()) {
+            std::vector<Ref<SceneObject>> hovered = std::move(node.mapped().data.hovered);
+            hovered.clear();
             node.mapped() = PointerState{};
+            node.mapped().data.hovered = std::move(hovered); // its buffer too
             spare_.push_back(std::move(node));
         }
         break;

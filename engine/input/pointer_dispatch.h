@@ -7,8 +7,10 @@
 //   pointer is gone). The drag target is the drag handler of what the press hit; it shows as pointerDrag from
 //   drag start on and never changes during the drag. Hover is re-tested every frame for pointers without events.
 // Hits go to UI first (SetUiHitTester), then to the world collider drawn on top (SetDrawRanker: sorting layer,
-// order), then nearest in depth, then placed last, then earliest created. Several pointers work at once, each with its
-// own data.
+// order), then nearest in depth, then placed last, then earliest created. Where touch areas are padded beyond what
+// they draw, a press that meets the top one's padding alone goes to another touch target whose drawn art is under
+// it, else to the one whose centre is nearest (see NearerCentre). Several pointers work at once, each with its own
+// data.
 #pragma once
 
 #include <compare>
@@ -35,6 +37,15 @@ struct DrawRank {
     std::uint64_t placed = 0;
     auto operator<=>(const DrawRank&) const = default;
 };
+
+// What a touch target draws (its visible sprites and skeletons, not those of touch targets below it): the union of
+// their world bounds, and whether one of them lies under a world point.
+struct TouchArt {
+    bool any = false;
+    bool covers = false;
+    Rect bounds;
+};
+TouchArt ArtOf(SceneObject& target, Vec2 worldPoint);
 
 class PointerDispatch : public WorldExtension {
 public:
@@ -90,6 +101,10 @@ private:
     void Release(PointerState& p);
     void Cancel(int pointerId);
     void EnterExit(PointerState& p, SceneObject* newEnter);
+    // Whether `c` draws over `best` (none yet when null); when it does, its rank and depth are written.
+    bool DrawnOver(Collider2D& c, const Collider2D* best, DrawRank& bestRank, float& bestDepth) const;
+    // The hit that takes a press whose top hit is `top`: `top` unless the press meets only its padding.
+    Collider2D* NearerCentre(Collider2D& top, Vec2 point, DrawRank& rank, float& depth) const;
 
     World& world_;
     World::HookId hook_ = 0;

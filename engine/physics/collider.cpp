@@ -12,11 +12,18 @@ Collider2D::~Collider2D() {
         world_->Detach(*this);
 }
 
+namespace {
+constexpr std::size_t kRoomForChildren = 4;
+} // namespace
+
 void Collider2D::Awake() {
     if (world_ || !Object().Scene())
         return;
     world_ = &Object().Scene()->GetWorld().Extension<Physics2DWorld>();
     world_->Attach(*this);
+    // What a query finds is what things get put on or into in play (a shelf, a hand, a mouth): room for a few
+    // children now, at load, rather than on the frame something first lands there.
+    Object().GetTransform().ReserveChildren(kRoomForChildren);
 }
 
 void Collider2D::OnEnable() {

@@ -133,10 +133,18 @@ void Physics2DWorld::OverlapPointAll(Vec2 point, LayerMask mask, std::uint32_t e
 
 std::vector<RaycastHit2D> Physics2DWorld::RaycastAll(Vec2 origin, Vec2 direction, float distance, LayerMask mask,
                                                      std::uint32_t excludeGroups) {
-    Sync();
     std::vector<RaycastHit2D> out;
+    RaycastAll(origin, direction, distance, mask, excludeGroups, out);
+    return out;
+}
+
+void Physics2DWorld::RaycastAll(Vec2 origin, Vec2 direction, float distance, LayerMask mask,
+                                std::uint32_t excludeGroups, std::vector<RaycastHit2D>& out) {
+    Sync();
+    out.clear();
     const Filter filter{mask, excludeGroups};
-    for (const PhysicsRayHit& h : backend_.RaycastAll(origin, direction, distance, AcceptInMask, &filter)) {
+    backend_.RaycastAll(origin, direction, distance, AcceptInMask, &filter, rayHits_);
+    for (const PhysicsRayHit& h : rayHits_) {
         RaycastHit2D hit;
         hit.collider = static_cast<Collider2D*>(backend_.User(h.proxy));
         hit.point = h.point;
@@ -145,7 +153,6 @@ std::vector<RaycastHit2D> Physics2DWorld::RaycastAll(Vec2 origin, Vec2 direction
         hit.fraction = std::isfinite(distance) && distance > 0.0f ? h.distance / distance : 0.0f;
         out.push_back(hit);
     }
-    return out;
 }
 
 Collider2D* Physics2D::OverlapCircle(Vec2 point, float radius, LayerMask mask) {
@@ -186,6 +193,14 @@ std::vector<RaycastHit2D> Physics2D::RaycastAll(Vec2 origin, Vec2 direction, flo
                                                 std::uint32_t excludeGroups) {
     Physics2DWorld* w = Current();
     return w ? w->RaycastAll(origin, direction, distance, mask, excludeGroups) : std::vector<RaycastHit2D>{};
+}
+
+void Physics2D::RaycastAll(Vec2 origin, Vec2 direction, float distance, LayerMask mask, std::uint32_t excludeGroups,
+                           std::vector<RaycastHit2D>& out) {
+    if (Physics2DWorld* w = Current())
+        w->RaycastAll(origin, direction, distance, mask, excludeGroups, out);
+    else
+        out.clear();
 }
 
 void Physics2D::SyncTransforms() {

@@ -49,6 +49,8 @@ public:
     void OverlapPointAll(Vec2 point, LayerMask mask, std::uint32_t excludeGroups, std::vector<Collider2D*>& out);
     std::vector<RaycastHit2D> RaycastAll(Vec2 origin, Vec2 direction, float distance, LayerMask mask,
                                          std::uint32_t excludeGroups = 0);
+    void RaycastAll(Vec2 origin, Vec2 direction, float distance, LayerMask mask, std::uint32_t excludeGroups,
+                    std::vector<RaycastHit2D>& out);
 
 private:
     friend class Collider2D;
@@ -60,6 +62,7 @@ private:
     PhysicsWorld backend_;
     std::vector<Collider2D*> colliders_;
     std::vector<std::uint32_t> ids_; // scratch of the list-filling queries
+    std::vector<PhysicsRayHit> rayHits_;
     World::HookId hook_ = 0;
     std::uint64_t syncedEpoch_ = 0; // Transform::LatestStamp() at the last full pass
     bool shapesEdited_ = true;
@@ -86,6 +89,9 @@ public:
     static std::vector<RaycastHit2D> RaycastAll(Vec2 origin, Vec2 direction, float distance = kInfinity,
                                                 LayerMask mask = DefaultRaycastLayers(),
                                                 std::uint32_t excludeGroups = 0);
+    // The same into the caller's list (cleared first): no allocation once the list is big enough.
+    static void RaycastAll(Vec2 origin, Vec2 direction, float distance, LayerMask mask, std::uint32_t excludeGroups,
+                           std::vector<RaycastHit2D>& out);
     static Vec2 ClosestPoint(Vec2 position, const Collider2D& collider) { return collider.ClosestPoint(position); }
     static void SyncTransforms();
 };

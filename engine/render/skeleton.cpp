@@ -283,11 +283,15 @@ void SkeletonRenderer::EmitSlots(EmitContext& ctx, const DrawKey& key) {
 }
 
 bool SkeletonRenderer::WorldBounds(Rect& out) {
+    return BoundsIn(Affine{}, out);
+}
+
+bool SkeletonRenderer::BoundsIn(const Affine& space, Rect& out) {
     Skeleton& sk = GetSkeleton();
     if (!sk.Data())
         return false;
     sk.UpdateWorldTransform();
-    const Affine& obj = GetTransform().LocalToWorld();
+    const Affine obj = space * GetTransform().LocalToWorld();
     bool any = false;
     float ax = 0, ay = 0, bx = 0, by = 0;
     for (const SlotData& slot : sk.Data()->slots) {

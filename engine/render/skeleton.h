@@ -91,6 +91,8 @@ public:
     void Awake() override;
     void EmitSlots(EmitContext& ctx, const DrawKey& key);
     bool WorldBounds(Rect& out);
+    // The bounds of the drawn pose with world points mapped by `space` (into an object's own space, say).
+    bool BoundsIn(const Affine& space, Rect& out);
     static void Reflect(StructBuilder<SkeletonRenderer>& r);
 
 private:

@@ -54,12 +54,16 @@ void MirroredRect(const Sprite& s, bool flipX, bool flipY, float& x0, float& y0,
 } // namespace
 
 bool SpriteRenderer::WorldBounds(Rect& out) const {
+    return BoundsIn(Affine{}, out);
+}
+
+bool SpriteRenderer::BoundsIn(const Affine& space, Rect& out) const {
     const Sprite* s = sprite.Get();
     if (!s)
         return false;
     float x0, y0, x1, y1;
     MirroredRect(*s, flipX, flipY, x0, y0, x1, y1);
-    return QuadBounds(GetTransform().LocalToWorld(), x0, y0, x1, y1, out);
+    return QuadBounds(space * GetTransform().LocalToWorld(), x0, y0, x1, y1, out);
 }
 
 void SpriteRenderer::Emit(EmitContext& ctx) {

@@ -19,6 +19,8 @@ public:
     const Sprite* GetSprite() const { return sprite.Get(); }
 
     bool WorldBounds(Rect& out) const override;
+    // The bounds with world points mapped by `space` (into an object's own space, say).
+    bool BoundsIn(const Affine& space, Rect& out) const;
     void Emit(EmitContext& ctx) override;
     void Describe(RendererInfo& info) const override;
     static void Reflect(StructBuilder<SpriteRenderer>& r);

@@ -38,6 +38,16 @@ void Character::TakePose() {
     else if (surface && surface->surfaceType == Surface::SurfaceType::Bed)
         pose = kLying;
     SetAnimationState(pose);
+    fitPending_ = true;
+}
+
+void Character::LateUpdate() {
+    // The animator has applied this frame's pose before any LateUpdate.
+    if (!fitPending_)
+        return;
+    fitPending_ = false;
+    if (Draggable* d = GetComponent<Draggable>())
+        d->FitTouchArea();
 }
 
 void Character::OnPointerClick(engine::PointerEventData&) {

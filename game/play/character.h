@@ -3,7 +3,8 @@
 // otherwise walks it in from half a view left of the view to the view's middle in 1.5 s ("animationState" 1 from
 // 0.1 s, 0 at the end) and then lets its Draggable fall. A drag started during a walk-in ends the walk-in, so the
 // character stays in the finger. Put down (its first fall, a drop, the end of a walk-in) on a Surface of type Seat
-// it sits ("animationState" 3), on a Bed it lies down (4); anywhere else it stands (0).
+// it sits ("animationState" 3), on a Bed it lies down (4); anywhere else it stands (0). Its touch area follows the
+// pose: once the animator has applied it, the Draggable's box is fitted to what the figure draws.
 #pragma once
 
 #include <vector>
@@ -36,6 +37,7 @@ public:
 
     void Awake() override;
     void Start() override;
+    void LateUpdate() override;
     void OnPointerClick(engine::PointerEventData& eventData) override;
     void OnBeginDrag(engine::PointerEventData& eventData) override;
     void OnEndDrag(engine::PointerEventData& eventData) override;
@@ -54,6 +56,7 @@ private:
     void SetAnimationState(int value);
     void EndWalkIn();
 
+    bool fitPending_ = false; // a pose was chosen: its touch area is fitted once the animator has applied it
     // Every walk-in still running: a second call starts another one beside the first.
     std::vector<engine::TweenHandle> walkIns_;
 };

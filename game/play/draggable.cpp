@@ -30,6 +30,7 @@ constexpr float kMoveSeconds = 0.2f;
 constexpr float kDragScale = 1.2f;
 constexpr float kSearchRadius = 2.0f;
 constexpr float kCharacterDepth = -2.0f;
+constexpr float kPoseMargin = 0.15f;
 
 int32_t DraggingLayerId() {
     return engine::SortingLayer::NameToID("Dragging");
@@ -94,6 +95,10 @@ void Draggable::Awake() {
     if (_meshRenderer)
         savedMeshLayer_ = _meshRenderer->sortingLayerID;
     _collider = GetComponent<engine::Collider2D>();
+    if (const auto* box = dynamic_cast<const engine::BoxCollider2D*>(_collider.Get())) {
+        sceneBoxSize_ = box->Size();
+        sceneBoxOffset_ = box->Offset();
+    }
     isCharacter_ = HasCharacter(Object());
     restingScale_ = GetTransform().LocalScale();
 }
@@ -119,6 +124,70 @@ void Draggable::Start() {
     UpdateQueryGroup();
     if (!restored_)
         FallOnto();
+    // A character's box waits for its pose (Character fits it once the animator has applied one).
+    if (!isCharacter_)
+        FitTouchArea();
+}
+
+bool Draggable::DrawnBounds(engine::Rect& local) const {
+    const engine::Affine toLocal = GetTransform().LocalToWorld().Inverse();
+    bool any = false;
+    const auto add = [&](const engine::Rect& b) {
+        if (!any) {
+            local = b;
+            any = true;
+            return;
+        }
+        const float x0 = std::min(local.x, b.x), y0 = std::min(local.y, b.y);
+        const float x1 = std::max(local.XMax(), b.XMax()), y1 = std::max(local.YMax(), b.YMax());
+        local = engine::Rect(x0, y0, x1 - x0, y1 - y0);
+    };
+    engine::Rect b;
+    for (const auto& ref : _spriteRenderers) {
+        const engine::SpriteRenderer* r = ref.Get();
+        // The shadow shows only while carried; an invisible renderer only ranks the object's drawing order.
+        if (!r || !r->IsActiveAndEnabled() || r->color.a <= 0 || (liftShadow && &r->Object() == liftShadow.Get()))
+            continue;
+        if (r->BoundsIn(toLocal, b))
+            add(b);
+    }
+    engine::SkeletonRenderer* skeleton = _skeletonRenderer.Get();
+    if (skeleton && skeleton->IsActiveAndEnabled() && skeleton->BoundsIn(toLocal, b))
+        add(b);
+    return any;
+}
+
+void Draggable::FitTouchArea() {
+    auto* box = dynamic_cast<engine::BoxCollider2D*>(_collider.Get());
+    engine::Rect art;
+    if (!box || sceneBoxSize_.x <= 0 || sceneBoxSize_.y <= 0 || !DrawnBounds(art))
+        return;
+    Vec2 lo = art.Center() - Vec2(art.width, art.height) * 0.5f;
+    Vec2 hi = lo + Vec2(art.width, art.height);
+    if (isCharacter_) {
+        // An idle figure sways a little about the pose it was fitted in.
+        lo = lo - Vec2(kPoseMargin, kPoseMargin);
+        hi = hi + Vec2(kPoseMargin, kPoseMargin);
+        const float least = std::min(sceneBoxSize_.x, sceneBoxSize_.y);
+        const auto widen = [least](float& a, float& b) {
+            const float grow = std::max(0.0f, least - (b - a)) * 0.5f;
+            a -= grow;
+            b += grow;
+        };
+        widen(lo.x, hi.x);
+        widen(lo.y, hi.y);
+    } else {
+        const Vec2 half = sceneBoxSize_ * 0.5f;
+        lo = Vec2(std::min(lo.x, sceneBoxOffset_.x - half.x), std::min(lo.y, sceneBoxOffset_.y - half.y));
+        hi = Vec2(std::max(hi.x, sceneBoxOffset_.x + half.x), std::max(hi.y, sceneBoxOffset_.y + half.y));
+    }
+    const Vec2 size = hi - lo, offset = (lo + hi) * 0.5f;
+    // Reshaping rebuilds the collider's proxy: only when the box really changes.
+    const auto near = [](Vec2 a, Vec2 b) { return std::abs(a.x - b.x) < 1e-4f && std::abs(a.y - b.y) < 1e-4f; };
+    if (!near(box->Size(), size))
+        box->SetSize(size);
+    if (!near(box->Offset(), offset))
+        box->SetOffset(offset);
 }
 
 int32_t Draggable::RestingMeshLayer() const {
@@ -460,8 +529,9 @@ bool Draggable::FallOnto() {
     const Vec2 from = GetTransform().Position().XY();
     engine::SceneObject* hitObject = nullptr;
     Vec2 hitPoint;
-    for (const engine::RaycastHit2D& hit :
-         engine::Physics2D::RaycastAll(from, Vec2(0, -1), engine::Physics2D::kInfinity, mask, PlacementExclusions())) {
+    static std::vector<engine::RaycastHit2D> hits; // kept: a fall makes no allocation once warm
+    engine::Physics2D::RaycastAll(from, Vec2(0, -1), engine::Physics2D::kInfinity, mask, PlacementExclusions(), hits);
+    for (const engine::RaycastHit2D& hit : hits) {
         engine::SceneObject* o = hit.Object();
         if (!o || SkipAsSurface(*o) || SkipAsSurface(hit.collider->Object()))
             continue;
@@ -514,6 +584,8 @@ void Draggable::AfterPlacement() {
             r->MarkPlaced();
     if (_meshRenderer)
         _meshRenderer->MarkPlaced();
+    if (!isCharacter_)
+        FitTouchArea();
 }
 
 void Draggable::LayerHeldItems() {

@@ -105,6 +105,11 @@ public:
 
     bool IsDragging() const { return dragging_; }
 
+    // Makes a box touch area cover what the object draws now (its own visible sprites, its skeleton), in its own
+    // space. An item keeps its scene box as the least it covers (the padding for a small finger); a character's box
+    // follows its pose instead (standing, sitting, lying), no thinner than its scene box's narrow side.
+    void FitTouchArea();
+
     // Where the object rests: its parent, the world position its move ends at, and its local rotation and scale
     // once the drop's tweens end; while it is carried, where its drag began. Never a point in mid-flight.
     struct RestingPlace {
@@ -161,7 +166,11 @@ private:
     void SetMaskableByParent();
     void LayerHeldItems();
 
+    bool DrawnBounds(engine::Rect& local) const;
+
     bool dragging_ = false;
+    engine::Vec2 sceneBoxSize_{}; // the box touch area as the scene gave it (zero size: no box)
+    engine::Vec2 sceneBoxOffset_{};
     engine::Vec2 grabOffset_{}; // from the finger to the pivot, kept while carried
     int dragPointer_ = -1;
     int pressPointer_ = -1; // the pointer the dragging routine follows

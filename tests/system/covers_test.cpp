@@ -10,10 +10,11 @@ namespace {
 class Covers : public system_support::HeadlessRun {};
 
 TEST_F(Covers, TheStartUpCardTakesEveryTouchTheHouseAfterIt) {
-    // A background drag to the left scrolls the house right; under the card it must do nothing.
+    // A background drag to the left scrolls the house right; under the card it must do nothing. It starts on the
+    // wall above mum's head, clear of her touch area.
     WritePrefs(R"({"rated": 2})");
     const nlohmann::json d =
-        Run("wait 0.2\ndrag 900 400 300 400 0.4\nwait 0.6\ndump under\nwait 2\ndrag 900 400 300 400 0.4\nwait 1.5\n",
+        Run("wait 0.2\ndrag 900 470 300 470 0.4\nwait 0.6\ndump under\nwait 2\ndrag 900 470 300 470 0.4\nwait 1.5\n",
             "--scene 02_Main");
     ASSERT_FALSE(d.is_null());
     const nlohmann::json under = Read("under");

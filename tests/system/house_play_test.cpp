@@ -144,6 +144,17 @@ protected:
         return {};
     }
 
+    // The item named `name` below `under`, wherever it was put.
+    static const json* Placed(const json& dump, const std::string& under, const std::string& name) {
+        if (dump.contains("objects"))
+            for (const json& o : dump["objects"]) {
+                const std::string path = o["path"];
+                if (path.starts_with(under) && path.ends_with("/" + name))
+                    return &o;
+            }
+        return nullptr;
+    }
+
     fs::path dir_;
 };
 
@@ -398,6 +409,125 @@ TEST_F(HousePlay, ACharacterIsCarriedUpAndDownTheStairs) {
         EXPECT_TRUE(who["activeInHierarchy"].get<bool>());
         EXPECT_NEAR(who["world"][1].get<double>(), c.floorY, 0.1);
         EXPECT_NEAR(Object(d, "Main Camera")["world"][0].get<double>(), c.arrivalX, 0.01);
+    }
+}
+
+// ---- drops that land where the child meant ----
+
+// A world point on the screen of a dump: the dumped screen places of a storey's (or room's) background and floor
+// give where the camera stands and its scale, whatever the screen's shape and the camera's fit.
+class ScreenMap {
+public:
+    ScreenMap(const json& dump, const std::string& under) {
+        const json* floor = nullptr;
+        if (dump.contains("objects"))
+            for (const json& o : dump["objects"]) {
+                const std::string path = o["path"];
+                if (path == under + "Floor")
+                    floor = &o;
+                else if (path.starts_with(under) && path.ends_with("Background") && !bg_)
+                    bg_ = &o;
+            }
+        if (!floor || !bg_ || (*floor)["screen"].is_null() || (*bg_)["screen"].is_null()) {
+            ADD_FAILURE() << "no floor and background under " << under;
+            return;
+        }
+        ppu_ = ((*bg_)["screen"][1].get<double>() - (*floor)["screen"][1].get<double>()) /
+               ((*bg_)["world"][1].get<double>() - (*floor)["world"][1].get<double>());
+    }
+    // "X Y" in screen pixels of a world point.
+    std::string At(double wx, double wy) const {
+        if (!bg_)
+            return "0 0";
+        const double sx = (*bg_)["screen"][0].get<double>() + (wx - (*bg_)["world"][0].get<double>()) * ppu_;
+        const double sy = (*bg_)["screen"][1].get<double>() + (wy - (*bg_)["world"][1].get<double>()) * ppu_;
+        return std::to_string(std::lround(sx)) + " " + std::to_string(std::lround(sy));
+    }
+    std::string At(const json& o, double dx, double dy) const {
+        return At(o["world"][0].get<double>() + dx, o["world"][1].get<double>() + dy);
+    }
+
+private:
+    const json* bg_ = nullptr;
+    double ppu_ = 1;
+};
+
+// An item carried to a surface and let go just above it lands on that surface, not on a shelf, in a wardrobe or
+// in a hand within the drop rule's reach. Every point is taken from a dump of the resting house, so the cases
+// follow the layout and the camera's fit.
+TEST_F(HousePlay, EachDropLandsWhereTheChildMeant) {
+    struct Case {
+        const char* name;
+        const char* scene;
+        int storey; // 1 upstairs, 0 downstairs, -1: a room (`room` picks it)
+        int room;
+        double scroll;     // camera units from where the storey or room opens
+        const char* under; // the storey's or room's path, with its slash
+        const char* tap;   // tapped before the drop and again after it (an openable), or null
+        const char* give;  // an item first put into `hand`, or null
+        const char* hand;
+        const char* item;
+        const char* over; // the object it is let go over
+        double dx, dy;    // where the item's resting point is let go: world units from that object's place
+        const char* lands;
+    } cases[] = {
+        // The sink's centre is 1.0 below its rim, the chair's 0.8 (its seat), the bin's 0.45 below its opening;
+        // the tyres' place is their top.
+        {"toothbrush over the sink, under the shelf", "02_Main", 1, 0, -22, "House/UpStairs/", nullptr, nullptr,
+         nullptr, "Toothbrush", "Sink", 0, 0.9, "Sink"},
+        {"sun hat on the chair beside the open wardrobe", "02_Main", 1, 0, -9, "House/UpStairs/", "Wardrobe", nullptr,
+         nullptr, "SunHat", "Chair", 0, 0.4, "Chair"},
+        {"toy car on the tyres near grandpa with the hammer", "05_Room", -1, 1, 0, "Rooms/Garage/", nullptr, "Hammer",
+         "Grandpa/Hand", "ToyCar", "Tyres", 0, 0.2, "Tyres"},
+        {"banana over the bin beside the worktop", "02_Main", 0, 0, 0, "House/DownStairs/", nullptr, nullptr, nullptr,
+         "Banana", "Bin", 0, 0.75, "Bin"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool room = c.storey < 0;
+        json prefs = json::object();
+        if (room)
+            prefs["currentRoom"] = c.room;
+        else
+            prefs["Downstairs"] = c.storey;
+        const std::string under = c.under;
+        Play p(room ? 6.5 : (c.storey ? kUpStart : kDownStart), c.storey > 0 ? kUpY : kDownY);
+        p.Wait(0.5).Scroll(c.scroll);
+        const json rest = Run(c.scene, p.Text() + "wait 0.5\n", prefs);
+        const ScreenMap map(rest, under);
+        auto carry = [&](const json& item, const std::string& to) {
+            // Pressed a little above its resting point; the grab keeps that offset, so the resting point comes
+            // down where the finger lets go less the same offset.
+            p.Line("down " + map.At(item, 0, 0.25)).Wait(0.1);
+            p.Line("move " + map.At(item, 0, 0.6)).Wait(0.1);
+            p.Line("move " + to).Wait(0.6);
+            p.Line("up " + to).Wait(1.0);
+        };
+        // Items rest on their surfaces (their paths below them), characters on the floor: found by name.
+        auto at = [&](const char* name) -> const json& {
+            static const json missing = {{"world", {0, 0}}};
+            const json* o = Placed(rest, under, name);
+            if (!o)
+                ADD_FAILURE() << "no " << name << " under " << under;
+            return o ? *o : missing;
+        };
+        if (c.tap)
+            p.Line("tap " + map.At(at(c.tap), 0, 0)).Wait(0.8);
+        if (c.give)
+            carry(at(c.give), map.At(at(c.hand), 0, 0.25));
+        carry(at(c.item), map.At(at(c.over), c.dx, c.dy + 0.25));
+        if (c.tap)
+            p.Line("tap " + map.At(at(c.tap), 0, 0)).Wait(0.8);
+        const json d = Run(c.scene, p.Text(), prefs);
+        const json* item = Placed(d, under, c.item);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ((*item)["parent"], under + c.lands);
+        EXPECT_TRUE((*item)["activeInHierarchy"].get<bool>());
+        if (c.give) {
+            const json* given = Placed(d, under, c.give);
+            ASSERT_NE(given, nullptr);
+            EXPECT_TRUE((*given)["parent"].get<std::string>().ends_with(std::string("/") + c.hand));
+        }
     }
 }
 

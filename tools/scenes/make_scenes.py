@@ -425,6 +425,15 @@ def startup_cover():
 
 # ---------------------------------------------------------------- the house
 
+def hidden_surface(b, name, x, top, width, kind=None):
+    """A place to put things down on something painted in the background: a strip whose upper edge is at `top`."""
+    comps = [{"type": "Surface", "surfaceType": kind} if kind else {"type": "Surface"},
+             {"type": "BoxCollider2D", "size": [r(width), 0.3], "offset": [0, -0.15]}, {"type": "LetDragBackground"}]
+    o = obj(b.unique(name), (x, top), comps, layer="Shelf")
+    b.objects.append(o)
+    return o
+
+
 def tap_area(prop, size_, offset, switch_path):
     """A tap on a prop works the switch that drives it (the TV its remote, a lamp its wall switch), so the two
     never disagree; the switch makes the sound. An invisible renderer just above the prop gives the tap its rank."""
@@ -450,7 +459,10 @@ def kitchen(b):
                                   "OnDrop": [listener(b.path("Bin/Sparkle"), "ParticleSystem", "Play"),
                                              listener("Persistent/Managers", "AudioManager", "PlayDrop")]}],
                      children=[particles("Sparkle", (0, 0.6), "particle_sparkle", burst=10)])
-    b.surface("counter", 3.0, 0, 1.42, name="Counter")
+    # The worktop's top starts short of its left end, where the bin stands in front of it: food let go over the
+    # bin's opening is nearer the bin than the worktop's corner.
+    b.surface("counter", 3.0, 0, 1.42, name="Counter", collider={
+        "type": "BoxCollider2D", "size": [2.35, 0.3], "offset": [0.125, r(1.42 - 0.15 - centre_offset("counter")[1])]})
     stove = b.surface("stove", 5.6, 0, 2.12, name="Stove", drag_background=False)
     # The pan sits on the hob, a small surface of its own that cooks what it holds.
     pw, ph = size("pan")
@@ -638,8 +650,9 @@ def bathroom(b):
               children=[particles("Bubbles", (0, 0.7), "particle_bubble", burst=14, gravity=-0.3, speed=1.2)])
     b.objects[-1]["children"][0]["components"].append({"type": "AudioSource", "clip": S("bubbles")})
     b.item("duck", 3.0, 0.85, name="Duck")
-    b.decor("sink", 6.4, 0, name="Sink")
-    b.decor("toilet", 8.2, 0, name="Toilet")
+    # Things are put down on the basin's rim and on the toilet's lid (a character put on it sits).
+    b.surface("sink", 6.4, 0, 1.6, width=1.3, name="Sink", kind="Flat")
+    b.surface("toilet", 8.2, 0, 0.8, width=1.1, name="Toilet", kind="Seat")
     b.surface("shelf", 6.4, 3.2, 0.52, name="BathShelf")
     b.item("toothbrush", 6.0, 3.72)
     b.item("soap", 6.8, 3.72, name="Soap", tags=["Holdable"])
@@ -782,10 +795,13 @@ def garage(b):
     b.surface("workbench", 3.0, 0, 1.36, width=2.8, name="Workbench")
     b.item("hammer", 2.3, 1.36)
     b.item("wrench", 3.5, 1.36)
-    # Grandpa stands back from where toys are put down, so his hand does not catch them.
+    # The stack of tyres painted on the wall is a seat to put toys (or grandpa) on.
+    hidden_surface(b, "Tyres", 6.6, 1.0, 1.3, kind="Seat")
+    b.item("rocket", 6.6, 1.0)
     b.item("toy_car", 8.3, 0)
-    b.item("rocket", 9.6, 0)
-    character(b, "grandpa", 5.4, 0)
+    # Grandpa stands back by the garage door, more than a reach (2 units) from the tyres and the workbench, so
+    # his hand catches only what is brought to him.
+    character(b, "grandpa", 10.0, 0, flip=True)
 
 
 def music_room(b):

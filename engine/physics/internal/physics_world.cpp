@@ -431,10 +431,17 @@ std::optional<Vec2> PhysicsWorld::ClosestPoint(std::uint32_t id, Vec2 point) con
 std::vector<PhysicsRayHit> PhysicsWorld::RaycastAll(Vec2 origin, Vec2 direction, float distance, Accept accept,
                                                     const void* context) const {
     std::vector<PhysicsRayHit> hits;
+    RaycastAll(origin, direction, distance, accept, context, hits);
+    return hits;
+}
+
+void PhysicsWorld::RaycastAll(Vec2 origin, Vec2 direction, float distance, Accept accept, const void* context,
+                              std::vector<PhysicsRayHit>& hits) const {
+    hits.clear();
     float len = std::hypot(direction.x, direction.y);
     if (!(len > 0.0f) || !std::isfinite(len) || !(distance >= 0.0f) || !std::isfinite(origin.x) ||
         !std::isfinite(origin.y) || !impl_->hasBounds)
-        return hits;
+        return;
     b2Vec2 dir(direction.x / len, direction.y / len);
     b2Vec2 o = B2(origin);
 
@@ -505,22 +512,30 @@ std::vector<PhysicsRayHit> PhysicsWorld::RaycastAll(Vec2 origin, Vec2 direction,
             impl_->world.RayCast(&cb, p1, p2);
     }
 
-    std::stable_sort(hits.begin(), hits.end(), [this](const PhysicsRayHit& a, const PhysicsRayHit& b) {
+    // Nearest first, ties to the earlier-created proxy. An insertion sort: stable, in place (no buffer), and a ray
+    // meets few shapes.
+    const auto before = [this](const PhysicsRayHit& a, const PhysicsRayHit& b) {
         if (a.distance != b.distance)
             return a.distance < b.distance;
         return impl_->proxies[a.proxy - 1].serial < impl_->proxies[b.proxy - 1].serial;
-    });
-    // One hit per proxy (its nearest): a polygon made of several pieces may report more.
-    std::vector<PhysicsRayHit> unique;
-    unique.reserve(hits.size());
-    for (const PhysicsRayHit& h : hits) {
-        bool seen = false;
-        for (const PhysicsRayHit& u : unique)
-            seen = seen || u.proxy == h.proxy;
-        if (!seen)
-            unique.push_back(h);
+    };
+    for (std::size_t i = 1; i < hits.size(); ++i) {
+        const PhysicsRayHit h = hits[i];
+        std::size_t j = i;
+        for (; j > 0 && before(h, hits[j - 1]); --j)
+            hits[j] = hits[j - 1];
+        hits[j] = h;
     }
-    return unique;
+    // One hit per proxy (its nearest, the first in order): a polygon made of several pieces may report more.
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < hits.size(); ++i) {
+        bool seen = false;
+        for (std::size_t k = 0; k < kept && !seen; ++k)
+            seen = hits[k].proxy == hits[i].proxy;
+        if (!seen)
+            hits[kept++] = hits[i];
+    }
+    hits.resize(kept);
 }
 
 } // namespace engine

@@ -70,6 +70,9 @@ public:
     // origin is met at distance 0 with the normal facing back along the ray.
     std::vector<PhysicsRayHit> RaycastAll(Vec2 origin, Vec2 direction, float distance, Accept accept,
                                           const void* context) const;
+    // The same into the caller's list (cleared first): no allocation once it is big enough.
+    void RaycastAll(Vec2 origin, Vec2 direction, float distance, Accept accept, const void* context,
+                    std::vector<PhysicsRayHit>& hits) const;
 
 private:
     struct Impl;

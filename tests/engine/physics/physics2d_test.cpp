@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "engine/core/layers.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/world.h"
@@ -121,6 +124,38 @@ TEST_F(Physics2DTest, RaycastFirstHitFromInsideAndTies) {
     RaycastHit2D reach = Physics2D::Raycast({5, 3}, {0, -1}, 7.5f, kAll);
     ASSERT_TRUE(reach);
     EXPECT_NEAR(reach.fraction, 7.0f / 7.5f, 1e-4f);
+}
+
+// The list-filling ray query (what a fall uses every drop) gives what the list-returning one does: nearest first,
+// ties to the earlier collider, one hit per collider even when a concave outline is met in several pieces, and the
+// caller's old entries gone; a list already big enough keeps its buffer.
+TEST_F(Physics2DTest, RaycastIntoAKeptListMatchesTheReturnedList) {
+    Box("low", {0, -6, 0}, {20, 2});
+    Box("high", {0, 2, 0}, {2, 1});
+    Box("mid", {0, -2, 0}, {2, 1});
+    Box("midTwin", {0, -2, 0}, {2, 1});
+    SceneObject& ell = CreateObject("ell"); // a U open at the top: the ray down its left arm meets two pieces
+    ell.GetTransform().SetPosition({0, -4, 0});
+    ell.AddComponent<PolygonCollider2D>().SetPoints(
+        {{-1, 0}, {1, 0}, {1, 1}, {0.5f, 1}, {0.5f, 0.5f}, {-0.5f, 0.5f}, {-0.5f, 1}, {-1, 1}});
+    const std::vector<RaycastHit2D> expected = Physics2D::RaycastAll({-0.75f, 5}, {0, -1}, Physics2D::kInfinity, kAll);
+    std::vector<std::string> names;
+    for (const auto& h : expected)
+        names.push_back(h.Object()->Name());
+    EXPECT_EQ(names, (std::vector<std::string>{"high", "mid", "midTwin", "ell", "low"}));
+
+    std::vector<RaycastHit2D> kept(9, RaycastHit2D{});
+    const RaycastHit2D* buffer = kept.data();
+    Physics2D::RaycastAll({-0.75f, 5}, {0, -1}, Physics2D::kInfinity, kAll, 0, kept);
+    ASSERT_EQ(kept.size(), expected.size());
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        EXPECT_EQ(kept[i].collider, expected[i].collider) << i;
+        EXPECT_EQ(kept[i].point, expected[i].point) << i;
+        EXPECT_EQ(kept[i].distance, expected[i].distance) << i;
+    }
+    EXPECT_EQ(kept.data(), buffer);
+    Physics2D::RaycastAll({50, 5}, {0, -1}, Physics2D::kInfinity, kAll, 0, kept);
+    EXPECT_TRUE(kept.empty()) << "a ray that meets nothing leaves the list empty";
 }
 
 TEST_F(Physics2DTest, OverlapCircleAndClosestPoint) {
