@@ -57,8 +57,8 @@ SdlAudioDevice::~SdlAudioDevice() {
     if (!ok_)
         return;
     Mix_HaltChannel(-1);
-    for (auto& [file, prepared] : preparing_)
-        if (Mix_Chunk* c = prepared.get().chunk)
+    for (auto& [file, chunk] : preparing_)
+        if (Mix_Chunk* c = chunk.get())
             Mix_FreeChunk(c);
     for (Mix_Chunk* c : chunks_)
         if (c)
@@ -82,17 +82,14 @@ void SdlAudioDevice::PrepareSound(const std::string& file) {
     const auto policy = engine::ThreadsAvailable() ? std::launch::async : std::launch::deferred;
     preparing_.emplace(file, std::async(policy, [file] {
                                  FreeSdlStateWhenThreadEnds();
-                                 Prepared p{LoadFitted(file), {}};
-                                 if (!p.chunk)
-                                     p.error = Mix_GetError();
-                                 return p;
+                                 return LoadFitted(file);
                              }).share());
 }
 
 int SdlAudioDevice::LoadSound(const std::string& file) {
     if (!ok_)
         return -1;
-    std::shared_future<Prepared> prepared;
+    std::shared_future<Mix_Chunk*> prepared;
     {
         std::lock_guard lock(mutex_);
         loaded_.insert(file);
@@ -101,17 +98,11 @@ int SdlAudioDevice::LoadSound(const std::string& file) {
             preparing_.erase(it);
         }
     }
-    Mix_Chunk* c = prepared.valid() ? prepared.get().chunk : nullptr;
-    // Loaded here when it was not prepared, and again when its preparation failed: what failed on the worker (the
-    // conversion's working buffer on a machine short of memory) may not fail twice, and the scene keeps its sound.
-    if (!c)
-        c = LoadFitted(file);
+    Mix_Chunk* c = prepared.valid() ? prepared.get() : LoadFitted(file);
     if (!c) {
-        RenderLog("sound \"" + file + "\": " + Mix_GetError());
+        RenderLog("sound \"" + file + "\": " + (prepared.valid() ? std::string("cannot decode") : Mix_GetError()));
         return -1;
     }
-    if (prepared.valid() && !prepared.get().chunk)
-        RenderLog("sound \"" + file + "\": read again after its preparation failed (" + prepared.get().error + ")");
     chunks_.push_back(c);
     return static_cast<int>(chunks_.size()) - 1;
 }

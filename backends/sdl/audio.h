@@ -37,12 +37,7 @@ public:
 private:
     bool ok_ = false;
     std::mutex mutex_; // guards preparing_ and loaded_, which PrepareSound may touch from a parsing thread
-    // A sound decoded ahead on a worker, or why it could not be (the mixer's error text is the worker thread's own).
-    struct Prepared {
-        Mix_Chunk* chunk = nullptr;
-        std::string error;
-    };
-    std::map<std::string, std::shared_future<Prepared>> preparing_;
+    std::map<std::string, std::shared_future<Mix_Chunk*>> preparing_;
     std::set<std::string> loaded_;
     std::vector<Mix_Chunk*> chunks_;
     std::vector<Mix_Chunk*> playing_; // chunk started on each channel, to tell reused channels apart
