@@ -1,7 +1,5 @@
 #include "backends/sdl/audio.h"
 
-#include "backends/sdl/thread_state.h"
-#include "engine/core/main_queue.h"
 #include "engine/core/render_log.h"
 
 #include <SDL.h>
@@ -57,54 +55,45 @@ SdlAudioDevice::~SdlAudioDevice() {
     if (!ok_)
         return;
     Mix_HaltChannel(-1);
-    for (auto& [file, chunk] : preparing_)
-        if (Mix_Chunk* c = chunk.get())
-            Mix_FreeChunk(c);
+    Mix_HaltMusic();
     for (Mix_Chunk* c : chunks_)
         if (c)
             Mix_FreeChunk(c);
+    for (Mix_Music* m : musics_)
+        if (m)
+            Mix_FreeMusic(m);
     Mix_CloseAudio();
     Mix_Quit();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-void SdlAudioDevice::PrepareSound(const std::string& file) {
-    // Only long sounds (music): a short effect decodes in well under a millisecond when first played, and
-    // decoding all of them ahead would hold every one of them decoded whether played or not.
-    constexpr std::uintmax_t kLongSoundBytes = 256 * 1024;
-    std::error_code ec;
-    if (!ok_ || std::filesystem::file_size(file, ec) < kLongSoundBytes || ec)
-        return;
-    std::lock_guard lock(mutex_);
-    if (loaded_.contains(file) || preparing_.contains(file))
-        return;
-    // Without threads (the browser) the sound is read when it is first played.
-    const auto policy = engine::ThreadsAvailable() ? std::launch::async : std::launch::deferred;
-    preparing_.emplace(file, std::async(policy, [file] {
-                                 FreeSdlStateWhenThreadEnds();
-                                 return LoadFitted(file);
-                             }).share());
-}
+void SdlAudioDevice::PrepareSound(const std::string& /*file*/) {}
 
 int SdlAudioDevice::LoadSound(const std::string& file) {
     if (!ok_)
         return -1;
-    std::shared_future<Mix_Chunk*> prepared;
-    {
-        std::lock_guard lock(mutex_);
-        loaded_.insert(file);
-        if (auto it = preparing_.find(file); it != preparing_.end()) {
-            prepared = std::move(it->second);
-            preparing_.erase(it);
-        }
-    }
-    Mix_Chunk* c = prepared.valid() ? prepared.get() : LoadFitted(file);
-    if (!c) {
-        RenderLog("sound \"" + file + "\": " + (prepared.valid() ? std::string("cannot decode") : Mix_GetError()));
+    // Long sounds (music, seconds of it) stream from their file: decoded into the mixer's format they would hold
+    // megabytes for the scene's whole life.
+    constexpr std::uintmax_t kLongSoundBytes = 256 * 1024;
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(file, ec);
+    Mix_Chunk* chunk = nullptr;
+    Mix_Music* music = nullptr;
+    if (!ec && size >= kLongSoundBytes)
+        music = Mix_LoadMUS(file.c_str());
+    else
+        chunk = LoadFitted(file);
+    if (!chunk && !music) {
+        RenderLog("sound \"" + file + "\": " + Mix_GetError());
         return -1;
     }
-    chunks_.push_back(c);
+    chunks_.push_back(chunk);
+    musics_.push_back(music);
     return static_cast<int>(chunks_.size()) - 1;
+}
+
+bool SdlAudioDevice::IsMusic(int sound) const {
+    return sound >= 0 && sound < static_cast<int>(musics_.size()) && musics_[static_cast<std::size_t>(sound)];
 }
 
 std::size_t SdlAudioDevice::SoundBufferBytes(int sound) const {
@@ -121,6 +110,15 @@ std::size_t SdlAudioDevice::SoundBufferBytes(int sound) const {
 int SdlAudioDevice::Play(int sound, float volume, bool loop) {
     if (!ok_ || sound < 0 || sound >= static_cast<int>(chunks_.size()))
         return -1;
+    if (IsMusic(sound)) {
+        // One stream at a time: a second one takes the music channel over.
+        if (Mix_PlayMusic(musics_[static_cast<std::size_t>(sound)], loop ? -1 : 1) != 0)
+            return -1;
+        Mix_VolumeMusic(Volume(volume));
+        musicPlays_ = (musicPlays_ + 1) % (1 << 24);
+        musicChannel_ = kFirstMusicChannel + musicPlays_;
+        return musicChannel_;
+    }
     int ch = Mix_PlayChannel(-1, chunks_[static_cast<std::size_t>(sound)], loop ? -1 : 0);
     if (ch < 0)
         return -1;
@@ -130,21 +128,36 @@ int SdlAudioDevice::Play(int sound, float volume, bool loop) {
 }
 
 void SdlAudioDevice::Stop(int channel) {
-    if (ok_ && channel >= 0 && channel < kChannels)
+    if (ok_ && IsCurrentMusic(channel))
+        Mix_HaltMusic();
+    else if (ok_ && channel >= 0 && channel < kChannels)
         Mix_HaltChannel(channel);
 }
 
 bool SdlAudioDevice::IsPlaying(int channel) {
+    if (channel >= kFirstMusicChannel)
+        return ok_ && IsCurrentMusic(channel) && Mix_PlayingMusic();
     return ok_ && channel >= 0 && channel < kChannels && Mix_Playing(channel) &&
            Mix_GetChunk(channel) == playing_[static_cast<std::size_t>(channel)];
 }
 
 void SdlAudioDevice::SetVolume(int channel, float volume) {
-    if (ok_ && channel >= 0 && channel < kChannels)
+    if (ok_ && IsCurrentMusic(channel))
+        Mix_VolumeMusic(Volume(volume));
+    else if (ok_ && channel >= 0 && channel < kChannels)
         Mix_Volume(channel, Volume(volume));
 }
 
 void SdlAudioDevice::Pause(int channel, bool paused) {
+    if (channel >= kFirstMusicChannel) {
+        if (!ok_ || !IsCurrentMusic(channel))
+            return;
+        if (paused)
+            Mix_PauseMusic();
+        else
+            Mix_ResumeMusic();
+        return;
+    }
     if (!ok_ || channel < 0 || channel >= kChannels)
         return;
     if (paused)
@@ -156,10 +169,13 @@ void SdlAudioDevice::Pause(int channel, bool paused) {
 void SdlAudioDevice::PauseAll(bool paused) {
     if (!ok_)
         return;
-    if (paused)
+    if (paused) {
         Mix_Pause(-1);
-    else
+        Mix_PauseMusic();
+    } else {
         Mix_Resume(-1);
+        Mix_ResumeMusic();
+    }
 }
 
 } // namespace engine::sdl

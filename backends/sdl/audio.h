@@ -1,16 +1,15 @@
 // SDL_mixer playback for audio sources. Under SDL_AUDIODRIVER=dummy (headless) the same code runs
-// silently in real time. Registers itself as the engine's audio device while alive.
+// silently in real time. Registers itself as the engine's audio device while alive. Long sounds (music) are
+// streamed from their files on the mixer's music channel, one at a time; the rest are decoded into memory.
 #pragma once
 #include "engine/audio/audio_clip.h"
 
-#include <future>
-#include <map>
-#include <mutex>
-#include <set>
+#include <cstddef>
 #include <string>
 #include <vector>
 
 struct Mix_Chunk;
+typedef struct _Mix_Music Mix_Music;
 
 namespace engine::sdl {
 
@@ -23,8 +22,11 @@ public:
     bool Ok() const { return ok_; }
 
     int LoadSound(const std::string& file) override;
-    // Decodes on a thread of its own (SDL_mixer's loaders keep no shared state once the device is open).
+    // Nothing to do ahead: long sounds are streamed, short ones decode in well under a millisecond.
     void PrepareSound(const std::string& file) override;
+    // Channels from here on name plays of streamed sounds, each play its own, so an earlier play that was taken
+    // over cannot stop or change the one that took over.
+    static constexpr int kFirstMusicChannel = 1000;
     int Play(int sound, float volume, bool loop) override;
     // The bytes a loaded sound's samples hold in memory (the allocation, where the C library can tell).
     std::size_t SoundBufferBytes(int sound) const;
@@ -35,12 +37,14 @@ public:
     void PauseAll(bool paused) override;
 
 private:
+    bool IsMusic(int sound) const;
     bool ok_ = false;
-    std::mutex mutex_; // guards preparing_ and loaded_, which PrepareSound may touch from a parsing thread
-    std::map<std::string, std::shared_future<Mix_Chunk*>> preparing_;
-    std::set<std::string> loaded_;
-    std::vector<Mix_Chunk*> chunks_;
+    std::vector<Mix_Chunk*> chunks_;  // per sound: its samples, or null for a streamed one
+    std::vector<Mix_Music*> musics_;  // per sound: its stream, or null for a decoded one
     std::vector<Mix_Chunk*> playing_; // chunk started on each channel, to tell reused channels apart
+    bool IsCurrentMusic(int channel) const { return channel >= kFirstMusicChannel && channel == musicChannel_; }
+    int musicChannel_ = -1; // the latest play of a streamed sound
+    int musicPlays_ = 0;
 };
 
 } // namespace engine::sdl

@@ -6,6 +6,7 @@
 #include "engine/data/file_io.h"
 #include "engine/render/picture_cache.h"
 #include "engine/render/picture_limits.h"
+#include "engine/render/sprite.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -189,6 +190,15 @@ TextureInfo SdlRenderDevice::AdoptTexture(std::vector<std::uint8_t>&& rgba, int 
 
 TextureInfo SdlRenderDevice::AdoptCachedPicture(std::vector<std::uint8_t>&& rgba, int width, int height,
                                                 const PictureOrigin& origin) {
+    if (rgba.empty() && width > 0 && height > 0 && !origin.cacheFile.empty()) {
+        // Not read yet: a freed picture from the start, read in when it is first wanted.
+        auto tex = std::make_unique<Tex>();
+        tex->w = width;
+        tex->h = height;
+        tex->origin = origin;
+        textures_.push_back(std::move(tex));
+        return {static_cast<TextureId>(textures_.size()), width, height};
+    }
     TextureInfo info = AdoptTexture(std::move(rgba), width, height);
     if (Tex* t = Find(info.id)) {
         t->origin = origin;
@@ -256,7 +266,9 @@ void SdlRenderDevice::Evict(Tex& t) {
     if (t.texture)
         SDL_DestroyTexture(t.texture);
     t.texture = nullptr;
-    std::vector<std::uint8_t>().swap(t.pending);
+    if (!t.pending.empty())
+        FreePixelsLater(std::move(t.pending));
+    t.pending = {};
 }
 
 void SdlRenderDevice::MarkWanted(TextureId id, bool near) {
@@ -271,7 +283,8 @@ void SdlRenderDevice::MarkWanted(TextureId id, bool near) {
 }
 
 void SdlRenderDevice::MarkWanted(const DrawList& list) {
-    ++frameNumber_;
+    if (++frameNumber_ == 1)
+        NoteFirstFrameDrawn();
     for (const DrawItem& it : list.Items())
         MarkWanted(it.texture, false);
     for (const MaskShape& m : list.Masks())

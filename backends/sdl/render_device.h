@@ -47,6 +47,7 @@ public:
     // Whether the last Draw found nothing changed and drew nothing.
     bool LastDrawSkipped() const { return lastSkipped_; }
     bool TakesPictures() const override { return true; }
+    bool ReadsPicturesWhenWanted() const override { return true; }
 
     // Overrides the list's clear colour (tests of the bare list).
     void SetClearColor(Color c) { clear_ = c, useListClear_ = false; }
@@ -63,7 +64,7 @@ public:
     // Bytes of texture pixels held: uploaded textures and pixels waiting for upload (frame targets not counted).
     std::size_t TextureBytes() const;
     // Frames a picture that could be read back stays a texture after it was last drawn or near the view.
-    static constexpr std::uint64_t kKeepFrames = 120;
+    static constexpr std::uint64_t kKeepFrames = 60;
     // Where the frame lands in a window of the given size: x, y, w, h in window pixels.
     static void LetterboxRect(int windowW, int windowH, int logicalW, int logicalH, int out[4]);
 

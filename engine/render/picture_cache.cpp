@@ -48,6 +48,7 @@ bool IsSvg(const std::string& file) {
 
 struct Entry {
     bool ready = false;
+    PictureParts parts = PictureParts::Pixels;
     Picture picture;
 };
 
@@ -59,6 +60,7 @@ struct State {
     std::uint64_t versionHash = 0;
     std::optional<std::string> cacheDir; // unset: CacheDir()/pictures
     std::deque<std::string> queue;
+    std::vector<std::vector<std::uint8_t>> toFree;
     std::map<std::string, Entry> entries;
     std::size_t preparedBytes = 0;
     PictureStats stats;
@@ -153,7 +155,19 @@ bool WriteCached(const std::string& folder, const std::string& name, const Pictu
     return false;
 }
 
-Picture Load(const std::string& file, int svgWidth, int svgHeight) {
+// The size a cache file records, without its pixels.
+bool ReadCachedSize(const std::string& path, Picture& out) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return false;
+    const bool ok = ReadCachedHeader(f, out.width, out.height);
+    std::fclose(f);
+    if (ok)
+        out.cacheFile = path;
+    return ok;
+}
+
+Picture Load(const std::string& file, int svgWidth, int svgHeight, PictureParts parts = PictureParts::Pixels) {
     Picture p;
     PictureDecoder decoder;
     std::uint64_t versionHash;
@@ -179,7 +193,8 @@ Picture Load(const std::string& file, int svgWidth, int svgHeight) {
         folder = CacheFolder();
         if (!folder.empty()) {
             name = CacheName(bytes, svgWidth, svgHeight, versionHash);
-            if (ReadCached((std::filesystem::path(folder) / name).string(), p)) {
+            const std::string path = (std::filesystem::path(folder) / name).string();
+            if (parts == PictureParts::SizeIfCached ? ReadCachedSize(path, p) : ReadCached(path, p)) {
                 std::lock_guard lock(S().mutex);
                 ++S().stats.cacheHits;
                 return p;
@@ -206,15 +221,25 @@ Picture Load(const std::string& file, int svgWidth, int svgHeight) {
     State& s = S();
     std::unique_lock lock(s.mutex);
     for (;;) {
-        s.wake.wait(lock, [&] { return s.stop || !s.queue.empty(); });
+        s.wake.wait(lock, [&] { return s.stop || !s.queue.empty() || !s.toFree.empty(); });
         if (s.stop)
             return;
+        if (!s.toFree.empty()) {
+            std::vector<std::vector<std::uint8_t>> pixels;
+            pixels.swap(s.toFree);
+            lock.unlock();
+            pixels.clear();
+            lock.lock();
+            continue;
+        }
         std::string file = std::move(s.queue.front());
         s.queue.pop_front();
-        lock.unlock();
-        Picture p = Load(file, 0, 0);
-        lock.lock();
         auto it = s.entries.find(file);
+        const PictureParts parts = it != s.entries.end() ? it->second.parts : PictureParts::Pixels;
+        lock.unlock();
+        Picture p = Load(file, 0, 0, parts);
+        lock.lock();
+        it = s.entries.find(file);
         if (it == s.entries.end() || it->second.ready)
             continue; // discarded meanwhile
         s.preparedBytes += p.rgba.size();
@@ -256,7 +281,7 @@ void SetPictureCacheDir(std::string dir) {
     S().cacheDir = std::move(dir);
 }
 
-void PreparePictures(const std::vector<std::string>& paths) {
+void PreparePictures(const std::vector<std::string>& paths, PictureParts parts) {
 #if DOLLHOUSE_PICTURE_WORKERS
     State& s = S();
     std::lock_guard lock(s.mutex);
@@ -269,7 +294,7 @@ void PreparePictures(const std::vector<std::string>& paths) {
         std::string file = ResolveContentPath(path);
         if (s.entries.contains(file))
             continue;
-        s.entries.emplace(file, Entry{});
+        s.entries.emplace(file, Entry{false, parts, {}});
         s.queue.push_back(std::move(file));
         added = true;
     }
@@ -284,10 +309,11 @@ void PreparePictures(const std::vector<std::string>& paths) {
     s.wake.notify_all();
 #else
     (void)paths;
+    (void)parts;
 #endif
 }
 
-Picture TakePicture(const std::string& file, int svgWidth, int svgHeight) {
+Picture TakePicture(const std::string& file, int svgWidth, int svgHeight, PictureParts parts) {
     if (svgWidth == 0 && svgHeight == 0) {
         State& s = S();
         std::unique_lock lock(s.mutex);
@@ -300,7 +326,7 @@ Picture TakePicture(const std::string& file, int svgWidth, int svgHeight) {
                     s.queue.erase(queued);
                     s.entries.erase(it);
                     lock.unlock();
-                    return Load(file, 0, 0);
+                    return Load(file, 0, 0, parts);
                 }
                 s.done.wait(lock, [&] {
                     it = s.entries.find(file);
@@ -312,11 +338,15 @@ Picture TakePicture(const std::string& file, int svgWidth, int svgHeight) {
                 s.preparedBytes -= std::min(s.preparedBytes, p.rgba.size());
                 s.entries.erase(it);
                 ++s.stats.prepared;
+                if (p.error.empty() && p.rgba.empty() && parts == PictureParts::Pixels) {
+                    lock.unlock();
+                    return Load(file, 0, 0); // prepared as a size only; the pixels are wanted now
+                }
                 return p;
             }
         }
     }
-    return Load(file, svgWidth, svgHeight);
+    return Load(file, svgWidth, svgHeight, parts);
 }
 
 bool ReadCachedPixels(const std::string& cacheFile, int width, int height, std::vector<std::uint8_t>& rgba) {
@@ -331,6 +361,21 @@ bool ReadCachedPixels(const std::string& cacheFile, int width, int height, std::
     }
     std::fclose(f);
     return ok;
+}
+
+void FreePixelsLater(std::vector<std::uint8_t>&& pixels) {
+#if DOLLHOUSE_PICTURE_WORKERS
+    State& s = S();
+    {
+        std::lock_guard lock(s.mutex);
+        if (!s.workers.empty() && !s.stop) {
+            s.toFree.push_back(std::move(pixels));
+            s.wake.notify_one();
+            return;
+        }
+    }
+#endif
+    std::vector<std::uint8_t>().swap(pixels);
 }
 
 void DiscardPreparedPictures() {

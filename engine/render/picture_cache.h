@@ -38,14 +38,20 @@ bool DecodePictureBytes(std::span<const std::uint8_t> bytes, Picture& out);
 // The folder rasterised pictures are kept in; empty turns the cache off. Defaults to CacheDir()/pictures.
 void SetPictureCacheDir(std::string dir);
 
+// How much of a picture to hand over: its pixels, or, when a cache file holds them already, only its size and that
+// file (for a device that reads pictures in when they are wanted).
+enum class PictureParts { Pixels, SizeIfCached };
 // Starts preparing these files (absolute or content-relative) at their own size on the workers.
-void PreparePictures(const std::vector<std::string>& paths);
+void PreparePictures(const std::vector<std::string>& paths, PictureParts parts = PictureParts::Pixels);
 // The picture of `file` at the given SVG size (0: its own): the prepared one (waiting for it if it is still being
-// made), else decoded now on this thread.
-Picture TakePicture(const std::string& file, int svgWidth, int svgHeight);
+// made), else made now on this thread. With SizeIfCached, a picture in the cache comes without its pixels.
+Picture TakePicture(const std::string& file, int svgWidth, int svgHeight, PictureParts parts = PictureParts::Pixels);
 // Reads the pixels of a cache file named by Picture::cacheFile into `rgba` (its capacity reused), checking that they
 // are `width` x `height`; false when the file is gone, torn or of another size.
 bool ReadCachedPixels(const std::string& cacheFile, int width, int height, std::vector<std::uint8_t>& rgba);
+// Gives pixels back to the system on a worker (a megabyte buffer takes a millisecond to unmap), or here without
+// workers.
+void FreePixelsLater(std::vector<std::uint8_t>&& pixels);
 // Drops prepared pictures nobody took (a scene that failed to load).
 void DiscardPreparedPictures();
 

@@ -40,6 +40,9 @@ public:
                                            const PictureOrigin& /*origin*/) {
         return AdoptTexture(std::move(rgba), width, height);
     }
+    // True when AdoptCachedPicture also takes a picture without its pixels (empty `rgba`, the size given): the
+    // device then reads them from the cache file when the picture is first wanted.
+    virtual bool ReadsPicturesWhenWanted() const { return false; }
     virtual void UpdateTexture(TextureId id, int x, int y, int w, int h, const std::uint8_t* rgba) = 0;
     virtual void DestroyTexture(TextureId id) = 0;
     // A 2x2 opaque magenta texture, shown in place of missing or broken assets.

@@ -116,7 +116,7 @@ void RenderWorld::RemoveOverlay(Overlay& o) {
 }
 
 EmitContext MakeEmitContext(DrawList& list) {
-    EmitContext ctx{list, {}, 1, 1, 0, 0, {}, {}};
+    EmitContext ctx{list, {}, 1, 1, 0, 0, {}, {}, {}};
     ctx.targetW = static_cast<float>(Screen::Width());
     ctx.targetH = static_cast<float>(Screen::Height());
     list.SetTargetSize(Screen::Width(), Screen::Height());
@@ -130,8 +130,8 @@ EmitContext MakeEmitContext(DrawList& list) {
     ctx.pixelsPerUnitX = w > 0 ? ctx.targetW / w : 1;
     ctx.pixelsPerUnitY = h > 0 ? ctx.targetH / h : 1;
     ctx.worldView = Rect(v.position.x - w / 2, v.position.y - h / 2, w, h);
-    // Half a view on every side: a scroll or a storey change shows nothing that was not readied a few frames ago.
-    ctx.nearView = Rect(v.position.x - w, v.position.y - h, 2 * w, 2 * h);
+    ctx.nearSideways = Rect(v.position.x - w, v.position.y - h / 2, 2 * w, h);
+    ctx.nearAboveBelow = Rect(v.position.x - w / 2, v.position.y - h, w, 2 * h);
     return ctx;
 }
 

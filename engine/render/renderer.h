@@ -48,7 +48,9 @@ struct EmitContext {
     float pixelsPerUnitX = 1, pixelsPerUnitY = 1; // target pixels per world unit
     float targetW = 0, targetH = 0;
     Rect worldView; // visible world rectangle
-    Rect nearView;  // the visible rectangle and a margin around it: what may come into view soon
+    // The visible rectangle widened by half a view to the sides, and heightened by half a view above and below:
+    // what a scroll or a storey change may bring into view soon.
+    Rect nearSideways, nearAboveBelow;
 
     // World point to target pixels (y down).
     void ToTarget(Vec3 w, float& x, float& y) const {

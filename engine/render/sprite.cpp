@@ -5,6 +5,7 @@
 #include "engine/render/picture_cache.h"
 #include "engine/render/render_device.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -15,6 +16,13 @@ namespace engine {
 namespace {
 
 RenderDevice* g_device = nullptr;
+// Whether cached pictures are read in when wanted (the device can, and has drawn nothing yet); read where scenes
+// are parsed, off the main thread.
+std::atomic<bool> g_readsWhenWanted{false};
+
+PictureParts PartsToTake() {
+    return g_readsWhenWanted ? PictureParts::SizeIfCached : PictureParts::Pixels;
+}
 std::uint64_t g_deviceGeneration = 0; // counts device changes, so a sprite never frees a texture of another device
 
 struct CacheKey {
@@ -97,12 +105,17 @@ void SetCurrentRenderDevice(RenderDevice* device) {
     if (device != g_device) {
         ClearSpriteCache();
         ++g_deviceGeneration;
+        g_readsWhenWanted = device && device->ReadsPicturesWhenWanted();
     }
     g_device = device;
 }
 
 SpriteRef PlaceholderSprite() {
     return Placeholder("placeholder", {});
+}
+
+void NoteFirstFrameDrawn() {
+    g_readsWhenWanted = false;
 }
 
 void ClearSpriteCache() {
@@ -125,7 +138,7 @@ SpriteRef LoadSprite(const std::string& path, const SpriteOptions& options) {
     int w = 0, h = 0;
     TextureId tex = 0;
     if (g_device && g_device->TakesPictures()) {
-        Picture p = TakePicture(file, options.svgWidth, options.svgHeight);
+        Picture p = TakePicture(file, options.svgWidth, options.svgHeight, PartsToTake());
         error = p.error;
         if (error.empty()) {
             TextureInfo info =
@@ -179,7 +192,7 @@ void PrepareSceneSprites(const std::vector<std::string>& paths) {
                 wanted.push_back(p);
         }
     }
-    PreparePictures(wanted);
+    PreparePictures(wanted, PartsToTake());
 }
 
 SpriteRef CreateSprite(TextureId texture, int textureWidth, int textureHeight, float pivotX, float pivotY,

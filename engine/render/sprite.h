@@ -46,6 +46,10 @@ SpriteRef SpriteFromBytes(const std::string& name, const std::uint8_t* data, std
                           float pivotY, float pixelsPerUnit = 100);
 // The magenta stand-in of one world unit, without a log line.
 SpriteRef PlaceholderSprite();
+// Called by a device when it has drawn its first frame. Until then (the first scene of a start) pictures a cache file
+// holds are read in when first wanted; later scenes load behind a cover or beside what shows, so their pictures are
+// read ahead in full while the cover slides.
+void NoteFirstFrameDrawn();
 // Forgets cached sprites (textures of sprites still held stay with the device); used when a device is replaced.
 void ClearSpriteCache();
 

@@ -75,11 +75,12 @@ void SpriteRenderer::Emit(EmitContext& ctx) {
     const Affine& m = GetTransform().LocalToWorld();
     Rect b;
     QuadBounds(m, x0, y0, x1, y1, b);
+    // Touching the view's edge covers no pixel: not drawn, only near.
     const auto outside = [&b](const Rect& v) {
-        return b.x > v.XMax() || b.XMax() < v.x || b.y > v.YMax() || b.YMax() < v.y;
+        return b.x >= v.XMax() || b.XMax() <= v.x || b.y >= v.YMax() || b.YMax() <= v.y;
     };
     if (outside(ctx.worldView)) {
-        if (!outside(ctx.nearView))
+        if (!outside(ctx.nearSideways) || !outside(ctx.nearAboveBelow))
             ctx.list.KeepNear(s->texture);
         return;
     }

@@ -111,12 +111,15 @@ TEST(AudioClip, MixerPlaysOnTheDummyDriver) {
     EXPECT_FALSE(dev.IsPlaying(a));
 }
 
-// A long sound decoded ahead (as a scene's music is, while the scene is read) is the one LoadSound hands out; a
-// broken one prepared the same way fails there with one line, as an unprepared one would.
-TEST(AudioClip, APreparedLongSoundIsTakenReadyAndABrokenOneFailsWithOneLine) {
+// A long sound (music) streams from its file: it plays and stops like any other; a second one takes the music over,
+// and the first play's channel then neither reports playing nor stops the second. A broken one fails with one line.
+TEST(AudioClip, ALongSoundStreamsAndABrokenOneFailsWithOneLine) {
     const std::string file = ::testing::TempDir() + "/music.wav";
-    auto w = Wav(22050, 1, 16, 22050 * 2 * 8); // eight seconds: long enough to be prepared
+    auto w = Wav(22050, 1, 16, 22050 * 2 * 8); // eight seconds: long enough to stream
     std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(w.data()), static_cast<std::streamsize>(w.size()));
+    const std::string other = ::testing::TempDir() + "/other_music.wav";
+    std::ofstream(other, std::ios::binary)
         .write(reinterpret_cast<const char*>(w.data()), static_cast<std::streamsize>(w.size()));
     const std::string broken = ::testing::TempDir() + "/broken_music.wav";
     std::ofstream(broken, std::ios::binary) << std::string(400 * 1024, 'x');
@@ -125,19 +128,28 @@ TEST(AudioClip, APreparedLongSoundIsTakenReadyAndABrokenOneFailsWithOneLine) {
         GTEST_SKIP() << "no audio driver";
     dev.PrepareSound(file);
     dev.PrepareSound(broken);
-    dev.PrepareSound(file); // asked twice: decoded once
-    const int s = dev.LoadSound(file);
+    const int s = dev.LoadSound(file), t = dev.LoadSound(other);
     ASSERT_GE(s, 0);
+    ASSERT_GE(t, 0);
+    EXPECT_EQ(dev.SoundBufferBytes(s), 0u) << "a long sound is held decoded";
     const int ch = dev.Play(s, 1, true);
     EXPECT_TRUE(dev.IsPlaying(ch));
     dev.Stop(ch);
+    EXPECT_FALSE(dev.IsPlaying(ch));
+    const int first = dev.Play(s, 1, true), second = dev.Play(t, 1, true);
+    EXPECT_NE(first, second);
+    EXPECT_FALSE(dev.IsPlaying(first));
+    dev.Stop(first);
+    EXPECT_TRUE(dev.IsPlaying(second));
+    dev.Stop(second);
+    EXPECT_FALSE(dev.IsPlaying(second));
     LogCapture log;
     EXPECT_EQ(dev.LoadSound(broken), -1);
     EXPECT_EQ(log.Lines().size(), 1u);
 }
 
-// A loaded sound holds its samples in the mixer's format and no more: the conversion's wider working buffer is not
-// kept (it was sixteen times the file's samples for 22 kHz mono, several megabytes of music held for nothing).
+// A loaded short sound holds its samples in the mixer's format and no more: the conversion's wider working buffer is
+// not kept (it was sixteen times the file's samples for 22 kHz mono); a long one streams and holds none.
 TEST(AudioClip, ALoadedSoundHoldsOnlyItsConvertedSamples) {
     sdl::SdlAudioDevice dev;
     if (!dev.Ok())
@@ -150,7 +162,8 @@ TEST(AudioClip, ALoadedSoundHoldsOnlyItsConvertedSamples) {
         int rate, channels;
         double seconds;
         bool prepared;
-    } cases[] = {{22050, 1, 8, true}, {22050, 1, 0.5, false}, {44100, 2, 2, false}, {11025, 1, 8, true}};
+    } cases[] = {
+        {22050, 1, 5, true}, {22050, 1, 0.5, false}, {44100, 2, 1, false}, {11025, 1, 8, true}, {22050, 1, 8, false}};
     int n = 0;
     for (const Case& c : cases) {
         const std::string file = ::testing::TempDir() + "/fit" + std::to_string(n++) + ".wav";
@@ -162,7 +175,8 @@ TEST(AudioClip, ALoadedSoundHoldsOnlyItsConvertedSamples) {
             dev.PrepareSound(file);
         const int s = dev.LoadSound(file);
         ASSERT_GE(s, 0) << file;
-        const double expected = c.seconds * rate * static_cast<double>(frameBytes);
+        const bool streamed = frames * c.channels * 2 >= 256 * 1024;
+        const double expected = streamed ? 0 : c.seconds * rate * static_cast<double>(frameBytes);
         EXPECT_GE(static_cast<double>(dev.SoundBufferBytes(s)), expected * 0.99) << file;
         EXPECT_LE(static_cast<double>(dev.SoundBufferBytes(s)), expected * 1.02 + 4096) << file;
     }

@@ -199,6 +199,48 @@ TEST_P(DrawBackend, FarPicturesAreFreedAndComeBackWithTheirOwnPixels) {
     frame(unseen, Use::None);
     EXPECT_EQ(dev_->TextureBytes(), bytes) << "a picture never drawn is still held";
     EXPECT_TRUE(drawnGreen(unseen));
+
+    // Handed over as a size and a cache file only: nothing is read until it is drawn.
+    ASSERT_TRUE(dev_->ReadsPicturesWhenWanted());
+    Picture sized = TakePicture(svg, 0, 0, PictureParts::SizeIfCached);
+    ASSERT_TRUE(sized.error.empty()) << sized.error;
+    EXPECT_TRUE(sized.rgba.empty());
+    EXPECT_EQ(sized.width, 8);
+    const TextureId unread = dev_->AdoptCachedPicture({}, sized.width, sized.height, {svg, 0, 0, sized.cacheFile}).id;
+    ASSERT_NE(unread, 0u);
+    farFor(tex, sdl::SdlRenderDevice::kKeepFrames);
+    EXPECT_EQ(dev_->TextureBytes(), 0u);
+    EXPECT_TRUE(drawnGreen(unread));
+    EXPECT_EQ(dev_->TextureBytes(), bytes);
+    SetPictureCacheDir("");
+    std::filesystem::remove_all(dir);
+}
+
+// The first scene of a start reads a cached picture when it is first drawn, not when its sprite is made; once a frame
+// has been drawn, a later scene (loaded behind a cover) takes its pictures in full, ready before they show.
+TEST_P(DrawBackend, CachedPicturesAreReadWhenWantedOnlyBeforeTheFirstFrame) {
+    const std::string dir = ::testing::TempDir() + "dollhouse-first-" + std::to_string(static_cast<int>(GetParam()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    SetPictureCacheDir(dir + "/cache");
+    for (const char* name : {"a", "b"}) {
+        std::ofstream(dir + "/" + name + ".svg") << R"(<svg xmlns="http://www.w3.org/2000/svg" width="8" height="8">)"
+                                                 << R"(<rect width="8" height="8" fill="#00ff00"/></svg>)";
+        (void)TakePicture(dir + "/" + name + ".svg", 0, 0); // in the cache from an earlier start
+    }
+    SetCurrentRenderDevice(dev_);
+    {
+        const SpriteRef first = LoadSprite(dir + "/a.svg");
+        ASSERT_FALSE(first->placeholder);
+        EXPECT_EQ(first->textureWidth, 8);
+        EXPECT_EQ(dev_->TextureBytes(), 0u) << "read before it was wanted";
+        list_.Sort();
+        dev_->Draw(list_);
+        const SpriteRef later = LoadSprite(dir + "/b.svg");
+        ASSERT_FALSE(later->placeholder);
+        EXPECT_EQ(dev_->TextureBytes(), 8u * 8 * 4) << "not taken in full after the first frame";
+    }
+    SetCurrentRenderDevice(nullptr);
     SetPictureCacheDir("");
     std::filesystem::remove_all(dir);
 }

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 using namespace engine;
@@ -87,6 +88,37 @@ TEST_F(RendererTest, DrawListKeepsLayerOrderMaskAndUnclampedColour) {
     const DrawVertex& tl = rw.List().Vertices()[items[1].firstVertex];
     EXPECT_NEAR(tl.x, 640 - 36, 1e-3);
     EXPECT_NEAR(tl.y, 360 - 36, 1e-3);
+}
+
+// A 16 x 9 view around the origin. Sprites just outside it (to the sides or above and below, within half a view, or
+// touching its edge) are not drawn but named near, so their pictures are ready when a scroll brings them in; those
+// off a corner or farther are neither.
+TEST_F(RendererTest, SpritesNextToTheViewAreNamedNearAndTheRestAreNot) {
+    Camera::Main()->SetOrthographicSize(4.5f);
+    struct Case {
+        Vec3 at;
+        bool drawn, near;
+    } cases[] = {{{0, 0, 0}, true, false},     {{7.9f, 0, 0}, true, false}, {{8.5f, 0, 0}, false, true},
+                 {{12, 0, 0}, false, true},    {{-15, 0, 0}, false, true},  {{0, 6, 0}, false, true},
+                 {{0, -8.9f, 0}, false, true}, {{12, 6, 0}, false, false},  {{20, 0, 0}, false, false},
+                 {{0, 12, 0}, false, false}};
+    TextureId id = 1;
+    for (const Case& c : cases) {
+        auto& sr = Sprite("S", c.at);
+        sr.SetSprite(CreateSprite(id++, 100, 100, 0.5f, 0.5f, 100));
+    }
+    auto& rw = world.Extension<RenderWorld>();
+    rw.BuildDrawList();
+    const DrawList& list = rw.List();
+    id = 1;
+    for (const Case& c : cases) {
+        const bool drawn =
+            std::any_of(list.Items().begin(), list.Items().end(), [&](const DrawItem& it) { return it.texture == id; });
+        const bool near = std::find(list.Near().begin(), list.Near().end(), id) != list.Near().end();
+        EXPECT_EQ(drawn, c.drawn) << "sprite at " << c.at.x << ", " << c.at.y;
+        EXPECT_EQ(near, c.near) << "sprite at " << c.at.x << ", " << c.at.y;
+        ++id;
+    }
 }
 
 TEST_F(RendererTest, DumpListsRenderersWithLayerOrderMaskAndColour) {
