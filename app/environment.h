@@ -63,6 +63,7 @@ inline engine::Context ContextFromEnvironment() {
     if (const std::string seed = Text("DOLLHOUSE_SEED"); !seed.empty())
         c.seed = std::strtoull(seed.c_str(), nullptr, 10);
     c.noThreads = Text("DOLLHOUSE_NO_THREADS") == "1";
+    c.replayable = Text("DOLLHOUSE_REPLAYABLE") == "1";
     c.renderer = Text("DOLLHOUSE_RENDERER");
     c.language = Language();
     c.contentDir = Text("DOLLHOUSE_CONTENT_DIR");

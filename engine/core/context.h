@@ -35,9 +35,12 @@ struct Context {
     Vocabulary names;
     std::optional<std::uint64_t> seed; // a fixed random sequence; absent: a fresh one each run
     bool noThreads = false;            // run a desktop build the browser's way, with no worker threads
-    std::string renderer;              // "software" forces the headless front end's software renderer
-    std::string language;              // the system language as a name ("Spanish"); empty: "English"
-    bool logEcho = true;               // log lines also go to stderr
+    // No worker threads either, and the services' timers and completions on the frames' own time: with a seed, a
+    // run repeats frame for frame.
+    bool replayable = false;
+    std::string renderer; // "software" forces the headless front end's software renderer
+    std::string language; // the system language as a name ("Spanish"); empty: "English"
+    bool logEcho = true;  // log lines also go to stderr
     // Folders. Explicit ones win over the defaults, which come from the platform's conventions (XDG) and the
     // vocabulary's folder name. The cache defaults to "cache" in an explicit data folder.
     std::string contentDir, dataDir, cacheDir;

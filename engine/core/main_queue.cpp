@@ -12,7 +12,13 @@ namespace {
 using Clock = std::chrono::steady_clock;
 std::mutex g_mutex;
 std::vector<std::function<void()>> g_pending;
-std::multimap<Clock::time_point, std::function<void()>> g_delayed; // equal times keep their posting order
+std::multimap<double, std::function<void()>> g_delayed; // by due time; equal times keep their posting order
+bool g_frameClock = false;
+double g_frameTime = 0;
+
+double NowLocked() {
+    return g_frameClock ? g_frameTime : std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
+}
 // The browser build has no threads at all; a desktop build can be run its way (the context's noThreads), which is
 // how whole-game tests cover that path.
 #ifdef __EMSCRIPTEN__
@@ -41,17 +47,15 @@ void MainQueue::Post(std::function<void()> step) {
 void MainQueue::PostAfter(double seconds, std::function<void()> step) {
     if (!step)
         return;
-    const auto due = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                        std::chrono::duration<double>(seconds > 0 ? seconds : 0));
     std::lock_guard lock(g_mutex);
-    g_delayed.emplace(due, std::move(step));
+    g_delayed.emplace(NowLocked() + (seconds > 0 ? seconds : 0), std::move(step));
 }
 
 size_t MainQueue::Drain() {
     std::vector<std::function<void()>> steps;
     {
         std::lock_guard lock(g_mutex);
-        const auto now = Clock::now();
+        const double now = NowLocked();
         auto end = g_delayed.upper_bound(now);
         for (auto it = g_delayed.begin(); it != end; ++it)
             steps.push_back(std::move(it->second));
@@ -77,6 +81,28 @@ void MainQueue::Clear() {
     std::lock_guard lock(g_mutex);
     g_pending.clear();
     g_delayed.clear();
+    g_frameTime = 0;
+}
+
+void MainQueue::UseFrameClock(bool on) {
+    std::lock_guard lock(g_mutex);
+    g_frameClock = on;
+}
+
+bool MainQueue::UsesFrameClock() {
+    std::lock_guard lock(g_mutex);
+    return g_frameClock;
+}
+
+void MainQueue::AdvanceFrameClock(double seconds) {
+    std::lock_guard lock(g_mutex);
+    if (seconds > 0)
+        g_frameTime += seconds;
+}
+
+double MainQueue::Now() {
+    std::lock_guard lock(g_mutex);
+    return NowLocked();
 }
 
 } // namespace engine

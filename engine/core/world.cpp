@@ -499,6 +499,7 @@ void World::Step(float dt) {
             RequestQuit();
     }
     RunHooks(FramePhase::Input);
+    MainQueue::AdvanceFrameClock(dt);
     MainQueue::Drain();
     RunHooks(FramePhase::SceneLoads);
     RunPendingStarts();

@@ -25,7 +25,8 @@ void ApplyContext(const Context& c) {
     SystemInfo::Reset();
     if (c.seed)
         Random::SetSeed(*c.seed);
-    SetThreadsAvailable(!c.noThreads);
+    SetThreadsAvailable(!c.noThreads && !c.replayable);
+    MainQueue::UseFrameClock(c.replayable);
     LogHistory::SetEcho(c.logEcho);
 }
 } // namespace

@@ -16,6 +16,16 @@ namespace {
 constexpr float kWalkInSeconds = 1.5f;
 constexpr float kWalkStateAt = 0.1f;
 constexpr int kResting = 0, kWalking = 1, kHeld = 2, kSitting = 3, kLying = 4;
+
+engine::Camera* ViewCamera() {
+    engine::Camera* camera = GameManager::Instance ? GameManager::Instance->MainCamera.Get() : nullptr;
+    return camera ? camera : engine::Camera::Main();
+}
+
+// Where a walk-in ends: the middle of the view, a tenth of its height up.
+engine::Vec3 WalkInEnd(const engine::Camera& camera) {
+    return {camera.GetTransform().Position().x, camera.ViewportToWorldPoint(engine::Vec3(0, 0.1f, 0)).y, 0};
+}
 } // namespace
 
 void Character::Awake() {
@@ -93,14 +103,11 @@ void Character::Call() {
     engine::Transform& t = GetTransform();
     t.SetParent(nullptr, true);
 
-    engine::Camera* camera = GameManager::Instance ? GameManager::Instance->MainCamera.Get() : nullptr;
-    if (!camera)
-        camera = engine::Camera::Main();
+    engine::Camera* camera = ViewCamera();
     if (!camera)
         return;
     const engine::Vec3 start = camera->ViewportToWorldPoint(engine::Vec3(-0.5f, 0, 0));
-    const engine::Vec3 end(camera->GetTransform().Position().x,
-                           camera->ViewportToWorldPoint(engine::Vec3(0, 0.1f, 0)).y, 0);
+    const engine::Vec3 end = WalkInEnd(*camera);
 
     engine::Ref<Character> self(this);
     engine::Timeline walk;
@@ -126,8 +133,21 @@ bool Character::WalkingIn() const {
 
 void Character::EndWalkIn() {
     SetAnimationState(kResting);
-    if (Draggable* d = GetComponent<Draggable>())
+    if (Draggable* d = GetComponent<Draggable>()) {
         d->Fall();
+        // The view may have gone to the other storey during the walk: where it ended is then on a storey no
+        // longer shown, with nothing to stand on, so the character comes into the view as it is now.
+        engine::Transform& t = GetTransform();
+        if (!t.Parent())
+            if (engine::Camera* camera = ViewCamera()) {
+                const engine::Vec3 end = WalkInEnd(*camera);
+                t.SetPosition(engine::Vec3(end.x, end.y, t.Position().z));
+                d->Fall();
+            }
+        // Off the layer the walk drew it on, whether or not what it landed on gave it a layer of its own.
+        if (MeshRenderer && MeshRenderer->sortingLayerID == engine::SortingLayer::NameToID("Dragging"))
+            MeshRenderer->sortingLayerID = d->RestingMeshLayer();
+    }
     TakePose();
 }
 

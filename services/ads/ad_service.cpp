@@ -91,10 +91,19 @@ struct Core : std::enable_shared_from_this<Core> {
 
     explicit Core(AdServiceSettings s) : settings(std::move(s)), random(settings.seed) {}
 
+    // The time tasks are due by: the steady clock for the workers; where the main queue runs them, the queue's
+    // own clock (the frames' time in a replayable run, so an ad arrives on the same frame every time).
+    Clock::time_point Now() const {
+        if (!workers.empty())
+            return Clock::now();
+        return Clock::time_point(
+            std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(engine::MainQueue::Now())));
+    }
+
     // Locked helpers (the caller holds `mutex`).
     void Schedule(double delaySeconds, uint64_t strand, std::function<void()> run) {
-        auto due = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                      std::chrono::duration<double>(delaySeconds > 0 ? delaySeconds : 0));
+        auto due = Now() + std::chrono::duration_cast<Clock::duration>(
+                               std::chrono::duration<double>(delaySeconds > 0 ? delaySeconds : 0));
         tasks.emplace(std::make_pair(due, sequence++), Task{strand, std::move(run)});
         wake.notify_one();
         if (workers.empty()) // no threads (the browser): a timer on the main queue runs what is due
@@ -159,8 +168,7 @@ struct Core : std::enable_shared_from_this<Core> {
         }
     }
     bool Expired(const AdRecord& rec) const {
-        return settings.expireAfter > 0 &&
-               Clock::now() - rec.loadedAt > std::chrono::duration<double>(settings.expireAfter);
+        return settings.expireAfter > 0 && Now() - rec.loadedAt > std::chrono::duration<double>(settings.expireAfter);
     }
     AdRecord* Find(uint64_t id) {
         auto it = ads.find(id);
@@ -240,8 +248,18 @@ struct Core : std::enable_shared_from_this<Core> {
         std::unique_lock lock(mutex);
         while (!stopping) {
             auto it = NextRunnable();
-            if (it == tasks.end() || it->first.first > Clock::now())
+            if (it == tasks.end())
                 return;
+            if (const Clock::time_point now = Now(); it->first.first > now) {
+                // Not due yet by this clock's rounding: a timer comes back for it, as its own may have been spent.
+                if (workers.empty())
+                    engine::MainQueue::PostAfter(std::chrono::duration<double>(it->first.first - now).count(),
+                                                 [core = weak_from_this()] {
+                                                     if (auto c = core.lock())
+                                                         c->RunDue();
+                                                 });
+                return;
+            }
             RunTask(lock, it);
         }
     }
@@ -392,7 +410,7 @@ void FullScreenAd::Load(const AdRequest& request, std::optional<Orientation> ori
                     return;
                 if (!r->destroyed) {
                     r->state = fill ? AdState::Loaded : AdState::Failed;
-                    r->loadedAt = detail::Clock::now();
+                    r->loadedAt = c->Now();
                 }
             }
             done(fill ? std::nullopt : std::optional<AdError>(AdError{3, text}));

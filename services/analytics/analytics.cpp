@@ -1,11 +1,14 @@
 #include "services/analytics/analytics.h"
 
 #include "engine/core/context.h"
+#include "engine/core/log.h"
 #include "engine/core/main_queue.h"
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <ctime>
 
@@ -34,18 +37,18 @@ constexpr std::array<std::pair<DependencyStatus, const char*>, 8> kStatusNames =
 std::mutex settingsMutex;
 std::optional<AnalyticsSettings> settingsValue;
 
-AnalyticsSettings SettingsFromContext() {
-    const engine::ServiceKnobs& knobs = engine::CurrentContext().services;
-    AnalyticsSettings s;
-    if (knobs.analyticsStatus) {
-        s.checkResult = ParseDependencyStatus(*knobs.analyticsStatus).value_or(DependencyStatus::UnavailableOther);
+// A whole text that is a number ("250", "-5", "1e30", "inf"), clamped to 0..max before the conversion to int;
+// nothing for anything else ("", "abc", "12ms", "nan").
+std::optional<int> ParseDelayMs(const std::string& text, int max) {
+    if (text.empty() || std::isspace(static_cast<unsigned char>(text.front()))) {
+        return std::nullopt;
     }
-    if (knobs.analyticsDelayMs) {
-        // Range-checked before the conversion: atoi's overflow is undefined.
-        const long long ms = std::strtoll(knobs.analyticsDelayMs->c_str(), nullptr, 10);
-        s.checkDelayMs = static_cast<int>(std::clamp<long long>(ms, 0, 600000));
+    char* end = nullptr;
+    const double ms = std::strtod(text.c_str(), &end); // out of range gives ±HUGE_VAL, clamped below
+    if (end != text.c_str() + text.size() || std::isnan(ms)) {
+        return std::nullopt;
     }
-    return s;
+    return static_cast<int>(std::lround(std::clamp(ms, 0.0, static_cast<double>(max))));
 }
 
 std::string UtcNow() {
@@ -96,6 +99,23 @@ std::string Dump(const nlohmann::ordered_json& j) {
 
 } // namespace
 
+AnalyticsSettings AnalyticsSettings::FromKnobs(const engine::ServiceKnobs& knobs) {
+    AnalyticsSettings s;
+    if (knobs.analyticsStatus) {
+        s.checkResult = ParseDependencyStatus(*knobs.analyticsStatus).value_or(DependencyStatus::UnavailableOther);
+    }
+    if (knobs.analyticsDelayMs) {
+        if (const auto ms = ParseDelayMs(*knobs.analyticsDelayMs, kMaxCheckDelayMs)) {
+            s.checkDelayMs = *ms;
+        } else {
+            engine::LogWarning("analytics check delay '" + *knobs.analyticsDelayMs +
+                               "' is not a number of milliseconds; the check takes " + std::to_string(s.checkDelayMs) +
+                               " ms");
+        }
+    }
+    return s;
+}
+
 const char* DependencyStatusName(DependencyStatus status) {
     for (const auto& [s, name] : kStatusNames) {
         if (s == status) {
@@ -115,11 +135,13 @@ std::optional<DependencyStatus> ParseDependencyStatus(std::string_view name) {
 }
 
 AnalyticsSettings GetAnalyticsSettings() {
-    std::lock_guard lock(settingsMutex);
-    if (!settingsValue) {
-        settingsValue = SettingsFromContext();
+    {
+        std::lock_guard lock(settingsMutex);
+        if (settingsValue) {
+            return *settingsValue;
+        }
     }
-    return *settingsValue;
+    return AnalyticsSettings::FromKnobs(engine::CurrentContext().services);
 }
 
 void SetAnalyticsSettings(const AnalyticsSettings& settings) {

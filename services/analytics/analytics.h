@@ -17,6 +17,10 @@
 #include <utility>
 #include <vector>
 
+namespace engine {
+struct ServiceKnobs;
+}
+
 namespace services {
 
 enum class DependencyStatus {
@@ -34,12 +38,19 @@ const char* DependencyStatusName(DependencyStatus status);
 std::optional<DependencyStatus> ParseDependencyStatus(std::string_view name);
 
 struct AnalyticsSettings {
+    static constexpr int kMaxCheckDelayMs = 600000;
+
     DependencyStatus checkResult = DependencyStatus::Available; // what the dependency check ends with
-    int checkDelayMs = 0;                                       // how long the check takes
+    int checkDelayMs = 0;                                       // how long the check takes, 0..kMaxCheckDelayMs
+
+    // From the knobs' texts: an unknown status name ends the check with UnavailableOther; a delay is a number of
+    // milliseconds, rounded and clamped to 0..kMaxCheckDelayMs, and one that is not a number leaves the default
+    // (with a warning).
+    static AnalyticsSettings FromKnobs(const engine::ServiceKnobs& knobs);
 };
 
-// Process-wide settings, read once from the installed context (DOLLHOUSE_ANALYTICS_STATUS, a status name, and
-// DOLLHOUSE_ANALYTICS_DELAY_MS in the environment), and settable by tests and the executable.
+// The settings new services start with: those set by SetAnalyticsSettings (tests, the executable), else the
+// installed context's knobs (DOLLHOUSE_ANALYTICS_STATUS and DOLLHOUSE_ANALYTICS_DELAY_MS in the environment).
 AnalyticsSettings GetAnalyticsSettings();
 void SetAnalyticsSettings(const AnalyticsSettings& settings);
 

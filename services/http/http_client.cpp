@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <future>
 #include <utility>
 
 #include <curl/curl.h>
+
+#include "engine/core/main_queue.h"
 
 namespace services {
 namespace {
@@ -155,6 +158,22 @@ void HttpClient::GetAsync(HttpRequest request, Completion done) {
         return true;
     });
     auto finished = std::make_shared<std::atomic<bool>>(false);
+    if (engine::MainQueue::UsesFrameClock()) {
+        // A replayable run: the transfer still runs here, but its completion comes on the main thread in the next
+        // frame (which waits for a slower transfer), so it lands on the same frame every run.
+        auto promise = std::make_shared<std::promise<HttpResult>>();
+        engine::MainQueue::PostAfter(0, [result = promise->get_future().share(), done = std::move(done)] {
+            if (done) {
+                done(result.get());
+            }
+        });
+        std::thread thread([abort = abort_, finished, promise, request = std::move(request)] {
+            promise->set_value(HttpGet(request, abort.get()));
+            finished->store(true);
+        });
+        workers_.push_back({std::move(thread), std::move(finished)});
+        return;
+    }
     std::thread thread([abort = abort_, finished, request = std::move(request), done = std::move(done)] {
         HttpResult result = HttpGet(request, abort.get());
         if (done) {

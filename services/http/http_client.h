@@ -74,7 +74,8 @@ public:
     HttpClient(const HttpClient&) = delete;
     HttpClient& operator=(const HttpClient&) = delete;
 
-    // Starts the GET on a worker thread; `done` runs on that thread when it ends.
+    // Starts the GET on a worker thread; `done` runs on that thread when it ends (in a replayable run, on the main
+    // thread in the next frame: see MainQueue's frame clock).
     void GetAsync(HttpRequest request, Completion done);
 
 private:

@@ -142,4 +142,58 @@ TEST_F(ThreadlessTest, ReviewOperationsEndOnATimer) {
     EXPECT_EQ(request.Error(), services::ReviewErrorCode::NoError);
 }
 
+// A replayable run: no threads, and the timers on the frames' time.
+struct FrameClockTest : ThreadlessTest {
+    void SetUp() override {
+        ThreadlessTest::SetUp();
+        MainQueue::UseFrameClock(true);
+    }
+    // Frames of 1/60 s, each computed `pause` of wall time after the last, until `done`: the frame it held after,
+    // or -1 after ten seconds of frames.
+    static int FramesUntil(const std::function<bool()>& done, std::chrono::milliseconds pause) {
+        for (int frame = 1; frame <= 600; ++frame) {
+            std::this_thread::sleep_for(pause);
+            MainQueue::AdvanceFrameClock(1.0 / 60);
+            MainQueue::Drain();
+            if (done())
+                return frame;
+        }
+        return -1;
+    }
+};
+
+TEST_F(FrameClockTest, EachServiceCompletesOnTheSameFrameHoweverFastTheFramesRun) {
+    const fs::path doc = Scratch("frames") / "remote.json";
+    std::ofstream(doc) << R"({"entries": {"k": "fetched"}})";
+    for (const auto pause : {std::chrono::milliseconds(0), std::chrono::milliseconds(4)}) {
+        SCOPED_TRACE(pause.count());
+        services::AnalyticsService analytics(Scratch("frames_check") / "analytics.jsonl",
+                                             {services::DependencyStatus::Available, 110});
+        bool checked = false;
+        analytics.CheckAndFixDependenciesAsync([&](services::DependencyStatus) { checked = true; });
+        EXPECT_EQ(FramesUntil([&] { return checked; }, pause), 7);
+
+        services::ads::AdServiceSettings settings;
+        settings.minLatency = settings.maxLatency = 0.26;
+        services::ads::AdService ads(settings);
+        auto ad = ads.CreateInterstitialAd("unit");
+        ad->LoadAd(services::ads::AdRequest::Builder().Build());
+        EXPECT_EQ(FramesUntil([&] { return ad->IsLoaded(); }, pause), 16);
+
+        services::ReviewManager review({.latency = std::chrono::milliseconds(55)});
+        auto request = review.RequestReviewFlow();
+        EXPECT_EQ(FramesUntil([&] { return request.IsDone(); }, pause), 4);
+
+        services::RemoteConfigSettings config;
+        config.url = services::FileUrl(doc.string());
+        services::RemoteConfigService remote(config);
+        std::optional<services::FetchStatus> status;
+        remote.FetchAndActivateAsync([&](services::FetchStatus s, engine::Error) { status = s; });
+        EXPECT_EQ(FramesUntil([&] { return status.has_value(); }, pause), 3);
+        EXPECT_EQ(status, services::FetchStatus::Completed);
+        EXPECT_EQ(remote.GetString("k"), "fetched");
+        MainQueue::Clear();
+    }
+}
+
 } // namespace

@@ -46,6 +46,7 @@ TEST(Environment, EachVariableLandsInItsContextField) {
         {{{"DOLLHOUSE_SEED", ""}}, [](const engine::Context& c) { EXPECT_FALSE(c.seed); }},
         {{{"DOLLHOUSE_NO_THREADS", "1"}}, [](const engine::Context& c) { EXPECT_TRUE(c.noThreads); }},
         {{{"DOLLHOUSE_NO_THREADS", "yes"}}, [](const engine::Context& c) { EXPECT_FALSE(c.noThreads); }},
+        {{{"DOLLHOUSE_REPLAYABLE", "1"}}, [](const engine::Context& c) { EXPECT_TRUE(c.replayable); }},
         {{{"DOLLHOUSE_RENDERER", "software"}}, [](const engine::Context& c) { EXPECT_EQ(c.renderer, "software"); }},
         {{{"DOLLHOUSE_CONTENT_DIR", "/c"}, {"DOLLHOUSE_DATA_DIR", "/d"}, {"DOLLHOUSE_CACHE_DIR", "/k"}},
          [](const engine::Context& c) {

@@ -3,14 +3,17 @@
 // pointers are lifted, the game settles, and then: each draggable of the scene still exists exactly once, lies
 // inside the house and is neither dragging nor on "Dragging"; no error line was logged; no address left the
 // game (no OpenURL: random taps never pass the parents' gate); and after a warm-up the
-// heap and the number of objects stay flat. Each of 50 fixed seeds is a test: CI plays the first three with a
-// CI-sized stream, DOLLHOUSE_SOAK=full all fifty with 200,000 events each; DOLLHOUSE_SOAK_EVENTS overrides the size
-// and DOLLHOUSE_SOAK_SEED the first seed; SOAK_DEBUG=1 prints the events that led
-// to a draggable staying outside the house. Frames are stepped without a drawing
+// heap and the number of objects stay flat. Each of 50 fixed seeds is a test, played replayably (no worker
+// threads, the services' timers on the frames' time), so a failing seed fails again the same way; two seeds are
+// also played with the services on their own threads, as on the desktop. CI plays the first three seeds (and the
+// two threaded ones) with a CI-sized stream, DOLLHOUSE_SOAK=full all of them with 200,000 events each;
+// DOLLHOUSE_SOAK_EVENTS overrides the size and DOLLHOUSE_SOAK_SEED the first seed; SOAK_DEBUG=1 prints the events
+// that led to a draggable staying outside the house. Frames are stepped without a drawing
 // device (a drawn frame costs many undrawn ones; the headless front end has its own memory test).
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -29,6 +32,7 @@
 #include "engine/data/prefs.h"
 #include "engine/data/scenes.h"
 #include "engine/physics/collider.h"
+#include "engine/platform/clock.h"
 #include "engine/platform/open_url.h"
 #include "engine/platform/screen.h"
 #include "engine/render/camera.h"
@@ -45,6 +49,8 @@
 #include "game/play/game_manager.h"
 #include "game/shell/splash.h"
 #include "game/shell/transition.h"
+#include "services/ads/ad_layout.h"
+#include "services/ads/ad_service.h"
 #include "tests/fixture.h"
 #include "tests/game_singletons.h"
 #include "tests/system/heap_in_use.h"
@@ -90,18 +96,85 @@ struct Visit {
     bool hasHouse = false;
 };
 
-class SoakTest : public DollhouseTest {
-protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("dollhouse-soak-" + std::to_string(::getpid()));
+// What a run ended with, all of it decided by the seed in a replayable run.
+struct Outcome {
+    long events = 0, frames = 0, checks = 0, draggingSamples = 0, gateShown = 0;
+    size_t objects = 0;
+    std::string positions; // each draggable of the house: path, position and what it rests on, a line each
+};
+
+// One run of the stream on a world of its own, in a data folder of its own. A replayable run has no worker
+// threads and runs the services' timers on the frames' time (see MainQueue), so a seed gives the same game
+// every time; otherwise the services complete on their own threads, as they do on the desktop.
+class Soak {
+public:
+    Soak(const std::string& tag, bool replayable) {
+        dir_ = fs::temp_directory_path() / ("dollhouse-soak-" + std::to_string(::getpid()) + "-" + tag);
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
         fs::create_directories(dir_ / "data");
+        if (replayable) {
+            SetThreadsAvailable(false);
+            MainQueue::UseFrameClock(true);
+        }
+        MainQueue::Clear();
+        services::ads::AdService::SetDefault(nullptr); // the next is made fresh, in this run's threading mode
+        Clock::SetFixed(kFixedDate);                   // the parents' gate asks about the same year every run
         system_support::PrepareLaunch((dir_ / "data").string(), kWidth, kHeight);
         world_ = std::make_unique<World>();
     }
-    void TearDown() override {
+    ~Soak() {
         world_.reset();
+        services::ads::AdService::SetDefault(nullptr);
         std::error_code ec;
         fs::remove_all(dir_, ec);
+    }
+    Soak(const Soak&) = delete;
+    Soak& operator=(const Soak&) = delete;
+
+    // Plays `total` events of the stream of `seed` and checks the game all along; the outcome is complete only
+    // when no check failed.
+    void Play(long seed, long total, Outcome& outcome);
+
+private:
+    static constexpr int64_t kFixedDate = 1798761600; // 2027-01-01
+    static bool HasFatalFailure() { return ::testing::Test::HasFatalFailure(); }
+    static bool HasFailure() { return ::testing::Test::HasFailure(); }
+
+    // How many objects of each path the loaded scenes hold, the scene's name first.
+    std::map<std::string, int> Census() {
+        std::map<std::string, int> out;
+        for (SceneObject* o : AllObjects(*world_))
+            ++out[(o->Scene() ? o->Scene()->Name() : std::string("?")) + ":" + o->Path()];
+        return out;
+    }
+    // The paths whose count changed, the first few of them.
+    static std::string CensusChange(const std::map<std::string, int>& before, const std::map<std::string, int>& after) {
+        std::map<std::string, int> delta;
+        for (const auto& [path, n] : before)
+            delta[path] -= n;
+        for (const auto& [path, n] : after)
+            delta[path] += n;
+        std::string out;
+        int shown = 0;
+        for (const auto& [path, n] : delta)
+            if (n != 0 && shown++ < 40)
+                out += "\n  " + std::string(n > 0 ? "+" : "") + std::to_string(n) + " " + path;
+        return out.empty() ? std::string("the same paths") : out;
+    }
+
+    // Where the draggables of the scene are and what each rests on, exactly.
+    std::string Positions() const {
+        std::string out;
+        char line[96];
+        for (const Ref<Draggable>& r : visit_.draggables)
+            if (const Draggable* d = r.Get()) {
+                const Vec3 p = d->GetTransform().Position();
+                std::snprintf(line, sizeof line, " %a %a ", static_cast<double>(p.x), static_cast<double>(p.y));
+                const Transform* parent = d->GetTransform().Parent();
+                out += d->Object().Path() + line + (parent ? parent->Object().Path() : std::string("-")) + "\n";
+            }
+        return out;
     }
 
     void Frame() {
@@ -186,6 +259,11 @@ protected:
     void Begin() {
         seenScene_ = Scenes::Active();
         visit_ = Visit{};
+        // The debug trails are of this visit's draggables only, so a long debug run holds no more than a short one.
+        outside_.clear();
+        trail_.clear();
+        trailAt_.clear();
+        recentAt_.clear();
         visit_.scene = ActiveName();
         for (SceneObject* o : AllObjects(*world_)) {
             if (auto* d = o->GetComponent<Draggable>()) {
@@ -279,15 +357,21 @@ protected:
     void ChangeScene(const std::string& name) {
         if (Transition* t = Transition::Instance.Get()) {
             t->TransitionScene(name);
-            for (int i = 0; i < 600 && ActiveName() != name; ++i)
+            // Until the scene is in and the cover has risen again; a change already under way (a door that a
+            // lifted finger opened) joins this one.
+            for (int i = 0; i < 900 && (ActiveName() != name || Changing()); ++i)
                 Frame();
-            Frames(60); // the cover rises again
         } else {
             auto loaded = Scenes::LoadNow(name, LoadMode::Single);
             ASSERT_TRUE(loaded) << loaded.error();
             Frame();
         }
         ASSERT_EQ(ActiveName(), name);
+    }
+
+    static bool Changing() {
+        const Transition* t = Transition::Instance.Get();
+        return t && t->CurrentPhase() != Transition::Phase::Idle;
     }
 
     Vec2 RandomPoint() {
@@ -313,6 +397,13 @@ protected:
     static Vec3 Grip(Draggable& d) {
         const Collider2D* c = d.GetComponent<Collider2D>();
         return d.GetTransform().TransformPoint(c ? Vec3(c->Offset().x, c->Offset().y, 0) : Vec3());
+    }
+
+    // A full-screen ad takes every tap until its close button is tapped, as a child soon learns to.
+    static bool AdOnShow() { return services::ads::AdService::Default()->ShownFullScreen().has_value(); }
+    static Vec2 AdCloseButton() {
+        const services::ads::PixelRect b = services::ads::LayoutFullScreen(kWidth, kHeight).closeButton;
+        return {b.x + b.w / 2, kHeight - (b.y + b.h / 2)}; // the layout's y runs down from the top
     }
 
     // A point on a draggable in view when there is one, else anywhere.
@@ -375,9 +466,9 @@ protected:
                 Push(InputEvent::Up(to));
                 Frame();
             }
-        } else if (roll < 600) { // a tap, on a draggable or anywhere
+        } else if (roll < 600) { // a tap, on a draggable or anywhere, or on the close button of an ad on show
             LiftPointers();
-            const Vec2 p = roll < 450 ? Target() : RandomPoint();
+            const Vec2 p = roll < 400 && AdOnShow() ? AdCloseButton() : roll < 450 ? Target() : RandomPoint();
             Push(InputEvent::Down(p));
             Frame();
             Push(InputEvent::Up(p));
@@ -424,19 +515,7 @@ protected:
     std::string firstError_;
 };
 
-// One stream per seed: CI plays the first kCiSeeds of them, DOLLHOUSE_SOAK=full all kSeeds with longer streams.
-constexpr int kSeeds = 50, kCiSeeds = 3;
-constexpr long kDefaultSeed = 20261223;
-
-class SoakSeeds : public SoakTest, public ::testing::WithParamInterface<int> {};
-
-TEST_P(SoakSeeds, HouseAndRoomStaySoundUnderARandomStream) {
-    const bool full = std::string(TestSetting("DOLLHOUSE_SOAK") ? TestSetting("DOLLHOUSE_SOAK") : "") == "full";
-    if (!full && GetParam() >= kCiSeeds)
-        GTEST_SKIP() << "DOLLHOUSE_SOAK=full plays every seed";
-    const long total = EnvLong("DOLLHOUSE_SOAK_EVENTS", full ? 200000 : 25000);
-    // The first seed is the long-standing one (DOLLHOUSE_SOAK_SEED replaces it); the others are fixed too.
-    const long seed = GetParam() == 0 ? EnvLong("DOLLHOUSE_SOAK_SEED", kDefaultSeed) : 1000003L * GetParam() + 17;
+void Soak::Play(long seed, long total, Outcome& outcome) {
     rng_.seed(static_cast<unsigned>(seed));
     Random::SetSeed(static_cast<uint64_t>(seed)); // the game's own choices repeat too
     for (const char* s : kScenes)
@@ -450,6 +529,7 @@ TEST_P(SoakSeeds, HouseAndRoomStaySoundUnderARandomStream) {
     // Warm-up: both scenes visited and played once, then the reference for heap and objects in the house.
     const long warmup = std::min<long>(total / 10, 20000);
     size_t heapAtWarmup = 0, objectsAtWarmup = 0;
+    std::map<std::string, int> pathsAtWarmup;
     bool warm = false;
     int next = 1;
     while (events_ < total) {
@@ -466,6 +546,7 @@ TEST_P(SoakSeeds, HouseAndRoomStaySoundUnderARandomStream) {
             warm = true;
             heapAtWarmup = HeapInUse();
             objectsAtWarmup = AllObjects(*world_).size();
+            pathsAtWarmup = Census();
         }
         sceneChange_ = false;
         ChangeScene(kScenes[next]);
@@ -473,11 +554,21 @@ TEST_P(SoakSeeds, HouseAndRoomStaySoundUnderARandomStream) {
         if (HasFatalFailure())
             return;
     }
-    if (ActiveName() != kScenes[0])
-        ChangeScene(kScenes[0]);
-    Settle("at the end");
+    // Settling lifts the fingers, and one lifted on a door opens it: the end is checked once the run is back in
+    // the house with nothing under way.
+    for (int tries = 0; tries < 3 && (tries == 0 || ActiveName() != kScenes[0]); ++tries) {
+        if (ActiveName() != kScenes[0])
+            ChangeScene(kScenes[0]);
+        if (HasFatalFailure())
+            return;
+        Settle("at the end");
+        for (int i = 0; i < 900 && Changing(); ++i)
+            Frame();
+    }
+    ASSERT_EQ(ActiveName(), kScenes[0]) << "the run does not end in the house";
     ASSERT_TRUE(warm);
-    EXPECT_EQ(AllObjects(*world_).size(), objectsAtWarmup) << "objects in " << kScenes[0];
+    EXPECT_EQ(AllObjects(*world_).size(), objectsAtWarmup)
+        << "objects in " << kScenes[0] << "; against the warm-up: " << CensusChange(pathsAtWarmup, Census());
     const size_t heap = HeapInUse();
     const size_t allowed = std::max<size_t>(heapAtWarmup / 10, 4u << 20);
     EXPECT_LE(heap, heapAtWarmup + allowed) << "heap grew from " << heapAtWarmup << " to " << heap << " bytes";
@@ -489,14 +580,82 @@ TEST_P(SoakSeeds, HouseAndRoomStaySoundUnderARandomStream) {
     // parents' gate.
     EXPECT_EQ(openUrls_, 0);
     EXPECT_TRUE(Application::OpenedUrls().empty()) << Application::OpenedUrls().front();
-    RecordProperty("events", static_cast<int>(events_));
-    RecordProperty("checks", static_cast<int>(checks_));
-    std::printf("soak: %ld events, %ld frames, %ld checks, up to %zu draggables, %ld dragging samples, parents' gate "
-                "shown %ld times, heap %zu -> %zu bytes\n",
-                events_, frames_, checks_, mostDraggables_, draggingSamples_, gateShown_, heapAtWarmup, heap);
+    ::testing::Test::RecordProperty("events", static_cast<int>(events_));
+    ::testing::Test::RecordProperty("checks", static_cast<int>(checks_));
+    std::printf("soak: seed %ld, %ld events, %ld frames, %ld checks, up to %zu draggables, %ld dragging samples, "
+                "parents' gate shown %ld times, heap %zu -> %zu bytes\n",
+                seed, events_, frames_, checks_, mostDraggables_, draggingSamples_, gateShown_, heapAtWarmup, heap);
+    outcome = {events_, frames_, checks_, draggingSamples_, gateShown_, AllObjects(*world_).size(), Positions()};
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, SoakSeeds, ::testing::Range(0, kSeeds),
-                         [](const ::testing::TestParamInfo<int>& info) { return "Seed" + std::to_string(info.param); });
+// One stream per seed: CI plays the first kCiSeeds of them, DOLLHOUSE_SOAK=full all kSeeds with longer streams.
+constexpr int kSeeds = 50, kCiSeeds = 3, kThreadedSeeds = 2;
+constexpr long kDefaultSeed = 20261223;
+
+bool FullSoak() {
+    const char* v = TestSetting("DOLLHOUSE_SOAK");
+    return v && std::string(v) == "full";
+}
+
+// The first seed is the long-standing one (DOLLHOUSE_SOAK_SEED replaces it); the others are fixed too.
+long SeedOf(int index) {
+    return index == 0 ? EnvLong("DOLLHOUSE_SOAK_SEED", kDefaultSeed) : 1000003L * index + 17;
+}
+
+long EventsPerSeed() {
+    return EnvLong("DOLLHOUSE_SOAK_EVENTS", FullSoak() ? 200000 : 25000);
+}
+
+class SoakSeeds : public DollhouseTest, public ::testing::WithParamInterface<int> {};
+class SoakSeedsWithThreads : public SoakSeeds {};
+
+// Replayable: a failing seed fails the same way when run again, so it can be followed with SOAK_DEBUG.
+TEST_P(SoakSeeds, HouseAndRoomStaySoundUnderARandomStream) {
+    if (!FullSoak() && GetParam() >= kCiSeeds)
+        GTEST_SKIP() << "DOLLHOUSE_SOAK=full plays every seed";
+    Soak soak("seed" + std::to_string(GetParam()), true);
+    Outcome outcome;
+    soak.Play(SeedOf(GetParam()), EventsPerSeed(), outcome);
+}
+
+// The desktop's way, services completing on their own threads: the same checks, though a seed's run differs from
+// one time to the next.
+TEST_P(SoakSeedsWithThreads, HouseAndRoomStaySoundUnderARandomStream) {
+    Soak soak("threads" + std::to_string(GetParam()), false);
+    Outcome outcome;
+    soak.Play(SeedOf(GetParam()), EventsPerSeed(), outcome);
+}
+
+class SoakReplay : public DollhouseTest {};
+
+TEST_F(SoakReplay, ASeedPlaysTheSameGameEveryTime) {
+    constexpr long kSeed = 1000020, kEvents = 10000;
+    Outcome first, second;
+    {
+        Soak soak("replay1", true);
+        soak.Play(kSeed, kEvents, first);
+    }
+    ASSERT_FALSE(HasFailure());
+    ResetState();
+    {
+        Soak soak("replay2", true);
+        soak.Play(kSeed, kEvents, second);
+    }
+    ASSERT_FALSE(HasFailure());
+    ASSERT_GT(first.draggingSamples, 0);
+    EXPECT_EQ(first.events, second.events);
+    EXPECT_EQ(first.frames, second.frames);
+    EXPECT_EQ(first.checks, second.checks);
+    EXPECT_EQ(first.draggingSamples, second.draggingSamples);
+    EXPECT_EQ(first.gateShown, second.gateShown);
+    EXPECT_EQ(first.objects, second.objects);
+    EXPECT_EQ(first.positions, second.positions);
+}
+
+std::string SeedName(const ::testing::TestParamInfo<int>& info) {
+    return "Seed" + std::to_string(info.param);
+}
+INSTANTIATE_TEST_SUITE_P(Seeds, SoakSeeds, ::testing::Range(0, kSeeds), SeedName);
+INSTANTIATE_TEST_SUITE_P(Seeds, SoakSeedsWithThreads, ::testing::Range(0, kThreadedSeeds), SeedName);
 
 } // namespace

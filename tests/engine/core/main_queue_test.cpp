@@ -43,6 +43,27 @@ TEST_F(MainQueueDelay, AStepPostedWithoutDelayFromADelayedOneRunsInTheNextDrain)
     EXPECT_EQ(runs, 2);
 }
 
+TEST_F(MainQueueDelay, OnTheFrameClockDelayedStepsWaitForFrameTimeAloneNotTheWallClock) {
+    MainQueue::UseFrameClock(true);
+    std::string ran;
+    MainQueue::PostAfter(0.05, [&] { ran += "late "; });
+    MainQueue::PostAfter(0.02, [&] { ran += "early "; });
+    std::this_thread::sleep_for(std::chrono::milliseconds(60)); // wall time alone runs nothing
+    EXPECT_EQ(MainQueue::Drain(), 0u);
+    MainQueue::AdvanceFrameClock(1.0 / 60);
+    EXPECT_EQ(MainQueue::Drain(), 0u);
+    MainQueue::AdvanceFrameClock(1.0 / 60);
+    EXPECT_EQ(MainQueue::Drain(), 1u);
+    EXPECT_EQ(ran, "early ");
+    MainQueue::AdvanceFrameClock(1.0 / 60);
+    MainQueue::AdvanceFrameClock(1.0 / 60);
+    EXPECT_EQ(MainQueue::Drain(), 1u);
+    EXPECT_EQ(ran, "early late ");
+    EXPECT_DOUBLE_EQ(MainQueue::Now(), 4.0 / 60);
+    MainQueue::Clear();
+    EXPECT_EQ(MainQueue::Now(), 0.0);
+}
+
 TEST_F(MainQueueDelay, ClearDropsDelayedSteps) {
     bool ran = false;
     MainQueue::PostAfter(0, [&] { ran = true; });

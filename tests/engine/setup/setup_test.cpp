@@ -48,6 +48,7 @@ TEST(ResetEngineState, PutsEveryEngineStoreBackToTheInstalledContext) {
     Layers::SetName(20, "Stray");
     SortingLayer::SetOrder({"Default", "Stray"});
     SetThreadsAvailable(!ThreadsAvailable());
+    MainQueue::UseFrameClock(!MainQueue::UsesFrameClock());
     SetContentDir("/nowhere/content");
     SetDataDir("/nowhere/data");
     Prefs::SetInt("unsaved", 7);
@@ -71,7 +72,8 @@ TEST(ResetEngineState, PutsEveryEngineStoreBackToTheInstalledContext) {
     EXPECT_EQ(SystemInfo::Language(), c.language.empty() ? "English" : c.language);
     EXPECT_EQ(Layers::LayerToName(20), c.names.physicsLayers[20]);
     EXPECT_EQ(SortingLayer::Count(), static_cast<int>(c.names.sortingLayers.size()));
-    EXPECT_EQ(ThreadsAvailable(), !c.noThreads);
+    EXPECT_EQ(ThreadsAvailable(), !c.noThreads && !c.replayable);
+    EXPECT_EQ(MainQueue::UsesFrameClock(), c.replayable);
     EXPECT_EQ(ContentDir(), contentDir);
     EXPECT_EQ(DataDir(), c.dataDir.empty() ? dataDir : c.dataDir);
     EXPECT_EQ(Prefs::GetInt("unsaved", -1), -1);

@@ -180,6 +180,32 @@ TEST_F(CharacterTest, CallInWalksFromTheLeftAndEndsInAFall) {
     EXPECT_TRUE(ch.isVisible);
 }
 
+// The view goes to the other storey while a called character walks in: the walk ends on a storey no longer shown,
+// where the fall finds nothing. The character comes to the storey in view and stands on its floor, off "Dragging".
+TEST_F(CharacterTest, ACallInEndsOnTheStoreyInViewWhenTheViewChangedStoreyMeanwhile) {
+    engine::SceneObject& upstairs = engine::CreateObject("Upstairs");
+    engine::SceneObject& upperFloor =
+        r().w.Surface("UpperFloor", "Floor", Vec3(0, 15.2f, 0), Vec2(60, 0.4f), &upstairs.GetTransform());
+    Character& ch = r().Make(Vec3(30, -3, 0));
+    upstairs.SetActive(false);
+    r().w.Settle();
+    ASSERT_FALSE(ch.isVisible);
+    ch.Call();
+    r().w.Frame(45); // on its way along the lower storey
+    ASSERT_TRUE(ch.WalkingIn());
+    r().floor->SetActive(false); // the view goes upstairs: the lower storey hides, the upper one shows
+    upstairs.SetActive(true);
+    r().w.camera->GetTransform().SetPosition(Vec3(0, 20, -10));
+    r().w.Frame(90);
+    r().w.Settle();
+    ASSERT_FALSE(ch.WalkingIn());
+    EXPECT_EQ(ch.GetTransform().Parent(), &upperFloor.GetTransform());
+    EXPECT_NE(ch.MeshRenderer->SortingLayerName(), "Dragging");
+    EXPECT_NEAR(ch.GetTransform().Position().y, 15.4f, 1e-3f); // the upper floor's top
+    EXPECT_TRUE(ch.isVisible);
+    EXPECT_EQ(r().State(), 0);
+}
+
 TEST_F(CharacterTest, DragDuringACallInKeepsTheCharacterInTheFinger) {
     Character& ch = r().Make(Vec3(30, -3, 0));
     r().w.Settle();

@@ -4,7 +4,9 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <optional>
 #include <sstream>
+#include <string>
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -13,6 +15,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "engine/core/context.h"
+#include "engine/core/log.h"
 #include "tests/bounded_wait.h"
 
 namespace fs = std::filesystem;
@@ -65,6 +69,38 @@ TEST(Analytics, DependencyCheckEndsOffThreadWithTheConfiguredStatus) {
     EXPECT_STREQ(services::DependencyStatusName(DependencyStatus::UnavailableMissing), "UnavailableMissing");
     EXPECT_EQ(services::ParseDependencyStatus("UnavailableUpdating"), DependencyStatus::UnavailableUpdating);
     EXPECT_FALSE(services::ParseDependencyStatus("available").has_value());
+}
+
+TEST(Analytics, CheckDelayKnobIsClampedAndANonNumberKeepsTheDefault) {
+    constexpr int kMax = services::AnalyticsSettings::kMaxCheckDelayMs;
+    const struct {
+        std::optional<std::string> knob;
+        int delayMs;
+        bool warns;
+    } cases[] = {
+        {std::nullopt, 0, false}, {"0", 0, false},
+        {"250", 250, false},      {"2.6", 3, false},
+        {"-5", 0, false},         {"-1e30", 0, false},
+        {"600000", kMax, false},  {"600001", kMax, false},
+        {"1e30", kMax, false},    {"99999999999999999999999999", kMax, false},
+        {"inf", kMax, false},     {"abc", 0, true},
+        {"12ms", 0, true},        {" 12", 0, true},
+        {"nan", 0, true},         {"", 0, true},
+    };
+    for (const auto& c : cases) {
+        const std::string label = c.knob ? "'" + *c.knob + "'" : "absent";
+        engine::ServiceKnobs knobs;
+        knobs.analyticsDelayMs = c.knob;
+        knobs.analyticsStatus = "UnavailableMissing";
+        engine::LogCapture log;
+        const services::AnalyticsSettings s = services::AnalyticsSettings::FromKnobs(knobs);
+        EXPECT_EQ(s.checkDelayMs, c.delayMs) << label;
+        EXPECT_EQ(s.checkResult, DependencyStatus::UnavailableMissing) << label;
+        EXPECT_EQ(log.Count(engine::LogLevel::Warning), c.warns ? 1u : 0u) << label;
+    }
+    engine::ServiceKnobs unknown;
+    unknown.analyticsStatus = "available";
+    EXPECT_EQ(services::AnalyticsSettings::FromKnobs(unknown).checkResult, DependencyStatus::UnavailableOther);
 }
 
 TEST(Analytics, ServiceDestroyedDuringTheCheckDoesNotCallBack) {
