@@ -4,13 +4,15 @@
 // The page's script reads the game through these exported calls:
 //   dollhouse_web_dump(path)   writes the same JSON dump as a headless run's --dump
 //   dollhouse_web_stats()      {"frames", "maxFrameMs", "framesOver33ms", "maxIntervalMs", "gapsOver33ms",
-//                               "houseFrameMs", ...}: a frame's time is its input, step and drawing in the page; a
+//                               "houseFrameMs", "mainMs", "dataReadyMs", "firstLoadMs", ...}: a frame's time is
+//                               its input, step and drawing in the page; a
 //                               gap is the time from one frame's start to the next (the browser's frame pacing)
 //   dollhouse_web_reset_stats(), dollhouse_web_persisted()
 #include <emscripten.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +25,7 @@
 #include "engine/data/content.h"
 #include "engine/data/scenes.h"
 #include "engine/platform/open_url.h"
+#include "engine/render/picture_cache.h"
 #include "engine/top/dump.h"
 
 using namespace engine;
@@ -45,6 +48,8 @@ struct App {
     std::unique_ptr<session::Game> game;
     double last = 0, lastPersist = 0;
     double houseFrameMs = -1; // page time of the first frame drawn with the house active
+    // Page times of the start-up's steps: the program running, the data folder read, the first scene loaded.
+    double mainMs = -1, dataReadyMs = -1, firstLoadMs = -1;
     Stats stats;
     std::string statsText;
 };
@@ -91,6 +96,12 @@ void Frame() {
 
 void Start() {
     App& a = app();
+    a.dataReadyMs = emscripten_get_now();
+    // No picture cache in the page: its folder would sit in the data folder, and every raw picture in it would be
+    // copied into IndexedDB and read back into memory at each visit. Pages that kept one drop it here.
+    SetPictureCacheDir("");
+    std::error_code ec;
+    std::filesystem::remove_all(std::filesystem::path(DataDir()) / "cache" / "pictures", ec);
     session::Settings settings;
     settings.language = a.language;
     settings.seed = a.seed;
@@ -107,6 +118,7 @@ void Start() {
     a.game = std::make_unique<session::Game>();
     if (!a.game->Start(a.scene))
         return;
+    a.firstLoadMs = emscripten_get_now();
     emscripten_set_main_loop(Frame, 0, 0);
 }
 
@@ -137,7 +149,8 @@ EMSCRIPTEN_KEEPALIVE const char* dollhouse_web_stats() {
         ",\"medianFrameMs\":" + std::to_string(percentile(0.5)) +
         ",\"p99FrameMs\":" + std::to_string(percentile(0.99)) +
         ",\"maxIntervalMs\":" + std::to_string(s.maxIntervalMs) + ",\"gapsOver33ms\":" + std::to_string(s.gapsOver33) +
-        ",\"houseFrameMs\":" + std::to_string(a.houseFrameMs) + "}";
+        ",\"houseFrameMs\":" + std::to_string(a.houseFrameMs) + ",\"mainMs\":" + std::to_string(a.mainMs) +
+        ",\"dataReadyMs\":" + std::to_string(a.dataReadyMs) + ",\"firstLoadMs\":" + std::to_string(a.firstLoadMs) + "}";
     return a.statsText.c_str();
 }
 
@@ -155,6 +168,7 @@ int main(int argc, char** argv) {
     InstallContextFromEnvironment();
     ResetEngineState();
     App& a = app();
+    a.mainMs = emscripten_get_now();
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string flag = argv[i], value = argv[i + 1];
         if (flag == "--scene")

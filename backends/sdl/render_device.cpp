@@ -208,6 +208,7 @@ TextureInfo SdlRenderDevice::AdoptCachedPicture(std::vector<std::uint8_t>&& rgba
 }
 
 void SdlRenderDevice::Upload(Tex& t) {
+    texturesChanged_ = true;
     SDL_Texture* x = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, t.w, t.h);
     if (x) {
         SDL_SetTextureBlendMode(x, SDL_BLENDMODE_BLEND);
@@ -234,6 +235,7 @@ SDL_Texture* SdlRenderDevice::Resident(Tex* t) {
 // Reads a freed picture back from its cache file straight into a texture; if that file is gone (the cache folder
 // was cleared), the picture is made again from its own file.
 bool SdlRenderDevice::Reload(Tex& t) {
+    texturesChanged_ = true;
     const std::uint8_t* pixels = nullptr;
     if (ReadCachedPixels(t.origin.cacheFile, t.w, t.h, reloadPixels_)) {
         pixels = reloadPixels_.data();
@@ -260,6 +262,7 @@ bool SdlRenderDevice::Reload(Tex& t) {
 }
 
 void SdlRenderDevice::Evict(Tex& t) {
+    texturesChanged_ = true;
     if (t.texture)
         SDL_DestroyTexture(t.texture);
     t.texture = nullptr;
@@ -338,6 +341,7 @@ void SdlRenderDevice::UpdateTexture(TextureId id, int x, int y, int w, int h, co
     Tex* t = Find(id);
     if (!t || x < 0 || y < 0 || w <= 0 || h <= 0 || x + w > t->w || y + h > t->h)
         return;
+    texturesChanged_ = true;
     if (t->Freed())
         Resident(t);
     t->origin = {}; // no longer the cache file's pixels
@@ -361,6 +365,7 @@ void SdlRenderDevice::DestroyTexture(TextureId id) {
     Tex* t = Find(id);
     if (!t || id == placeholder_)
         return;
+    texturesChanged_ = true;
     if (t->texture)
         SDL_DestroyTexture(t->texture);
     if (t->mask)
@@ -448,6 +453,7 @@ bool SdlRenderDevice::ReadAlpha(Tex& t) {
 SDL_Texture* SdlRenderDevice::MaskTexture(Tex& t, float cutoff) {
     if (t.mask && t.maskCutoff == cutoff)
         return t.mask;
+    texturesChanged_ = true;
     if (t.alpha.empty() && !ReadAlpha(t))
         return nullptr;
     if (!t.mask) {
@@ -700,9 +706,55 @@ void SdlRenderDevice::DrawWithRunsInAtlas(const DrawList& list) {
     }
 }
 
+bool SdlRenderDevice::SameAsLastDrawn(const DrawList& list, Color clear) const {
+    auto sameBytes = [](const auto& a, const auto& b) {
+        return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof a[0]) == 0);
+    };
+    const auto& items = list.Items();
+    const auto& masks = list.Masks();
+    if (texturesChanged_ || !(clear == drawnClear_) || items.size() != drawnItems_.size() ||
+        masks.size() != drawnMasks_.size() || !sameBytes(list.Vertices(), drawnVertices_) ||
+        !sameBytes(list.Indices(), drawnIndices_) || !sameBytes(list.Clips(), drawnClips_))
+        return false;
+    // What drawing reads of each item and mask (their sort keys and padding do not matter).
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const DrawItem &a = items[i], &b = drawnItems_[i];
+        if (a.texture != b.texture || a.firstVertex != b.firstVertex || a.vertexCount != b.vertexCount ||
+            a.firstIndex != b.firstIndex || a.indexCount != b.indexCount || a.mask != b.mask || a.blend != b.blend ||
+            a.maskGroup != b.maskGroup || a.clip != b.clip)
+            return false;
+    }
+    for (std::size_t i = 0; i < masks.size(); ++i) {
+        const MaskShape &a = masks[i], &b = drawnMasks_[i];
+        if (a.group != b.group || a.texture != b.texture || a.firstVertex != b.firstVertex ||
+            a.alphaCutoff != b.alphaCutoff)
+            return false;
+    }
+    return true;
+}
+
+void SdlRenderDevice::RememberDrawn(const DrawList& list, Color clear) {
+    drawnClear_ = clear;
+    drawnItems_.assign(list.Items().begin(), list.Items().end());
+    drawnVertices_.assign(list.Vertices().begin(), list.Vertices().end());
+    drawnIndices_.assign(list.Indices().begin(), list.Indices().end());
+    drawnMasks_.assign(list.Masks().begin(), list.Masks().end());
+    drawnClips_.assign(list.Clips().begin(), list.Clips().end());
+    texturesChanged_ = false;
+}
+
 void SdlRenderDevice::Draw(const DrawList& list) {
+    const Color clear = useListClear_ ? list.clearColor : clear_;
+    lastSkipped_ = skipUnchanged_ && SameAsLastDrawn(list, clear);
+    if (lastSkipped_) {
+        // The frame target keeps the same picture; what is near the view still streams in.
+        MarkWanted(list);
+        StreamPending();
+        return;
+    }
+    presentPending_ = true;
     SDL_SetRenderTarget(renderer_, frame_);
-    Color32 c = ToColor32(useListClear_ ? list.clearColor : clear_);
+    Color32 c = ToColor32(clear);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
     SDL_RenderClear(renderer_);
@@ -711,6 +763,8 @@ void SdlRenderDevice::Draw(const DrawList& list) {
     MarkWanted(list);
     if (!software_) {
         DrawWithRunsInAtlas(list);
+        if (skipUnchanged_)
+            RememberDrawn(list, clear);
         StreamPending();
         SDL_SetRenderTarget(renderer_, frame_);
         return;
@@ -732,6 +786,8 @@ void SdlRenderDevice::Draw(const DrawList& list) {
         }
         i = j;
     }
+    if (skipUnchanged_)
+        RememberDrawn(list, clear);
     StreamPending();
     SDL_SetRenderTarget(renderer_, frame_);
 }
@@ -756,11 +812,15 @@ void SdlRenderDevice::LetterboxRect(int windowW, int windowH, int logicalW, int 
 }
 
 void SdlRenderDevice::Present() {
+    int ww = 0, wh = 0;
+    SDL_GetRendererOutputSize(renderer_, &ww, &wh);
+    if (skipUnchanged_ && !presentPending_ && ww == presentedW_ && wh == presentedH_)
+        return; // the window still shows this frame
+    presentPending_ = false;
+    presentedW_ = ww, presentedH_ = wh;
     SDL_SetRenderTarget(renderer_, nullptr);
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
-    int ww = 0, wh = 0;
-    SDL_GetRendererOutputSize(renderer_, &ww, &wh);
     int r[4];
     LetterboxRect(ww, wh, width_, height_, r);
     SDL_Rect dst{r[0], r[1], r[2], r[3]};

@@ -41,6 +41,11 @@ public:
     void DestroyTexture(TextureId id) override;
     TextureId PlaceholderTexture() override;
     void Draw(const DrawList& list) override;
+    // For a window that keeps showing what it was last given (a page's canvas): a frame whose list and textures are
+    // those of the frame before is neither drawn nor presented, so the browser has nothing to draw either.
+    void SetSkipUnchangedFrames(bool on) { skipUnchanged_ = on; }
+    // Whether the last Draw found nothing changed and drew nothing.
+    bool LastDrawSkipped() const { return lastSkipped_; }
     bool TakesPictures() const override { return true; }
     bool ReadsPicturesWhenWanted() const override { return true; }
 
@@ -70,6 +75,8 @@ private:
     void Upload(Tex& t);
     void StreamPending();
     void MarkWanted(const DrawList& list);
+    bool SameAsLastDrawn(const DrawList& list, Color clear) const;
+    void RememberDrawn(const DrawList& list, Color clear);
     void MarkWanted(TextureId id, bool near);
     bool Reload(Tex& t);
     void Evict(Tex& t);
@@ -107,6 +114,15 @@ private:
         int box[4], slot[4];
     };
     std::vector<Run> runs_;
+    // The last frame drawn, for skipping a frame that would be the same. Any change to a texture counts as a change.
+    bool skipUnchanged_ = false, lastSkipped_ = false, texturesChanged_ = true, presentPending_ = true;
+    int presentedW_ = 0, presentedH_ = 0;
+    Color drawnClear_;
+    std::vector<DrawItem> drawnItems_;
+    std::vector<DrawVertex> drawnVertices_;
+    std::vector<int> drawnIndices_;
+    std::vector<MaskShape> drawnMasks_;
+    std::vector<ClipRect> drawnClips_;
 };
 
 // Opens a hidden window and a renderer of the given kind, for headless drawing and tests.

@@ -49,6 +49,8 @@ public:
     static bool WindowToScreen(int windowW, int windowH, int logicalW, int logicalH, float wx, float wy, float& sx,
                                float& sy);
 
+    SdlRenderDevice& Device() { return *device_; }
+
 private:
     WindowFrontend() = default;
     SDL_Window* window_ = nullptr;

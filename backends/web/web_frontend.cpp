@@ -11,6 +11,7 @@
 #include <string>
 #include <variant>
 
+#include "backends/sdl/render_device.h"
 #include "backends/sdl/window_frontend.h"
 #include "engine/core/input_queue.h"
 #include "engine/core/log.h"
@@ -122,10 +123,21 @@ int PersistedCount() {
 std::unique_ptr<WebFrontend> WebFrontend::Open(const FrontendOptions& options) {
     // The window front end asks for desktop OpenGL; the page has WebGL through SDL's GLES2 renderer.
     SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "opengles2", SDL_HINT_OVERRIDE);
+    // SDL turns its command batching off when the driver is named; without it every draw uploads its own vertices,
+    // and the browser's GL layer ends its render pass to reuse a buffer still being drawn from. Batched, a frame
+    // uploads its vertices once per target.
+    SDL_SetHintWithPriority(SDL_HINT_RENDER_BATCHING, "1", SDL_HINT_OVERRIDE);
+    // The renderer draws without a depth test: a canvas without a depth buffer is one less buffer for the browser to
+    // clear each frame. Set after video starts (starting it resets them); the window front end's own start of video
+    // then only counts up.
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0)
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
     std::unique_ptr<WebFrontend> f(new WebFrontend());
     f->window_ = sdl::WindowFrontend::Open(options);
     if (!f->window_)
         return nullptr;
+    // The canvas keeps showing the last frame it was given: a frame like the one before needs no drawing at all.
+    f->window_->Device().SetSkipUnchangedFrames(true);
     // Replaces SDL's own handler, which only reports the page as a hidden or shown window.
     emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, OnVisibility);
     return f;

@@ -131,15 +131,36 @@ def main():
         if a.screenshot:
             b.screenshot(a.screenshot)
 
-        # The storey: the up button (top right) stores the choice; the page copies it into IndexedDB.
+        # The canvas follows the window and the pixel ratio, but its drawing buffer is never larger than what shows
+        # the 1280x720 frame 1:1 in its letterbox.
+        # Each step changes the window's size: a change of the pixel ratio alone is not a resize to the page.
+        for width, height, ratio, canvas in [(960, 720, 2, [1280, 960]), (1920, 1080, 1, [1280, 720]),
+                                             (640, 360, 1, [640, 360]), (800, 450, 1.5, [1200, 675]),
+                                             (W, H, 2, [1280, 720])]:
+            b.call("Emulation.setDeviceMetricsOverride", width=width, height=height, deviceScaleFactor=ratio,
+                   mobile=False)
+            b.wait_for(f"Module.canvas.width === {canvas[0]} && Module.canvas.height === {canvas[1]}", 20,
+                       f"a {canvas[0]}x{canvas[1]} canvas in a {width}x{height} window at pixel ratio {ratio}")
+
+        # The page keeps no picture cache: none is made in the data folder, and one an earlier visit stored there is
+        # dropped at the next start (planted here, it is copied into IndexedDB with the storey choice below).
+        check(b.evaluate("!Module.FS.analyzePath('/data/cache/pictures').exists"), "a picture cache in the page", b)
+        b.evaluate("Module.FS.mkdirTree('/data/cache/pictures'), Module.FS.writeFile('/data/cache/pictures/old.rgba',"
+                   " 'pixels'), true")
+
+        # The storey, chosen at pixel ratio 2 (a tap lands where it is aimed): the up button (top right) stores the
+        # choice; the page copies it into IndexedDB.
         before = b.evaluate("dollhouse.persisted()")
         tap(b, W - 68, 68)
         b.wait_for("dollhouse.dump().prefs.Downstairs === 1", 20, "the upstairs choice")
         b.wait_for(f"dollhouse.persisted() > {before}", 20, "the choice saved into IndexedDB")
+        b.call("Emulation.setDeviceMetricsOverride", width=W, height=H, deviceScaleFactor=1, mobile=False)
 
         b.reload()
         dump = wait_for_house(b)
         check(dump["prefs"].get("Downstairs") == 1, f"the storey choice was lost: {dump['prefs']}", b)
+        check(b.evaluate("!Module.FS.analyzePath('/data/cache/pictures').exists"),
+              "an earlier visit's picture cache was kept", b)
         # The house is kept too (house.json in the same folder): the apple is still on the table.
         moved = find(dump, "House/DownStairs/Table/Apple")
         check(moved is not None, "the apple is not on the table after the reload", b)
@@ -168,7 +189,7 @@ def main():
         b.wait_for("dollhouse.dump().scenes.some(s => s.name === '02_Main' && s.active)", 30,
                    "the house after Escape in the room")
         print("browser test: house, mouse and two-finger drags, dump, screenshot, storey and house kept across a reload,"
-              " hidden page saved, Escape back from a room: ok")
+              " hidden page saved, Escape back from a room, canvas sizes and a tap at pixel ratio 2, no picture cache: ok")
     finally:
         b.close()
         server.shutdown()

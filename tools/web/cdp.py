@@ -13,7 +13,7 @@ import websocket
 
 
 class Browser:
-    def __init__(self, width=1280, height=720, chromium="chromium"):
+    def __init__(self, width=1280, height=720, chromium="chromium", scale=1):
         self.profile = tempfile.mkdtemp(prefix="dollhouse-chromium-")
         self.width, self.height = width, height
         self.proc = subprocess.Popen(
@@ -38,7 +38,8 @@ class Browser:
         self.console = []
         self.call("Runtime.enable")
         self.call("Page.enable")
-        self.call("Emulation.setDeviceMetricsOverride", width=width, height=height, deviceScaleFactor=1, mobile=False)
+        self.call("Emulation.setDeviceMetricsOverride", width=width, height=height, deviceScaleFactor=scale,
+                  mobile=False)
 
     def _handle(self, message):
         if message.get("method") == "Runtime.consoleAPICalled":
@@ -77,6 +78,10 @@ class Browser:
                 return value
             time.sleep(0.1)
         raise TimeoutError(f"{what} within {timeout} s; page console:\n" + "\n".join(self.console[-40:]))
+
+    def on_new_document(self, source):
+        # Runs `source` in every page this tab loads from now on, before the page's own scripts.
+        self.call("Page.addScriptToEvaluateOnNewDocument", source=source)
 
     def navigate(self, url):
         self.call("Page.navigate", url=url)

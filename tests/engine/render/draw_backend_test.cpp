@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 using namespace engine;
 
@@ -279,6 +280,53 @@ TEST_P(DrawBackend, OversizedContentPicturesGiveThePlaceholderAndSaySo) {
     }
     SetCurrentRenderDevice(nullptr);
     std::filesystem::remove_all(dir);
+}
+
+// With unchanged frames skipped (the page's canvas), a frame like the one before is not drawn again and the frame
+// keeps its picture, while every change that shows is drawn: a moved quad, a texture's new pixels, a new clear colour.
+TEST_P(DrawBackend, UnchangedFramesAreSkippedAndEveryChangeIsDrawn) {
+    dev_->SetSkipUnchangedFrames(true);
+    const std::uint8_t red[4] = {255, 0, 0, 255}, green[4] = {0, 255, 0, 255};
+    const TextureId tex = dev_->CreateTexture(red, 1, 1).id;
+    float x = 0;
+    const struct {
+        const char* step;
+        std::function<void()> change;
+        bool skipped;
+        int px, py;
+        Px expected;
+    } steps[] = {
+        {"first frame", [] {}, false, 10, 10, {255, 0, 0}},
+        {"the same again", [] {}, true, 10, 10, {255, 0, 0}},
+        {"the quad moved", [&] { x = 32; }, false, 10, 10, {0, 0, 255}},
+        {"the same after the move", [] {}, true, 40, 10, {255, 0, 0}},
+        {"new pixels in its texture", [&] { dev_->UpdateTexture(tex, 0, 0, 1, 1, green); }, false, 40, 10, {0, 255, 0}},
+        {"a new clear colour",
+         [&] {
+             dev_->SetClearColor({0, 0, 0, 1});
+         },
+         false,
+         10,
+         10,
+         {0, 0, 0}},
+        {"skipping turned off", [&] { dev_->SetSkipUnchangedFrames(false); }, false, 40, 10, {0, 255, 0}},
+    };
+    for (const auto& s : steps) {
+        s.change();
+        list_.Clear();
+        list_.SetTargetSize(64, 64);
+        float q[8];
+        Rect(x, 0, 32, 32, q);
+        list_.AddQuad({0, 0, 1, 0}, tex, q, uv_, {255, 255, 255, 255});
+        list_.Sort();
+        dev_->Draw(list_);
+        frame_.clear();
+        const Px p = At(s.px, s.py);
+        EXPECT_EQ(dev_->LastDrawSkipped(), s.skipped) << s.step;
+        EXPECT_EQ(p.r, s.expected.r) << s.step;
+        EXPECT_EQ(p.g, s.expected.g) << s.step;
+        EXPECT_EQ(p.b, s.expected.b) << s.step;
+    }
 }
 
 // Half-transparent masked sprites must blend like unmasked ones inside the mask.
