@@ -154,6 +154,10 @@ def main():
         tap(b, W - 68, 68)
         b.wait_for("dollhouse.dump().prefs.Downstairs === 1", 20, "the upstairs choice")
         b.wait_for(f"dollhouse.persisted() > {before}", 20, "the choice saved into IndexedDB")
+        # A copy already running when the choice was made can be the one counted above; the page looks for changes
+        # once a second and queues a second copy behind a running one: wait for that look, then for no copy pending.
+        time.sleep(1.2)
+        b.wait_for("!Module.dollhouseSyncing && !Module.dollhouseSyncAgain", 20, "every copy into IndexedDB done")
         b.call("Emulation.setDeviceMetricsOverride", width=W, height=H, deviceScaleFactor=1, mobile=False)
 
         b.reload()
